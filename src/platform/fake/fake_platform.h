@@ -1,0 +1,84 @@
+// A scripted platform for tests: a virtual clock that only moves when the game sleeps or the
+// test advances it, key states set by the test, a queue of window events, and a record of
+// message boxes, titles and presented frames. Whole stages run with it deterministically.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace kb {
+
+class FakePlatform : public Platform {
+ public:
+  struct MessageBoxRecord {
+    std::string text;     // CP932
+    std::string caption;  // CP932
+  };
+
+  // Test-side controls.
+  void Advance(uint32_t ms);                    // moves the clock, firing due scripted actions
+  void At(uint32_t timeMs, std::function<void()> action);  // runs once the clock reaches timeMs
+  void SetKeyDown(int virtualKey, bool down);   // a press sets the latch as a real one does
+  void TapKey(int virtualKey);                  // down and up before the next poll
+  void PushEvent(WindowEvent event);
+  void SetFullScreenAvailable(bool available) { fullScreenAvailable_ = available; }
+  void SetOpenFileResult(std::string path) { openFileResult_ = std::move(path); }
+
+  uint32_t now = 0;
+  std::vector<MessageBoxRecord> messageBoxes;
+  std::vector<std::string> titles;  // every title set, CP932
+  WindowSpec windowSpec;
+  bool windowCreated = false;
+  bool windowDestroyed = false;
+  bool cursorVisible = true;
+  int fullScreenActive = -1;  // last SetFullScreenActive value, -1 before any
+  int movedX = 0, movedY = 0;
+  int foregroundCalls = 0;
+  int updateCalls = 0;
+  int openFileCalls = 0;
+  std::atomic<int> framesPresented{0};
+  std::vector<uint32_t> LastFrame(int* width = nullptr, int* height = nullptr);
+
+  // Platform.
+  uint32_t TimeGetTime() override;
+  void Sleep(uint32_t ms) override;
+  int16_t GetAsyncKeyState(int virtualKey) override;
+  bool TestFullScreenMode(int width, int height) override;
+  bool CreateMainWindow(const WindowSpec& spec) override;
+  void DestroyMainWindow() override;
+  void SetWindowTitle(std::string_view titleCp932) override;
+  bool PeekWindowEvent(WindowEvent& event) override;
+  void PresentFrame(const uint32_t* pixels, int width, int height) override;
+  void UpdateWindow() override;
+  void MoveWindowBy(int dx, int dy) override;
+  void SetFullScreenActive(bool active) override;
+  void SetCursorVisible(bool visible) override;
+  void BringToForeground() override;
+  void ShowMessageBox(std::string_view textCp932, std::string_view captionCp932) override;
+  bool OpenFileDialog(std::string& pathOut) override;
+  void PostWaveBufferDone() override;
+
+ private:
+  void RunDueActions();
+
+  std::multimap<uint32_t, std::function<void()>> actions_;
+  std::map<int, bool> down_;
+  std::map<int, bool> latched_;
+  std::deque<WindowEvent> events_;
+  std::atomic<int> waveDonePending_{0};
+  bool fullScreenAvailable_ = true;
+  std::string openFileResult_;
+  std::mutex frameMutex_;  // the render thread presents while the test reads
+  std::vector<uint32_t> lastFrame_;
+  int lastWidth_ = 0, lastHeight_ = 0;
+};
+
+}  // namespace kb

@@ -1,0 +1,37 @@
+// INI profile files: the reading and writing rules every settings file of the game relies on.
+// Section lines hold the name in square brackets, key lines key "=" value. Section and key
+// names match without regard to ASCII case, with blanks around them ignored. Bytes are never
+// transcoded: CP932 values pass through as they are.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kb {
+
+// The default when the key is absent; otherwise the value's leading decimal number (optional
+// sign), 0 for text that is not a number. An empty value also reads as 0.
+int GetPrivateProfileInt(std::string_view section, std::string_view key, int defaultValue,
+                         const std::string& path);
+
+// The default when the key is absent; otherwise the value with surrounding blanks removed,
+// cut to bufferSize - 1 bytes (never splitting more than the byte count says).
+std::string GetPrivateProfileString(std::string_view section, std::string_view key,
+                                    std::string_view defaultValue, size_t bufferSize,
+                                    const std::string& path);
+
+// Creates the file, the section and the key as needed and replaces the value. The file is
+// replaced atomically (written beside it, then renamed over it). False when it can't be
+// written; the old file is then left as it was.
+bool WritePrivateProfileString(std::string_view section, std::string_view key,
+                               std::string_view value, const std::string& path);
+
+// Several keys of one section written in one replacement of the file, in the given order.
+struct IniEntry {
+  std::string key;
+  std::string value;
+};
+bool WritePrivateProfileSection(std::string_view section, const IniEntry* entries, size_t count,
+                                const std::string& path);
+
+}  // namespace kb

@@ -1,0 +1,99 @@
+// The services the game takes from its host: time, keys, the main window and its events,
+// message boxes, the open-file dialog and presenting a frame. The SDL implementation drives a
+// real window; the fake one (fake/fake_platform.h) is scripted by tests.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kb {
+
+// Windows virtual-key codes: the KeyAssignment values and the game's fixed keys use them.
+namespace vk {
+constexpr int Back = 0x08, Tab = 0x09, Return = 0x0D, Shift = 0x10, Control = 0x11, Menu = 0x12;
+constexpr int Escape = 0x1B, Space = 0x20, Prior = 0x21, Next = 0x22, End = 0x23, Home = 0x24;
+constexpr int Left = 0x25, Up = 0x26, Right = 0x27, Down = 0x28, Insert = 0x2D, Delete = 0x2E;
+constexpr int F1 = 0x70, F2 = 0x71, F3 = 0x72, F4 = 0x73, F5 = 0x74, F6 = 0x75;
+constexpr int F7 = 0x76, F8 = 0x77, F9 = 0x78, F10 = 0x79, F11 = 0x7A, F12 = 0x7B;
+constexpr int LShift = 0xA0, RShift = 0xA1;
+constexpr int Oem1 = 0xBA, OemPlus = 0xBB, OemComma = 0xBC, OemMinus = 0xBD, OemPeriod = 0xBE;
+constexpr int Oem2 = 0xBF, Oem3 = 0xC0, Oem4 = 0xDB, Oem5 = 0xDC, Oem6 = 0xDD, Oem7 = 0xDE;
+constexpr int Oem102 = 0xE2;
+// Letters and digits are their ASCII upper-case codes: 'A' = 0x41, '0' = 0x30.
+}  // namespace vk
+
+// Returned by GetAsyncKeyState when the key is down now.
+constexpr int16_t kKeyDownNow = static_cast<int16_t>(0x8000);
+// Returned (alone) when the key is up but was pressed since the last query of it.
+constexpr int16_t kKeyPressedSince = 0x0001;
+
+enum class WindowEventKind {
+  Destroy,
+  SetFocus,
+  KillFocus,
+  Paint,
+  MouseMove,
+  LeftButtonDown,
+  DropFiles,
+  WaveBufferDone,  // a wave-output buffer finished playing (message 957)
+};
+
+struct WindowEvent {
+  WindowEventKind kind = WindowEventKind::Paint;
+  int x = 0, y = 0;                // client coordinates for mouse events
+  bool leftButton = false;         // mouse move: left button held
+  std::vector<std::string> files;  // dropped files, filesystem bytes
+};
+
+struct WindowSpec {
+  int clientWidth = 512;
+  int clientHeight = 48;
+  bool popup = false;       // border-less pop-up (Windowmode 1 or full screen)
+  bool fullScreen = false;  // shown full screen, the 640 x 480 picture scaled to the display
+  std::string titleCp932;
+};
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // Milliseconds from a monotonic clock as an unsigned 32-bit count; it wraps, so only
+  // differences mean anything.
+  virtual uint32_t TimeGetTime() = 0;
+  virtual void Sleep(uint32_t ms) = 0;
+
+  // Non-zero when the key is down now (kKeyDownNow bit set) or was pressed since the last
+  // query of this key, so a press and release between two polls is reported once.
+  virtual int16_t GetAsyncKeyState(int virtualKey) = 0;
+
+  // True when a full-screen picture of this size can be shown; nothing is switched.
+  virtual bool TestFullScreenMode(int width, int height) = 0;
+  virtual bool CreateMainWindow(const WindowSpec& spec) = 0;
+  virtual void DestroyMainWindow() = 0;
+  virtual void SetWindowTitle(std::string_view titleCp932) = 0;
+  // Takes at most one waiting window event; false at once when none waits.
+  virtual bool PeekWindowEvent(WindowEvent& event) = 0;
+  // Shows a 0x00RRGGBB frame (rows of width pixels, top-down): 1:1 when it has the client
+  // size, otherwise stretched over the client area. Callable from the render thread.
+  virtual void PresentFrame(const uint32_t* pixels, int width, int height) = 0;
+  // Makes sure the last presented frame is on screen before returning (UpdateWindow).
+  virtual void UpdateWindow() = 0;
+  virtual void MoveWindowBy(int dx, int dy) = 0;
+  // Full screen only: true on focus gain (switch in), false on focus loss (restore, minimise).
+  virtual void SetFullScreenActive(bool active) = 0;
+  virtual void SetCursorVisible(bool visible) = 0;
+  virtual void BringToForeground() = 0;
+
+  // Modal, OK button. Texts are CP932 bytes.
+  virtual void ShowMessageBox(std::string_view textCp932, std::string_view captionCp932) = 0;
+  // Asks the user for a chart or course file; false when cancelled or unavailable.
+  virtual bool OpenFileDialog(std::string& pathOut) = 0;
+
+  // Safe from any thread, the audio callback included: no lock, no allocation. The next
+  // PeekWindowEvent reports one WaveBufferDone per call.
+  virtual void PostWaveBufferDone() = 0;
+};
+
+}  // namespace kb
