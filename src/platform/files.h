@@ -9,14 +9,13 @@
 
 namespace kb {
 
-bool FileExists(const std::string& path);       // a regular file (or anything but a folder)
+bool FileExists(const std::string& path);  // a regular file (or anything but a folder)
 bool DirectoryExists(const std::string& path);
 std::optional<uint64_t> FileSize(const std::string& path);
-bool RemoveFile(const std::string& path);        // false when it did not exist or can't go
+bool RemoveFile(const std::string& path);  // false when it did not exist or can't go
 
 // Whole-file read; nullopt when it can't be opened. Refuses files above maxBytes.
-std::optional<std::string> ReadWholeFile(const std::string& path,
-                                         uint64_t maxBytes = 1ull << 30);
+std::optional<std::string> ReadWholeFile(const std::string& path, uint64_t maxBytes = 1ull << 30);
 // Writes beside the target and renames over it, so the old content survives any failure.
 bool WriteFileAtomic(const std::string& path, std::string_view bytes);
 

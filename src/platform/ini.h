@@ -10,7 +10,7 @@
 namespace kb {
 
 // The default when the key is absent; otherwise the value's leading decimal number (optional
-// sign), 0 for text that is not a number. An empty value also reads as 0.
+// sign), 0 for text that is not a number. An empty value counts as absent.
 int GetPrivateProfileInt(std::string_view section, std::string_view key, int defaultValue,
                          const std::string& path);
 

@@ -10,6 +10,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/platform.h"
@@ -24,15 +25,17 @@ class FakePlatform : public Platform {
   };
 
   // Test-side controls.
-  void Advance(uint32_t ms);                    // moves the clock, firing due scripted actions
+  void Advance(uint32_t ms);  // moves the clock, firing due scripted actions
   void At(uint32_t timeMs, std::function<void()> action);  // runs once the clock reaches timeMs
-  void SetKeyDown(int virtualKey, bool down);   // a press sets the latch as a real one does
-  void TapKey(int virtualKey);                  // down and up before the next poll
+  void SetKeyDown(int virtualKey, bool down);  // a press sets the latch as a real one does
+  void TapKey(int virtualKey);                 // down and up before the next poll
   void PushEvent(WindowEvent event);
   void SetFullScreenAvailable(bool available) { fullScreenAvailable_ = available; }
   void SetOpenFileResult(std::string path) { openFileResult_ = std::move(path); }
 
-  uint32_t now = 0;
+  // The virtual clock. Scripted actions run only on the thread that made the fake (the game's
+  // main thread); the render thread may read the clock.
+  std::atomic<uint32_t> now{0};
   std::vector<MessageBoxRecord> messageBoxes;
   std::vector<std::string> titles;  // every title set, CP932
   WindowSpec windowSpec;
@@ -74,6 +77,7 @@ class FakePlatform : public Platform {
   std::map<int, bool> latched_;
   std::deque<WindowEvent> events_;
   std::atomic<int> waveDonePending_{0};
+  std::thread::id mainThread_ = std::this_thread::get_id();
   bool fullScreenAvailable_ = true;
   std::string openFileResult_;
   std::mutex frameMutex_;  // the render thread presents while the test reads

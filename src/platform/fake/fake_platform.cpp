@@ -1,0 +1,150 @@
+#include "platform/fake/fake_platform.h"
+
+#include <chrono>
+
+namespace kb {
+
+void FakePlatform::Advance(uint32_t ms) {
+  // Step a millisecond at a time so scripted actions fire at their exact times.
+  for (uint32_t i = 0; i < ms; ++i) {
+    ++now;
+    RunDueActions();
+  }
+  if (ms == 0) RunDueActions();
+}
+
+void FakePlatform::At(uint32_t timeMs, std::function<void()> action) {
+  actions_.emplace(timeMs, std::move(action));
+}
+
+void FakePlatform::RunDueActions() {
+  if (std::this_thread::get_id() != mainThread_) return;
+  while (!actions_.empty() && static_cast<int32_t>(now.load() - actions_.begin()->first) >= 0) {
+    auto action = std::move(actions_.begin()->second);
+    actions_.erase(actions_.begin());
+    action();
+  }
+}
+
+void FakePlatform::SetKeyDown(int virtualKey, bool down) {
+  if (down && !down_[virtualKey]) latched_[virtualKey] = true;
+  down_[virtualKey] = down;
+}
+
+void FakePlatform::TapKey(int virtualKey) {
+  SetKeyDown(virtualKey, true);
+  SetKeyDown(virtualKey, false);
+}
+
+void FakePlatform::PushEvent(WindowEvent event) {
+  events_.push_back(std::move(event));
+}
+
+std::vector<uint32_t> FakePlatform::LastFrame(int* width, int* height) {
+  std::lock_guard<std::mutex> lock(frameMutex_);
+  if (width) *width = lastWidth_;
+  if (height) *height = lastHeight_;
+  return lastFrame_;
+}
+
+uint32_t FakePlatform::TimeGetTime() {
+  RunDueActions();
+  return now;
+}
+
+void FakePlatform::Sleep(uint32_t ms) {
+  // Other threads (the render thread) really wait; only the main thread moves the clock.
+  if (std::this_thread::get_id() != mainThread_) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    return;
+  }
+  Advance(ms);
+}
+
+int16_t FakePlatform::GetAsyncKeyState(int virtualKey) {
+  RunDueActions();
+  bool down = down_[virtualKey];
+  bool latched = latched_[virtualKey];
+  latched_[virtualKey] = false;
+  if (down) return kKeyDownNow | (latched ? kKeyPressedSince : 0);
+  return latched ? kKeyPressedSince : 0;
+}
+
+bool FakePlatform::TestFullScreenMode(int, int) {
+  return fullScreenAvailable_;
+}
+
+bool FakePlatform::CreateMainWindow(const WindowSpec& spec) {
+  windowSpec = spec;
+  windowCreated = true;
+  titles.push_back(spec.titleCp932);
+  return true;
+}
+
+void FakePlatform::DestroyMainWindow() {
+  windowDestroyed = true;
+}
+
+void FakePlatform::SetWindowTitle(std::string_view titleCp932) {
+  titles.emplace_back(titleCp932);
+}
+
+bool FakePlatform::PeekWindowEvent(WindowEvent& event) {
+  RunDueActions();
+  if (waveDonePending_.load() > 0) {
+    waveDonePending_.fetch_sub(1);
+    event = WindowEvent{};
+    event.kind = WindowEventKind::WaveBufferDone;
+    return true;
+  }
+  if (events_.empty()) return false;
+  event = std::move(events_.front());
+  events_.pop_front();
+  return true;
+}
+
+void FakePlatform::PresentFrame(const uint32_t* pixels, int width, int height) {
+  std::lock_guard<std::mutex> lock(frameMutex_);
+  lastFrame_.assign(pixels, pixels + static_cast<size_t>(width) * height);
+  lastWidth_ = width;
+  lastHeight_ = height;
+  framesPresented.fetch_add(1);
+}
+
+void FakePlatform::UpdateWindow() {
+  ++updateCalls;
+}
+
+void FakePlatform::MoveWindowBy(int dx, int dy) {
+  movedX += dx;
+  movedY += dy;
+}
+
+void FakePlatform::SetFullScreenActive(bool active) {
+  fullScreenActive = active ? 1 : 0;
+}
+
+void FakePlatform::SetCursorVisible(bool visible) {
+  cursorVisible = visible;
+}
+
+void FakePlatform::BringToForeground() {
+  ++foregroundCalls;
+}
+
+void FakePlatform::ShowMessageBox(std::string_view textCp932, std::string_view captionCp932) {
+  messageBoxes.push_back({std::string(textCp932), std::string(captionCp932)});
+}
+
+bool FakePlatform::OpenFileDialog(std::string& pathOut) {
+  ++openFileCalls;
+  if (openFileResult_.empty()) return false;
+  pathOut = openFileResult_;
+  return true;
+}
+
+void FakePlatform::PostWaveBufferDone() {
+  waveDonePending_.fetch_add(1);
+}
+
+}  // namespace kb

@@ -1,0 +1,100 @@
+#include "platform/files.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "platform/process.h"
+#include "platform/search_folder.h"
+
+namespace kb {
+namespace {
+
+TEST(FilesTest, FileNamePatterns) {
+  struct Case {
+    const char* pattern;
+    const char* name;
+    bool match;
+  } cases[] = {
+      {"voice_*combo_p1.wav", "voice_100combo_p1.wav", true},
+      {"voice_*combo_p1.wav", "VOICE_50COMBO_P1.WAV", true},
+      {"voice_*combo_p1.wav", "voice_100combo_p2.wav", false},
+      {"*.kba", "song.kba", true},
+      {"*.kba", "song.kbax", false},
+      {"a?c", "abc", true},
+      {"a?c", "ac", false},
+      {"*", "", true},
+      {"**a*", "bab", true},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(MatchFileName(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
+}
+
+TEST(FilesTest, PathPieces) {
+  EXPECT_EQ(FolderOf("songs/pop/a.kba"), "songs/pop/");
+  EXPECT_EQ(FolderOf("a.kba"), "");
+  EXPECT_EQ(ReplaceExtension("songs/a.kba", ".dat"), "songs/a.dat");
+  EXPECT_EQ(ReplaceExtension("so.ngs/a", ".dat"), "so.ngs/a.dat");
+  EXPECT_NE(GetProgramDirectory().find('/'), std::string::npos);
+  EXPECT_NE(GetProgramDirectory().back(), '/');
+}
+
+TEST(FilesTest, AtomicWriteReplacesAndListingIsSorted) {
+  char tmpl[] = "/tmp/kb_files_XXXXXX";
+  std::string dir = mkdtemp(tmpl);
+  ASSERT_TRUE(WriteFileAtomic(dir + "/b.txt", "old"));
+  ASSERT_TRUE(WriteFileAtomic(dir + "/b.txt", "new"));
+  ASSERT_TRUE(WriteFileAtomic(dir + "/a.txt", ""));
+  EXPECT_EQ(ReadWholeFile(dir + "/b.txt"), "new");
+  EXPECT_EQ(FileSize(dir + "/b.txt"), 3u);
+  EXPECT_FALSE(ReadWholeFile(dir + "/b.txt", 2).has_value());  // over the limit
+  auto entries = ListDirectory(dir);
+  ASSERT_EQ(entries.size(), 2u);  // no temporary file left behind
+  EXPECT_EQ(entries[0].name, "a.txt");
+  EXPECT_EQ(entries[1].name, "b.txt");
+  EXPECT_TRUE(RemoveFile(dir + "/a.txt"));
+  EXPECT_FALSE(RemoveFile(dir + "/a.txt"));
+  EXPECT_FALSE(WriteFileAtomic(dir + "/missing/c.txt", "x"));
+  RemoveFile(dir + "/b.txt");
+  rmdir(dir.c_str());
+}
+
+TEST(FilesTest, SearchFolderOrder) {
+  SearchPaths p{true, "courses/c.kbc", "songs/pop/a.kba", "/opt/kb"};
+  struct Case {
+    bool courseMode;
+    const char* course;
+    const char* chart;
+    int kind;
+    int used;
+    const char* folder;
+  } cases[] = {
+      {true, "courses/c.kbc", "songs/a.kba", 0, 0, "courses/"},
+      {false, "courses/c.kbc", "songs/a.kba", 0, 1, "songs/"},
+      {true, "", "songs/a.kba", 0, 1, "songs/"},
+      {true, "courses/c.kbc", "songs/a.kba", 1, 1, "songs/"},
+      {true, "courses/c.kbc", "", 1, 2, "/opt/kb"},
+      {false, "", "", 0, 2, "/opt/kb"},
+      {true, "courses/c.kbc", "songs/a.kba", 2, 2, "/opt/kb"},
+  };
+  for (const Case& c : cases) {
+    p.courseMode = c.courseMode;
+    p.courseFilePath = c.course;
+    p.currentChartPath = c.chart;
+    std::string folder;
+    EXPECT_EQ(ResolveSearchFolder(p, c.kind, folder), c.used);
+    EXPECT_EQ(folder, c.folder);
+  }
+}
+
+TEST(ProcessTest, RunsWithoutAShell) {
+  std::string out;
+  EXPECT_EQ(RunProcessCapture({"echo", "a;b", "$HOME"}, out), 0);
+  EXPECT_EQ(out, "a;b $HOME\n");  // arguments reach the program untouched
+  EXPECT_EQ(RunProcess({"false"}), 1);
+  EXPECT_FALSE(RunProcess({"/no/such/program"}).has_value());
+  EXPECT_TRUE(ProgramOnPath("sh"));
+  EXPECT_FALSE(ProgramOnPath("no-such-program-kb"));
+}
+
+}  // namespace
+}  // namespace kb

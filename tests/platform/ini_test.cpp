@@ -1,0 +1,112 @@
+#include "platform/ini.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/files.h"
+
+namespace kb {
+namespace {
+
+class IniTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/kb_ini_XXXXXX";
+    dir_ = mkdtemp(tmpl);
+    path_ = dir_ + "/test.ini";
+  }
+  void TearDown() override { std::system(("rm -rf " + dir_).c_str()); }
+  void Write(const std::string& text) { ASSERT_TRUE(WriteFileAtomic(path_, text)); }
+  std::string Read() { return ReadWholeFile(path_).value_or("<missing>"); }
+
+  std::string dir_, path_;
+};
+
+TEST_F(IniTest, IntReadingRules) {
+  Write(
+      "[options]\r\nFramerate=60\r\nPlain = 42 \r\nText=abc\r\nLead=12ab\r\nNeg=-7\r\n"
+      "Empty=\r\nBig=99999999999\r\n  Spaced Key  =5\r\nSign=+3\r\n[other]\r\nOnly=1\r\n");
+  struct Case {
+    const char* key;
+    int expected;
+  } cases[] = {
+      {"Framerate", 60}, {"framerate", 60},   {"FRAMERATE", 60}, {"Plain", 42},
+      {"Text", 0},       {"Lead", 12},        {"Neg", -7},       {"Empty", 99},  // empty = absent
+      {"Missing", 99},   {"Big", 2147483647}, {"Spaced Key", 5}, {" Spaced Key ", 5},
+      {"Sign", 3},       {"Only", 99},  // other section
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(GetPrivateProfileInt("options", c.key, 99, path_), c.expected) << c.key;
+  EXPECT_EQ(GetPrivateProfileInt("OPTIONS", "Framerate", 99, path_), 60);
+  EXPECT_EQ(GetPrivateProfileInt("other", "Only", 99, path_), 1);
+  EXPECT_EQ(GetPrivateProfileInt("options", "Framerate", 99, dir_ + "/none.ini"), 99);
+}
+
+TEST_F(IniTest, StringReadingRules) {
+  Write(
+      "[language]\nAppName= Korinbo Dx "
+      "\nGenreMark=\x81\xa1\x81\xa1\nEmpty=\nDup=first\nDup=second\n");
+  EXPECT_EQ(GetPrivateProfileString("language", "AppName", "def", 128, path_), "Korinbo Dx");
+  EXPECT_EQ(GetPrivateProfileString("language", "Missing", "def", 128, path_), "def");
+  EXPECT_EQ(GetPrivateProfileString("language", "Empty", "def", 128, path_), "");
+  EXPECT_EQ(GetPrivateProfileString("language", "Dup", "", 128, path_), "first");
+  // Cut to buffer size - 1 bytes, bytes untouched.
+  EXPECT_EQ(GetPrivateProfileString("language", "GenreMark", "", 4, path_), "\x81\xa1\x81");
+  EXPECT_EQ(GetPrivateProfileString("language", "AppName", "", 1, path_), "");
+  EXPECT_EQ(GetPrivateProfileString("language", "Missing", "long default", 5, path_), "long");
+}
+
+TEST_F(IniTest, WriteCreatesFileSectionAndKeyAndReplacesValues) {
+  ASSERT_TRUE(WritePrivateProfileString("options", "Framerate", "120", path_));
+  EXPECT_EQ(Read(), "[options]\r\nFramerate=120\r\n");
+  ASSERT_TRUE(WritePrivateProfileString("options", "Playmode", "1", path_));
+  ASSERT_TRUE(WritePrivateProfileString("OPTIONS", "framerate", "60", path_));
+  ASSERT_TRUE(WritePrivateProfileString("KeyAssignment", "L_KaP1", "68", path_));
+  EXPECT_EQ(Read(), "[options]\r\nframerate=60\r\nPlaymode=1\r\n[KeyAssignment]\r\nL_KaP1=68\r\n");
+  EXPECT_EQ(GetPrivateProfileInt("options", "Framerate", 0, path_), 60);
+}
+
+TEST_F(IniTest, WriteKeepsOtherLinesAndAddsAfterLastKeyOfSection) {
+  Write("; comment\n[a]\nx=1\n\n[b]\ny=2\n");
+  ASSERT_TRUE(WritePrivateProfileString("a", "z", "3", path_));
+  EXPECT_EQ(Read(), "; comment\r\n[a]\r\nx=1\r\nz=3\r\n\r\n[b]\r\ny=2\r\n");
+  // A key written with a trailing blank is found by its bare name.
+  ASSERT_TRUE(WritePrivateProfileString("b", "Result ", "7", path_));
+  EXPECT_EQ(GetPrivateProfileInt("b", "Result", 0, path_), 7);
+  ASSERT_TRUE(WritePrivateProfileString("b", "Result", "8", path_));
+  EXPECT_EQ(GetPrivateProfileInt("b", "Result ", 0, path_), 8);
+}
+
+TEST_F(IniTest, SectionWriteKeepsOrder) {
+  IniEntry entries[] = {{"B", "2"}, {"A", "1"}, {"C", ""}};
+  ASSERT_TRUE(WritePrivateProfileSection("s", entries, 3, path_));
+  EXPECT_EQ(Read(), "[s]\r\nB=2\r\nA=1\r\nC=\r\n");
+}
+
+TEST_F(IniTest, GarbageAndNulBytesDoNotCrash) {
+  std::string garbage = "\x00\xff[options\n=\n==\n[]\n\x00Framerate=5\n";
+  garbage += std::string(1 << 20, 'x');
+  garbage[3] = '\0';
+  Write(garbage);
+  EXPECT_EQ(GetPrivateProfileInt("options", "Framerate", 120, path_), 120);
+  ASSERT_TRUE(WritePrivateProfileString("options", "Framerate", "60", path_));
+  EXPECT_EQ(GetPrivateProfileInt("options", "Framerate", 120, path_), 60);
+}
+
+TEST_F(IniTest, UnwritableTargetReportsFailure) {
+  EXPECT_FALSE(WritePrivateProfileString("a", "x", "1", dir_ + "/no/such/folder.ini"));
+  EXPECT_FALSE(FileExists(dir_ + "/no/such/folder.ini"));
+}
+
+TEST_F(IniTest, UnwritableFolderLeavesFileAndReportsFailure) {
+  if (geteuid() == 0) GTEST_SKIP() << "root writes everywhere";
+  Write("[a]\nx=1\n");
+  chmod(dir_.c_str(), 0500);
+  EXPECT_FALSE(WritePrivateProfileString("a", "x", "2", path_));
+  chmod(dir_.c_str(), 0700);
+  EXPECT_EQ(GetPrivateProfileInt("a", "x", 0, path_), 1);
+}
+
+}  // namespace
+}  // namespace kb
