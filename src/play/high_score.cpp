@@ -1,0 +1,104 @@
+#include "play/high_score.h"
+
+#include "platform/files.h"
+
+namespace kb {
+namespace {
+
+// Reads little-endian fields from the translated bytes; a field that does not fit whole
+// before the end is not read, and the cursor then stays at the end.
+class FieldReader {
+ public:
+  explicit FieldReader(std::string_view bytes) : bytes_(bytes) {}
+
+  template <typename T>
+  bool Read(T& out) {
+    if (bytes_.size() - pos_ < sizeof(T)) {
+      pos_ = bytes_.size();
+      return false;
+    }
+    T value = 0;
+    for (size_t i = 0; i < sizeof(T); ++i) {
+      value |=
+          static_cast<T>(static_cast<T>(static_cast<unsigned char>(bytes_[pos_ + i])) << (8 * i));
+    }
+    pos_ += sizeof(T);
+    out = value;
+    return true;
+  }
+
+ private:
+  std::string_view bytes_;
+  size_t pos_ = 0;
+};
+
+std::string FromTextLineEnds(std::string_view stored) {
+  std::string out;
+  out.reserve(stored.size());
+  for (size_t i = 0; i < stored.size(); ++i) {
+    if (stored[i] == '\r' && i + 1 < stored.size() && stored[i + 1] == '\n') continue;
+    out.push_back(stored[i]);
+  }
+  return out;
+}
+
+std::string ToTextLineEnds(std::string_view raw) {
+  std::string out;
+  out.reserve(raw.size() + raw.size() / 8);
+  for (char c : raw) {
+    if (c == '\n') out.push_back('\r');
+    out.push_back(c);
+  }
+  return out;
+}
+
+template <typename T>
+void PutLittleEndian(std::string& out, T value) {
+  for (size_t i = 0; i < sizeof(T); ++i) {
+    out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+  }
+}
+
+}  // namespace
+
+std::string HighScorePath(std::string_view chartPath) {
+  return ReplaceExtension(chartPath, ".dat");
+}
+
+HighScoreTable DecodeHighScoreFile(std::string_view fileBytes) {
+  const std::string raw = FromTextLineEnds(fileBytes);
+  FieldReader in(raw);
+  HighScoreTable table;
+  uint16_t course = 0;
+  while (in.Read(course)) {
+    if (course >= kHighScoreCourses) continue;
+    in.Read(table.highScore[course]);
+    for (uint16_t& count : table.highScoreCounts[course]) in.Read(count);
+    in.Read(table.highScoreMark[course]);
+  }
+  return table;
+}
+
+std::string EncodeHighScoreFile(const HighScoreTable& table) {
+  std::string raw;
+  for (uint16_t c = 0; c < kHighScoreCourses; ++c) {
+    if (table.highScore[c] == 0) continue;
+    PutLittleEndian(raw, c);
+    PutLittleEndian(raw, table.highScore[c]);
+    for (uint16_t count : table.highScoreCounts[c]) PutLittleEndian(raw, count);
+    PutLittleEndian(raw, table.highScoreMark[c]);
+  }
+  return ToTextLineEnds(raw);
+}
+
+HighScoreTable ReadHighScoreFile(const std::string& path) {
+  const std::optional<std::string> bytes = ReadWholeFile(path, kHighScoreFileLimit);
+  if (!bytes) return {};
+  return DecodeHighScoreFile(*bytes);
+}
+
+bool WriteHighScoreFile(const std::string& path, const HighScoreTable& table) {
+  return WriteFileAtomic(path, EncodeHighScoreFile(table));
+}
+
+}  // namespace kb

@@ -1,0 +1,49 @@
+// The high-score file beside each chart and course file: one 16-byte record per course that
+// has a best score, stored with text-file line ends (each byte 0x0A written as 0x0D 0x0A).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kb {
+
+struct SongEntry;
+
+constexpr int kHighScoreCourses = 6;
+constexpr size_t kHighScoreRecordBytes = 16;
+// A real file holds at most six records; anything far larger is not a high-score file.
+constexpr uint64_t kHighScoreFileLimit = 1 << 20;
+
+// The values the file keeps, per course index 0 (Easy) to 5 (Tower).
+struct HighScoreTable {
+  std::array<uint32_t, kHighScoreCourses> highScore{};  // 0 = none
+  // Great, Good, Bad and roll hits of the best play.
+  std::array<std::array<uint16_t, 4>, kHighScoreCourses> highScoreCounts{};
+  std::array<uint16_t, kHighScoreCourses> highScoreMark{};  // 0 none .. 4 full combo
+};
+
+// "dir/x.kba" -> "dir/x.dat"; a name without an extension gets ".dat" appended.
+std::string HighScorePath(std::string_view chartPath);
+
+// Decodes file bytes as stored; fields cut off by the end of the data stay 0, course indexes
+// above 5 are skipped two bytes at a time.
+HighScoreTable DecodeHighScoreFile(std::string_view fileBytes);
+// The file bytes for the table: records of the courses whose high score is not 0.
+std::string EncodeHighScoreFile(const HighScoreTable& table);
+
+// Reads the table from a file; all zeros when it is missing, unreadable or oversized.
+HighScoreTable ReadHighScoreFile(const std::string& path);
+// Replaces the file with the table's records, crash-safe; false when it could not be written
+// (the old file then stays as it was).
+bool WriteHighScoreFile(const std::string& path, const HighScoreTable& table);
+
+// Fills the entry's high scores, counts and marks (kept all 0 unless the entry is a chart or a
+// course file with a path and a readable file).
+void ReadHighScore(SongEntry& entry);
+// Writes the entry's records unless the stable score mode is on or the entry has no path;
+// true when the file was written.
+bool WriteHighScore(const SongEntry& entry, bool stableScoreMode);
+
+}  // namespace kb

@@ -1,0 +1,113 @@
+// Per-player play state: score, combo, norma gauge, judgement counts, branch state and the
+// score parameters the chart reader and the automatic computation fill.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "chart/chart.h"  // CourseStats
+#include "play/score_rules.h"
+
+namespace kb {
+
+constexpr int kPendingSlots = 8;
+constexpr int kScoreDigits = 12;
+
+// Score additions waiting to be applied to `score` (a ring of eight slots).
+struct PendingAdd {
+  std::array<int32_t, kPendingSlots> amount{};
+  std::array<uint32_t, kPendingSlots> time{};  // 0 = slot empty
+  int32_t index = 0;                           // slot written last
+};
+
+// Lifetime: one per player, reset by the chart reader at every read; the counts marked "kept
+// over a course" survive from song to song while a course file runs. Time stamps are timer
+// values (unsigned milliseconds compared as differences).
+struct PlayerState {
+  int16_t failedFlag = 0;       // life ran out
+  uint16_t scoreMode = 1;       // SCOREMODE 0, 1 or 2
+  int32_t chartScoreInit = 0;   // SCOREINIT: as read (first number), 0 when absent
+  int32_t chartScoreDiff = 0;   // SCOREDIFF: as read, 0 when absent
+  int32_t chartScoreInit2 = 0;  // SCOREINIT: number after the comma (stable score mode)
+  uint16_t hitEffectIndex = 0;
+  uint16_t drumFlashIndex = 0;
+  int32_t score = 0;        // the score shown
+  int32_t courseScore = 0;  // score at the end of the previous song of a course
+  int32_t combo = 0;
+  int32_t courseCombo = 0;  // combo at the end of the previous song of a course
+  double gauge = 0.0;       // norma gauge: +2 per Great
+  int32_t estimatedInitScore = 0;
+  int32_t scoreInit = 0;  // effective score parameters
+  int32_t scoreDiff = 0;
+  std::array<CourseStats, 3> stats{};   // per track
+  std::array<int32_t, 3> gogo{};        // gogo flag per track
+  std::array<int32_t, 3> noteCursor{};  // per track, index into the note table
+  uint16_t rollHitsShown = 0;
+  uint32_t autoRollNextHit = 0;
+  uint32_t lastHitSoundTime = 0;
+  int32_t previousTrack = 0;  // its weightedHitNotes is the gauge's N
+  int32_t currentTrack = 0;   // track whose notes are judged
+  int32_t targetTrack = 0;    // result of the last branch evaluation
+  PendingAdd pendingAdd;
+  std::array<uint32_t, kScoreDigits> digitChangeTimes{};  // per score digit, from the right
+  uint32_t lastHitTime = 0;
+  uint32_t lastRollHitTime = 0;
+  uint32_t lastBurstTime = 0;
+  int16_t judgementShown = 0;
+  uint32_t lastJudgeTime = 0;
+  std::array<int16_t, 2> bigHit{};
+  int32_t comboMilestone = 0;
+  uint32_t bigMilestoneTime = 0;
+  uint32_t milestoneTime = 0;
+  // Branch display.
+  int32_t shownTrack = 0;       // moves one step at a time toward targetTrack
+  uint32_t branchStepTime = 0;  // 0 = no step pending
+  uint32_t branchChangeTime = 0;
+  int16_t branchChangeDirection = 0;  // 0 rising, 1 falling
+  uint16_t sectionIndex = 0;
+  uint16_t resetIndex = 0;
+  // Counters since the last section reset.
+  int32_t sectionRolls = 0;
+  int32_t accuracyPoints = 0;
+  int32_t accuracyMax = 0;
+  // Result counts, kept over a course.
+  uint16_t greatCount = 0;
+  uint16_t goodCount = 0;
+  uint16_t badCount = 0;
+  uint16_t rollTotal = 0;  // roll and balloon hits
+  uint16_t maxCombo = 0;
+  int32_t branchHold = 0;  // track fixed: no more evaluation
+  int32_t inRoll = 0;
+  int32_t inPotato = 0;
+  int32_t countsForRecords = 0;  // player 1 only: this play may change the high-score file
+  int32_t autoplay = 0;
+  int16_t milestoneFlag = 0;
+  uint32_t milestoneFlagTime = 0;
+  uint16_t lifeStart = 0;  // LIFE: count, or 10000 for the Hard and course gauges
+  uint16_t life = 0;
+  uint32_t failedAt = 0;                      // player 1 only
+  std::span<const uint16_t> comboVoiceTable;  // combo counts of the voices, ascending
+  uint16_t comboVoiceIndex = 0;
+  int32_t fullCombo = 0;
+
+  // Per player, outside the play block proper.
+  uint16_t clearState = 0;   // 0 below the clear line, 1 cleared, 2 gauge full
+  double gaugeRate = 0.7;    // per-note rate R (100 / TOTAL: when given)
+  double gaugeSecond = 0.8;  // second constant S
+  double clearFraction = 0.75;
+  std::array<int32_t, 5> gaugeMarks{};
+  uint16_t gaugeMode = 0;              // 0 Normal, 1 Hard, 2 life from a course
+  bool scoreDiffExplicitZero = false;  // SCOREDIFF: held a written 0
+  uint16_t lifeCount = 0;              // LIFE: as read
+};
+
+// Sets gaugeRate, gaugeSecond and clearFraction after the player's course was read.
+inline void SetGaugeConstants(PlayerState& player, uint16_t course, uint16_t level, double total) {
+  const GaugeConstants g = GaugeConstantsFor(course, level, total);
+  player.gaugeRate = g.rate;
+  player.gaugeSecond = g.second;
+  player.clearFraction = g.clearFraction;
+}
+
+}  // namespace kb

@@ -1,0 +1,246 @@
+#include "play/high_score.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace kb {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Bytes(std::initializer_list<int> values) {
+  std::string s;
+  for (int v : values) s.push_back(static_cast<char>(v));
+  return s;
+}
+
+// Course 3, score 1000, 10 Greats, mark 2: the 0x0A of the Great count is stored as 0D 0A.
+const std::string kOniRecord = Bytes({0x03, 0x00, 0xE8, 0x03, 0x00, 0x00, 0x0D, 0x0A, 0x00, 0x00,
+                                      0x00, 0x00, 0x00, 0x00, 0x00, 0x02, 0x00});
+
+HighScoreTable OniTable() {
+  HighScoreTable t;
+  t.highScore[3] = 1000;
+  t.highScoreCounts[3] = {10, 0, 0, 0};
+  t.highScoreMark[3] = 2;
+  return t;
+}
+
+void ExpectSameTable(const HighScoreTable& a, const HighScoreTable& b) {
+  EXPECT_EQ(a.highScore, b.highScore);
+  EXPECT_EQ(a.highScoreCounts, b.highScoreCounts);
+  EXPECT_EQ(a.highScoreMark, b.highScoreMark);
+}
+
+TEST(HighScoreFormat, OneRecordIsSeventeenBytesWithTheLineFeedTranslated) {
+  EXPECT_EQ(EncodeHighScoreFile(OniTable()), kOniRecord);
+  ExpectSameTable(DecodeHighScoreFile(kOniRecord), OniTable());
+}
+
+TEST(HighScoreFormat, RecordsInRisingCourseOrderAndZeroScoresLeftOut) {
+  HighScoreTable t;
+  t.highScore[5] = 0x0102;
+  t.highScoreMark[5] = 4;
+  t.highScore[0] = 7;
+  t.highScoreCounts[0] = {1, 2, 3, 4};
+  t.highScoreMark[2] = 1;  // a mark without a score is not stored
+  t.highScoreCounts[2] = {9, 9, 9, 9};
+  const std::string expected = Bytes({0, 0, 7, 0, 0, 0, 1, 0, 2, 0, 3, 0, 4, 0, 0, 0,  // course 0
+                                      5, 0, 2, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 0});
+  EXPECT_EQ(EncodeHighScoreFile(t), expected);
+  const HighScoreTable back = DecodeHighScoreFile(expected);
+  EXPECT_EQ(back.highScore[0], 7u);
+  EXPECT_EQ(back.highScore[5], 0x0102u);
+  EXPECT_EQ(back.highScoreMark[2], 0);
+  EXPECT_EQ(back.highScoreCounts[2], (std::array<uint16_t, 4>{0, 0, 0, 0}));
+  EXPECT_TRUE(EncodeHighScoreFile(HighScoreTable{}).empty());
+}
+
+TEST(HighScoreFormat, EveryLineFeedByteSurvivesARoundTrip) {
+  HighScoreTable t;
+  for (int c = 0; c < kHighScoreCourses; ++c) {
+    t.highScore[c] = 0x0A0D0A0Au + c;
+    t.highScoreCounts[c] = {0x0A0A, 0x0D0A, 0x0A0D, static_cast<uint16_t>(0x000A + c)};
+    t.highScoreMark[c] = 0x0A;
+  }
+  const std::string stored = EncodeHighScoreFile(t);
+  // 16 bytes per record plus one 0x0D per 0x0A byte.
+  size_t lineFeeds = 0;
+  for (char ch : stored) lineFeeds += ch == '\n';
+  EXPECT_EQ(stored.size(), 6 * kHighScoreRecordBytes + lineFeeds);
+  ExpectSameTable(DecodeHighScoreFile(stored), t);
+}
+
+TEST(HighScoreFormat, ReadingTranslatesOnlyCarriageReturnLineFeedPairs) {
+  struct Case {
+    const char* name;
+    std::string stored;
+    uint32_t score;  // course 1
+    uint16_t great;  // course 1
+  };
+  const Case cases[] = {
+      {"lone CR stays", Bytes({1, 0, 0x0D, 0, 0, 0, 0x0D, 0}), 0x0D, 0x0D},
+      {"CR CR LF gives CR LF", Bytes({1, 0, 0x0D, 0x0D, 0x0A, 0, 0, 0}), 0x0A0D, 0},
+      {"LF without CR stays", Bytes({1, 0, 0x0A, 0, 0, 0, 0x0A, 0}), 0x0A, 0x0A},
+      {"Ctrl-Z is plain data", Bytes({1, 0, 0x1A, 0, 0, 0, 0x1A, 0}), 0x1A, 0x1A},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const HighScoreTable t = DecodeHighScoreFile(c.stored);
+    EXPECT_EQ(t.highScore[1], c.score);
+    EXPECT_EQ(t.highScoreCounts[1][0], c.great);
+  }
+}
+
+TEST(HighScoreFormat, ATruncatedFileKeepsTheFieldsReadWhole) {
+  struct Case {
+    size_t length;  // stored bytes of kOniRecord kept
+    uint32_t score;
+    uint16_t great;
+    uint16_t mark;
+  };
+  const Case cases[] = {
+      {0, 0, 0, 0},      {1, 0, 0, 0},     {5, 0, 0, 0},       // score cut
+      {6, 1000, 0, 0},   {7, 1000, 0, 0},                      // only the CR of the count
+      {8, 1000, 0, 0},   {9, 1000, 10, 0}, {16, 1000, 10, 0},  // mark cut
+      {17, 1000, 10, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.length);
+    const HighScoreTable t = DecodeHighScoreFile(std::string_view(kOniRecord).substr(0, c.length));
+    EXPECT_EQ(t.highScore[3], c.score);
+    EXPECT_EQ(t.highScoreCounts[3][0], c.great);
+    EXPECT_EQ(t.highScoreMark[3], c.mark);
+  }
+}
+
+TEST(HighScoreFormat, CourseIndexesAboveFiveAreSkippedTwoBytesAtATime) {
+  // Index 6 and index 0xFFFF, then the real record: each bad index costs only its own two bytes.
+  const std::string stored = Bytes({6, 0, 0xFF, 0xFF}) + kOniRecord;
+  ExpectSameTable(DecodeHighScoreFile(stored), OniTable());
+
+  // A later record of the same course wins.
+  HighScoreTable other;
+  other.highScore[3] = 5;
+  const HighScoreTable t = DecodeHighScoreFile(kOniRecord + EncodeHighScoreFile(other));
+  EXPECT_EQ(t.highScore[3], 5u);
+  EXPECT_EQ(t.highScoreMark[3], 0);
+}
+
+TEST(HighScoreFormat, GarbageDecodesToWhatItsRewriteHolds) {
+  // Every prefix of a byte soup decodes without reading past it (the sanitizers watch), and
+  // writing the result back keeps exactly the courses that have a score.
+  std::string soup;
+  for (int i = 0; i < 300; ++i) soup.push_back(static_cast<char>((i * 37 + 11) % 256));
+  for (size_t n = 0; n <= soup.size(); ++n) {
+    SCOPED_TRACE(n);
+    const HighScoreTable t = DecodeHighScoreFile(std::string_view(soup).substr(0, n));
+    const HighScoreTable again = DecodeHighScoreFile(EncodeHighScoreFile(t));
+    for (int c = 0; c < kHighScoreCourses; ++c) {
+      const bool kept = t.highScore[c] != 0;
+      EXPECT_EQ(again.highScore[c], t.highScore[c]);
+      EXPECT_EQ(again.highScoreMark[c], kept ? t.highScoreMark[c] : 0);
+      const std::array<uint16_t, 4> counts =
+          kept ? t.highScoreCounts[c] : std::array<uint16_t, 4>{};
+      EXPECT_EQ(again.highScoreCounts[c], counts);
+    }
+  }
+}
+
+TEST(HighScoreFormat, PathReplacesTheExtensionOfTheFileName) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"songs/b.kba", "songs/b.dat"},
+      {"songs/c.kbc", "songs/c.dat"},
+      {"songs/a.b.kbf", "songs/a.b.dat"},
+      {"songs.v2/x", "songs.v2/x.dat"},  // a dot in a folder name is not an extension
+      {"x", "x.dat"},
+  };
+  for (const auto& [chart, dat] : cases) EXPECT_EQ(HighScorePath(chart), dat) << chart;
+}
+
+class HighScoreFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("kb_high_score_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string PathOf(const char* name) const { return (dir_ / name).string(); }
+
+  static std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(HighScoreFileTest, WriteThenReadGivesTheSameTable) {
+  const std::string path = PathOf("song.dat");
+  ASSERT_TRUE(WriteHighScoreFile(path, OniTable()));
+  EXPECT_EQ(Slurp(path), kOniRecord);
+  ExpectSameTable(ReadHighScoreFile(path), OniTable());
+}
+
+TEST_F(HighScoreFileTest, MissingOrOversizedFileReadsAsZeros) {
+  ExpectSameTable(ReadHighScoreFile(PathOf("none.dat")), HighScoreTable{});
+  const std::string big = PathOf("big.dat");
+  {
+    std::ofstream out(big, std::ios::binary);
+    out << kOniRecord << std::string(kHighScoreFileLimit, '\0');
+  }
+  ExpectSameTable(ReadHighScoreFile(big), HighScoreTable{});
+}
+
+TEST_F(HighScoreFileTest, AWriteReplacesEveryEarlierRecord) {
+  const std::string path = PathOf("x.dat");
+  HighScoreTable first;
+  first.highScore[0] = 100;
+  first.highScore[4] = 400;
+  ASSERT_TRUE(WriteHighScoreFile(path, first));
+  ASSERT_TRUE(WriteHighScoreFile(path, OniTable()));
+  ExpectSameTable(ReadHighScoreFile(path), OniTable());
+}
+
+TEST_F(HighScoreFileTest, AFailedWriteKeepsTheOldFile) {
+  const std::string path = PathOf("keep.dat");
+  HighScoreTable old;
+  old.highScore[2] = 42;
+  ASSERT_TRUE(WriteHighScoreFile(path, old));
+  const std::string before = Slurp(path);
+
+  HighScoreTable big;
+  for (int c = 0; c < kHighScoreCourses; ++c) big.highScore[c] = 1000 + c;
+  // A file-size limit below the new file's size fails its writes the way a full disk does.
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit tiny = saved;
+  tiny.rlim_cur = 20;
+  auto* oldHandler = signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
+  const bool written = WriteHighScoreFile(path, big);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, oldHandler);
+
+  EXPECT_FALSE(written);
+  EXPECT_EQ(Slurp(path), before);
+  ExpectSameTable(ReadHighScoreFile(path), old);
+}
+
+TEST_F(HighScoreFileTest, AnUncreatableFileIsSkippedSilently) {
+  EXPECT_FALSE(WriteHighScoreFile(PathOf("no/such/folder/x.dat"), OniTable()));
+  EXPECT_FALSE(fs::exists(PathOf("no")));
+}
+
+}  // namespace
+}  // namespace kb
