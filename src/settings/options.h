@@ -12,7 +12,7 @@ namespace kb {
 // some values in memory, only SortMode is written back (at exit).
 struct Options {
   uint32_t Framerate = 120;
-  uint16_t Playmode = 0;    // 0 = autoplay
+  uint16_t Playmode = 0;  // 0 = autoplay
   uint16_t Autostart = 0;
   uint16_t Windowmode = 0;  // 0 captioned, 1 border-less, 2 512 x 384 with the score strip
   uint16_t Showscore = 0;
@@ -20,8 +20,8 @@ struct Options {
   int JudgeLevel = 0;
   uint16_t ShowResult = 0;
   int WindowWidth = 512;
-  long WavBufferSize = 0;   // KB; 0 = decode the whole song first
-  uint16_t KeyAction = 0;   // 1 = keys work while the window is inactive
+  long WavBufferSize = 0;        // KB; 0 = decode the whole song first
+  uint16_t KeyAction = 0;        // 1 = keys work while the window is inactive
   double playSpeedFactor = 1.0;  // 1 / Playspeed, within 0.25 .. 4
   int SongSelect = 0;            // as used (the Windowmode rule applied)
   int SongSelectWritten = 0;     // as written back
@@ -30,8 +30,8 @@ struct Options {
   uint16_t JudgeRangeGreat = 5000;  // 5000 = unset: the judge level decides
   uint16_t JudgeRangeGood = 5000;
   uint16_t JudgeRangeBad = 5000;
-  std::string SelectFontName;  // CP932, at most 255 bytes
-  std::string Language;        // "japanese" when empty
+  std::string SelectFontName;     // CP932, at most 255 bytes
+  std::string Language;           // "japanese" when empty
   bool useOpenGLPresent = false;  // only its presence is read
   int PlaySongDemo = 0;
   int FullScreen = 0;
@@ -41,14 +41,14 @@ struct Options {
 
 // The eight drum keys as Windows virtual-key codes, in file order.
 struct KeyAssignment {
-  uint16_t L_KaP1 = 68;     // D
-  uint16_t L_DongP1 = 70;   // F
-  uint16_t R_DongP1 = 74;   // J
-  uint16_t R_KaP1 = 75;     // K
-  uint16_t L_KaP2 = 67;     // C
-  uint16_t L_DongP2 = 86;   // V
-  uint16_t R_DongP2 = 77;   // M
-  uint16_t R_KaP2 = 188;    // comma
+  uint16_t L_KaP1 = 68;    // D
+  uint16_t L_DongP1 = 70;  // F
+  uint16_t R_DongP1 = 74;  // J
+  uint16_t R_KaP1 = 75;    // K
+  uint16_t L_KaP2 = 67;    // C
+  uint16_t L_DongP2 = 86;  // V
+  uint16_t R_DongP2 = 77;  // M
+  uint16_t R_KaP2 = 188;   // comma
 };
 
 // Reads config.ini and keyconf.ini in programDirectory with their defaults, limits every
