@@ -1,0 +1,54 @@
+// What readChart needs from the stage and what it fills, passed explicitly.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "chart/chart.h"
+#include "select/course_file.h"
+#include "select/song_entry.h"
+
+namespace kb {
+
+class Platform;
+struct LanguageTexts;
+struct Options;
+struct PlayerState;
+
+// Course-file play state. Lifetime: the run (a course runs over several stages).
+struct CourseModeState {
+  bool courseMode = false;
+  int16_t courseSongIndex = 0;
+  int16_t courseSongCount = 0;
+  std::string courseFilePath;
+  CourseSongTable songs;
+};
+
+struct ChartReadContext {
+  Platform& platform;
+  const LanguageTexts& texts;
+  const Options& options;
+  ChartSet& set;
+  std::array<PlayerState, kMaxPlayers>& players;
+  SongEntry& stageSong;  // the stage's song record (header scan + high scores)
+  CourseModeState& course;
+
+  int playerCount = 1;            // 1 or 2
+  int stageMode = 0;              // 0 open the pending path; odd: reload; 2: back to select
+  bool stableScoreMode = false;   // F6: every note worth the same
+  std::string pendingChartPath;   // consumed by the read
+  std::string programDirectory;   // SONG: paths are relative to it
+  // The select screen: returns the chosen path ("" when none) and may set the players'
+  // courses. Unset: no select screen is available.
+  std::function<std::string(ChartReadContext&)> selectSong;
+
+  // Values the skin provides.
+  int32_t gaugeLength = 0;        // G: the norma gauge picture's length in pixels
+  int32_t gaugeMargin = 0;        // K: the gauge unit width in pixels
+  int32_t dancerLoopBeats = 4;    // N of the N-beat phase
+  bool notesStripHas13 = false;   // the "notes" strip holds 13 pictures: potatoes look like rolls
+};
+
+}  // namespace kb
