@@ -135,8 +135,9 @@ class WaveMixer : public WaveOut {
     std::atomic<uint32_t> ackGen{0};
     // Consumer-only state.
     uint32_t curGen = 0;
-    const uint8_t* curData = nullptr;
+    std::atomic<const uint8_t*> curData{nullptr};  // read by Unprepare
     uint32_t curLength = 0;
+    bool hasCur = false;
     uint64_t phase = 0;     // position in the current buffer, 32.32 fixed point frames
     uint64_t consumed = 0;  // whole frames finished before the current buffer
     // Published per block under a sequence count (odd while writing).
@@ -150,11 +151,15 @@ class WaveMixer : public WaveOut {
   };
 
   Voice* Find(WaveHandle handle);
-  void MixVoice(Voice& v, int32_t* acc, int frames);
+  void MixVoice(Voice& v, int32_t* acc, int frames, uint64_t heardAtUs);
+  void Finished(Voice& v);
+  bool PopNext(Voice& v, uint32_t gen);
+  static uint64_t Played(const Voice& v);
   void WaitForRelease(Voice& v);
   uint64_t HeardFrames(Voice& v);
 
   Platform* platform_;
+  std::atomic<uint32_t> renderSeq_{0};  // odd while Render runs
   std::array<Voice, kVoices> voices_;
   std::array<int32_t, 2 * kMaxBlockFrames> acc_{};
 };

@@ -1,0 +1,41 @@
+// A wave output for tests: the real mixer, rendered on the caller's thread as a virtual clock
+// advances, so positions, buffer-done reports and the mixed samples are deterministic.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/wave_out.h"
+
+namespace kb {
+
+class FakeWaveOut : public WaveMixer {
+ public:
+  explicit FakeWaveOut(Platform* platform) : WaveMixer(platform) {}
+
+  // Moves the virtual clock; everything due by then is mixed (into `output` when capturing).
+  void AdvanceUs(uint64_t us);
+  void Advance(uint32_t ms) { AdvanceUs(uint64_t{ms} * 1000); }
+  uint64_t NowUsForTest() const { return NowUs(); }
+
+  bool capture = false;
+  std::vector<int16_t> output;        // interleaved stereo at 44100 Hz
+  int openLimit = 1 << 30;            // further opens fail with kWaveAllocated
+  int openError = 0;                  // when non-zero, every open fails with it
+  uint32_t positionTypeOverride = 0;  // when non-zero, GetPosition reports this type
+  int opens = 0;                      // successful opens
+
+  int Open(WaveHandle& handle, const PcmFormat& format, WaveNotify notify,
+           WaveDoneCallback callback = nullptr, void* user = nullptr) override;
+  int GetPosition(WaveHandle handle, WavePosition& position) override;
+
+ protected:
+  uint64_t NowUs() const override { return kBaseUs + nowUs_; }
+
+ private:
+  static constexpr uint64_t kBaseUs = 1'000'000;  // published times are never 0
+  uint64_t nowUs_ = 0;
+  uint64_t renderedFrames_ = 0;
+};
+
+}  // namespace kb
