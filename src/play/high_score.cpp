@@ -1,6 +1,7 @@
 #include "play/high_score.h"
 
 #include "platform/files.h"
+#include "select/song_entry.h"
 
 namespace kb {
 namespace {
@@ -99,6 +100,25 @@ HighScoreTable ReadHighScoreFile(const std::string& path) {
 
 bool WriteHighScoreFile(const std::string& path, const HighScoreTable& table) {
   return WriteFileAtomic(path, EncodeHighScoreFile(table));
+}
+
+void ReadHighScore(SongEntry& entry) {
+  HighScoreTable table;
+  if ((entry.kind == kEntryChart || entry.kind == kEntryCourseFile) && !entry.path.empty()) {
+    table = ReadHighScoreFile(HighScorePath(entry.path));
+  }
+  entry.highScore = table.highScore;
+  entry.highScoreCounts = table.highScoreCounts;
+  entry.highScoreMark = table.highScoreMark;
+}
+
+bool WriteHighScore(const SongEntry& entry, bool stableScoreMode) {
+  if (stableScoreMode || entry.path.empty()) return false;
+  HighScoreTable table;
+  table.highScore = entry.highScore;
+  table.highScoreCounts = entry.highScoreCounts;
+  table.highScoreMark = entry.highScoreMark;
+  return WriteHighScoreFile(HighScorePath(entry.path), table);
 }
 
 }  // namespace kb

@@ -9,6 +9,8 @@
 #include <iterator>
 #include <string>
 
+#include "select/song_entry.h"
+
 namespace kb {
 namespace {
 
@@ -240,6 +242,77 @@ TEST_F(HighScoreFileTest, AFailedWriteKeepsTheOldFile) {
 TEST_F(HighScoreFileTest, AnUncreatableFileIsSkippedSilently) {
   EXPECT_FALSE(WriteHighScoreFile(PathOf("no/such/folder/x.dat"), OniTable()));
   EXPECT_FALSE(fs::exists(PathOf("no")));
+}
+
+SongEntry EntryOf(uint16_t kind, std::string path) {
+  SongEntry e;
+  e.kind = kind;
+  e.path = std::move(path);
+  return e;
+}
+
+TEST_F(HighScoreFileTest, OnlyChartsAndCourseFilesReadTheirFile) {
+  ASSERT_TRUE(WriteHighScoreFile(PathOf("x.dat"), OniTable()));
+  const std::pair<uint16_t, bool> kinds[] = {
+      {kEntryRoot, false},  {kEntryFolder, false},    {kEntryChart, true},
+      {kEntryGenre, false}, {kEntryCourseFile, true},
+  };
+  for (const auto& [kind, reads] : kinds) {
+    SCOPED_TRACE(kind);
+    SongEntry e = EntryOf(kind, PathOf("x.kba"));
+    e.highScore.fill(77);  // stale values are always cleared
+    e.highScoreMark.fill(3);
+    ReadHighScore(e);
+    EXPECT_EQ(e.highScore[3], reads ? 1000u : 0u);
+    EXPECT_EQ(e.highScoreMark[3], reads ? 2 : 0);
+    EXPECT_EQ(e.highScoreCounts[3][0], reads ? 10 : 0);
+    EXPECT_EQ(e.highScore[0], 0u);
+  }
+  SongEntry noPath = EntryOf(kEntryChart, "");
+  noPath.highScore.fill(5);
+  ReadHighScore(noPath);
+  EXPECT_EQ(noPath.highScore, (std::array<uint32_t, 6>{}));
+}
+
+TEST_F(HighScoreFileTest, ChartAndCourseFileOfOneNameShareTheirRecords) {
+  SongEntry chart = EntryOf(kEntryChart, PathOf("x.kba"));
+  SongEntry course = EntryOf(kEntryCourseFile, PathOf("x.kbc"));
+  chart.highScore[1] = 500;
+  chart.highScoreMark[1] = 1;
+  ASSERT_TRUE(WriteHighScore(chart, false));
+  ReadHighScore(course);
+  EXPECT_EQ(course.highScore[1], 500u);
+
+  course.highScore = {};
+  course.highScore[4] = 900;
+  ASSERT_TRUE(WriteHighScore(course, false));
+  ReadHighScore(chart);
+  EXPECT_EQ(chart.highScore[1], 0u);  // the course file's write replaced the chart's records
+  EXPECT_EQ(chart.highScore[4], 900u);
+}
+
+TEST_F(HighScoreFileTest, StableModeOrNoPathWritesNothing) {
+  SongEntry e = EntryOf(kEntryChart, PathOf("s.kba"));
+  e.highScore[0] = 10;
+  ASSERT_TRUE(WriteHighScore(e, false));
+  const std::string before = Slurp(PathOf("s.dat"));
+  e.highScore[0] = 99999;
+  EXPECT_FALSE(WriteHighScore(e, true));
+  EXPECT_EQ(Slurp(PathOf("s.dat")), before);
+  ReadHighScore(e);  // the new best made in the stable mode is gone after the next read
+  EXPECT_EQ(e.highScore[0], 10u);
+  EXPECT_FALSE(WriteHighScore(EntryOf(kEntryChart, ""), false));
+}
+
+TEST_F(HighScoreFileTest, AMarkWithoutAScoreIsLostAtTheNextRead) {
+  SongEntry e = EntryOf(kEntryChart, PathOf("m.kba"));
+  e.highScoreMark[2] = 1;  // played, scored 0
+  e.highScore[3] = 20;
+  e.highScoreCounts[3] = {10, 10, 10, 10};
+  ASSERT_TRUE(WriteHighScore(e, false));
+  ReadHighScore(e);
+  EXPECT_EQ(e.highScoreMark[2], 0);
+  EXPECT_EQ(e.highScoreCounts[3], (std::array<uint16_t, 4>{10, 10, 10, 10}));
 }
 
 }  // namespace
