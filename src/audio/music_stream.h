@@ -1,0 +1,70 @@
+// The double-buffered Ogg Vorbis stream: two buffers refilled in small decoded pieces while the
+// other plays, and the end detected by counting finished buffers after the data ran out.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+#include "audio/pcm_sound.h"
+#include "platform/wave_out.h"
+
+struct OggVorbis_File;
+
+namespace kb {
+
+// Stream states.
+constexpr int32_t kStreamNotStarted = 0;
+constexpr int32_t kStreamPlaying = 1;
+constexpr int32_t kStreamDataEnded = 2;
+constexpr int32_t kStreamFinished = 3;
+constexpr int32_t kStreamAskEnd = 4;
+constexpr int32_t kStreamEnded = 5;
+
+constexpr int32_t kDecodePiece = 4096;
+
+struct MusicStream {
+  int32_t bufferBytes = 0;
+  uint16_t bufferCount = 2;
+  uint16_t current = 0;
+  int32_t queuedBytes = 0;
+  std::atomic<int32_t> positionBytes{0};  // read by the play clock
+  int32_t startBytes = 0;
+  int32_t durationMs = 0;
+  int32_t fillOffset = 0;
+  double gain = 1.0;
+  std::atomic<uint16_t> doneCount{0};  // written by the output's callback
+  std::vector<uint8_t> decodeBuffer;
+  std::atomic<int32_t> state{kStreamNotStarted};
+  OggVorbis_File* vorbisFile = nullptr;  // owned while open
+
+  // Beside the record proper.
+  std::array<PcmSound, 2> buffers;
+  PcmFormat format;
+  WaveHandle device = 0;
+  WaveOut* out = nullptr;
+  AudioHeap* heap = nullptr;
+};
+
+// Opens an Ogg Vorbis file for openStream; nullptr when the decoder refuses it.
+OggVorbis_File* OpenVorbisFile(const std::string& path);
+
+// Converts a device position to bytes of `format`; 0xFFFFFFFF for an unknown type.
+uint32_t positionToBytes(const WavePosition& position, const PcmFormat& format);
+
+// `stream.vorbisFile` must be open. Returns 0, or -1 when no memory / no device (the stream
+// is then unusable and closeStream cleans up). Message boxes go through `showNoMemory`.
+struct StreamOpenResult {
+  int code = 0;
+  bool deviceOutOfMemory = false;  // the caller shows its message
+};
+StreamOpenResult openStream(MusicStream& stream, WaveOut& out, AudioHeap& heap, double factor,
+                            int32_t bytesPerBuffer, int32_t startMs);
+// One refill step; false once the stream is finished or stopped (state 3 or above).
+bool refillStream(MusicStream& stream);
+void closeStream(MusicStream& stream);
+// The output's callback for the stream device.
+void StreamBufferDone(void* stream);
+
+}  // namespace kb

@@ -1,0 +1,40 @@
+// A loaded sound: the buffer record with its format, the bytes owned by the record, and the
+// audio heap that accounts for them.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/wave_out.h"
+
+namespace kb {
+
+// Ownership marks kept in WaveHeader::user.
+constexpr uint32_t kOwnsDevice = 0;
+constexpr uint32_t kReleased = 1;
+constexpr uint32_t kSharesDevice = 2;
+
+// Stands for the private heap of sample buffers: allocations are counted against a limit so
+// that running out is a tested path; destroying it means releasing every buffer at once.
+struct AudioHeap {
+  bool created = false;
+  uint64_t limitBytes = uint64_t{1} << 32;
+  uint64_t usedBytes = 0;
+};
+
+struct PcmSound {
+  WaveHeader header;
+  PcmFormat format;
+  std::vector<uint8_t> bytes;  // header.data points here
+  bool loaded = false;         // holds data (possibly none) until released and freed
+  bool Empty() const { return !loaded; }
+};
+
+// Takes zero-filled bytes from the heap; false when it cannot give them.
+bool HeapTake(AudioHeap& heap, std::vector<uint8_t>& bytes, uint64_t size);
+void HeapGive(AudioHeap& heap, std::vector<uint8_t>& bytes);
+
+// Makes the record own `bytes` as its data (flags 12, one loop, the given mark).
+void AttachBytes(PcmSound& sound, std::vector<uint8_t>&& bytes, uint32_t mark);
+
+}  // namespace kb
