@@ -1,0 +1,180 @@
+#include "gfx/blitters.h"
+
+#include "gfx/blit_walk.h"
+
+namespace kb {
+
+using blit::Apply;
+using blit::Blend;
+using blit::BlendPixel;
+using blit::ClampByte;
+using blit::ClipWalk;
+using blit::Target;
+using blit::TargetOf;
+using blit::Walk;
+
+namespace {
+
+// Multiplied channels assembled with +, as the tint rule states (a multiplier above 256
+// spills into the next byte).
+inline uint32_t TintWord(long long r, long long g, long long b) {
+  return (static_cast<uint32_t>(r) << 16) + (static_cast<uint32_t>(g) << 8) +
+         static_cast<uint32_t>(b);
+}
+
+struct TintOp {
+  long long mR, mG, mB;
+  void operator()(uint32_t s, uint32_t& d) const {
+    const uint32_t a = s >> 24;
+    if (a == 0) return;
+    const long long sr = (s >> 16) & 0xFF, sg = (s >> 8) & 0xFF, sb = s & 0xFF;
+    if (a == 255) {
+      d = TintWord((mR * sr) >> 8, (mG * sg) >> 8, (mB * sb) >> 8);
+      return;
+    }
+    const long long b = 255 - a;
+    const long long dr = (d >> 16) & 0xFF, dg = (d >> 8) & 0xFF, db = d & 0xFF;
+    d = TintWord((mR * (sr * a + dr * b)) >> 16, (mG * (sg * a + dg * b)) >> 16,
+                 (mB * (sb * a + db * b)) >> 16);
+  }
+};
+
+// The frame clip of the plain, faded and tinted blitters.
+template <typename Op>
+int FrameBlit(FrameBuffer& fb, const Sprite& sprite, int dx, int dy, int w, int h, int sx, int sy,
+              Op op) {
+  const Target t = TargetOf(fb);
+  if (dx >= t.width || !sprite.pixels) return 0;
+  const SourceBounds src = BoundsOf(sprite);
+  const Walk walk = ClipWalk(dx, dy, w, h, sx, sy, 0, t.width, 0, t.height, src);
+  if (!walk.Empty()) Apply(t, sprite, src, dx, dy, w, sx, sy, walk, false, op);
+  return 0;
+}
+
+// Lane clip: rows to the lane, columns from the lane's left to rightEdge, never beyond the
+// frame.
+template <typename Op>
+int LaneBlit(FrameBuffer& fb, const Sprite& sprite, int dx, int dy, int w, int h, int sx, int sy,
+             const LaneViewport& lane, long long rightEdge, bool mirrored, Op op) {
+  const Target t = TargetOf(fb);
+  if (dx >= t.width || !sprite.pixels) return 0;
+  const SourceBounds src = BoundsOf(sprite);
+  const long long xMin = std::max<long long>(lane.left, 0);
+  const long long xMax = std::min<long long>(rightEdge, t.width);
+  const long long yMin = std::max<long long>(lane.top, 0);
+  const long long yMax = std::min<long long>(lane.bottom, t.height);
+  Walk walk;
+  if (!mirrored) {
+    walk = ClipWalk(dx, dy, w, h, sx, sy, xMin, xMax, yMin, yMax, src);
+  } else {
+    // Source offset k lands at dx + w - 1 - k: mirror the column limits.
+    const long long end = static_cast<long long>(dx) + w;
+    walk = ClipWalk(0, dy, w, h, sx, sy, end - xMax, end - xMin, yMin, yMax, src);
+  }
+  if (!walk.Empty()) Apply(t, sprite, src, dx, dy, w, sx, sy, walk, mirrored, op);
+  return 0;
+}
+
+}  // namespace
+
+int DrawSprite(FrameBuffer& fb, const Sprite& sprite, int dx, int dy, int w, int h, int sx,
+               int sy) {
+  return FrameBlit(fb, sprite, dx, dy, w, h, sx, sy, BlendPixel);
+}
+
+int DrawFaded(FrameBuffer& fb, const Sprite& sprite, int dx, int dy, int w, int h, int sx, int sy,
+              int fade) {
+  return FrameBlit(fb, sprite, dx, dy, w, h, sx, sy, [fade](uint32_t s, uint32_t& d) {
+    const int a = static_cast<int>(s >> 24);
+    if (a == 0) return;
+    d = Blend(s, d, static_cast<uint32_t>(ClampByte(static_cast<long long>(a) - fade)));
+  });
+}
+
+int DrawTinted(FrameBuffer& fb, const Sprite& sprite, int dx, int dy, int w, int h, int sx, int sy,
+               int mulR, int mulG, int mulB) {
+  return FrameBlit(fb, sprite, dx, dy, w, h, sx, sy, TintOp{mulR, mulG, mulB});
+}
+
+int DrawNote(FrameBuffer& fb, const Sprite& sprite, int dx, int dy, int w, int h, int sx, int sy,
+             const LaneViewport& lane) {
+  return LaneBlit(fb, sprite, dx, dy, w, h, sx, sy, lane,
+                  static_cast<long long>(lane.left) + lane.width, false, BlendPixel);
+}
+
+int DrawNoteMirrored(FrameBuffer& fb, const Sprite& sprite, int dx, int dy, int w, int h, int sx,
+                     int sy, const LaneViewport& lane) {
+  return LaneBlit(fb, sprite, dx, dy, w, h, sx, sy, lane,
+                  static_cast<long long>(lane.left) + lane.width, true, BlendPixel);
+}
+
+int DrawNoteTinted(FrameBuffer& fb, const Sprite& sprite, int dx, int dy, int w, int h, int sx,
+                   int sy, int mulR, int mulG, int mulB, const LaneViewport& lane) {
+  return LaneBlit(fb, sprite, dx, dy, w, h, sx, sy, lane, fb.width, false,
+                  TintOp{mulR, mulG, mulB});
+}
+
+int DrawNoteTintedMirrored(FrameBuffer& fb, const Sprite& sprite, int dx, int dy, int w, int h,
+                           int sx, int sy, int mulR, int mulG, int mulB, const LaneViewport& lane) {
+  return LaneBlit(fb, sprite, dx, dy, w, h, sx, sy, lane, fb.width, true, TintOp{mulR, mulG, mulB});
+}
+
+int DrawLightened(FrameBuffer& fb, int rows, int dy, int w, const Sprite& sprite, int dx, int sx,
+                  int addR, int addG, int addB, int fade) {
+  return FrameBlit(fb, sprite, dx, dy, w, rows, sx, 0, [=](uint32_t s, uint32_t& d) {
+    const long long a = s >> 24;
+    if (a == 0) return;
+    const long long a2 = ClampByte(a - fade), b = 255 - a2;
+    const long long r = ClampByte(((s >> 16) & 0xFF) + static_cast<long long>(addR));
+    const long long g = ClampByte(((s >> 8) & 0xFF) + static_cast<long long>(addG));
+    const long long bl = ClampByte((s & 0xFF) + static_cast<long long>(addB));
+    d = static_cast<uint32_t>((((r * a2 + ((d >> 16) & 0xFF) * b) >> 8) << 16) |
+                              (((g * a2 + ((d >> 8) & 0xFF) * b) >> 8) << 8) |
+                              ((bl * a2 + (d & 0xFF) * b) >> 8));
+  });
+}
+
+int ComposeSprite(int rows, int w, int destRow, Sprite& dest, const Sprite& src, int sx, int sy) {
+  const int destWidth = dest.header.header.biWidth;
+  if (destWidth <= 0 || !dest.pixels || !src.pixels) return 0;
+  w = std::min(w, destWidth);
+  // Destinations are top-down; their readable rows also bound the walk.
+  const long long destHeight = std::min<long long>(
+      -static_cast<long long>(dest.header.header.biHeight), BoundsOf(dest).rows);
+  const SourceBounds from = BoundsOf(src);
+  const Walk walk = ClipWalk(0, destRow, w, rows, sx, sy, 0, destWidth, 0, destHeight, from);
+  if (walk.Empty()) return 0;
+  uint32_t* out = dest.pixels.get();
+  const uint32_t* in = src.pixels.get();
+  for (int r = walk.r0; r < walk.r1; ++r) {
+    const uint32_t* s = in + static_cast<size_t>(sy + r) * from.stride + sx;
+    uint32_t* d = out + static_cast<size_t>(destRow + r) * destWidth;
+    for (int c = walk.c0; c < walk.c1; ++c) {
+      const uint32_t a = s[c] >> 24;
+      if (a == 255) {
+        d[c] = s[c];
+      } else if (a != 0) {
+        const uint32_t alpha = std::min<uint32_t>(255, a + (d[c] >> 24));
+        d[c] = Blend(s[c], d[c], a) | (alpha << 24);
+      }
+    }
+  }
+  return 0;
+}
+
+void InstallBlitTable(BlitTable& table) {
+  table.drawScaledTinted = DrawScaledTinted;
+  table.drawNoteTinted = DrawNoteTinted;
+  table.drawSprite = DrawSprite;
+  table.drawNote = DrawNoteMirrored;
+  table.drawScaled = DrawScaled;
+  table.drawFaded = DrawFaded;
+  table.drawTinted = DrawTinted;
+}
+
+void SetLaneDrawers(BlitTable& table, bool mirrored) {
+  table.drawNoteTinted = mirrored ? DrawNoteTintedMirrored : DrawNoteTinted;
+  table.drawNote = mirrored ? DrawNoteMirrored : DrawNote;
+}
+
+}  // namespace kb

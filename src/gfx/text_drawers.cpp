@@ -1,0 +1,138 @@
+#include "gfx/text_drawers.h"
+
+#include <cmath>
+
+#include "gfx/blitters.h"
+
+namespace kb {
+
+namespace {
+
+constexpr int kNoGlyph = -1;
+
+int CellCode(unsigned char c) {
+  if (c >= 'A' && c <= 'Z') return c - 'A';
+  if (c >= '0' && c <= '9') return 26 + (c - '0');
+  if (c >= 'a' && c <= 'z') return 36 + (c - 'a');
+  switch (c) {
+    case ':':
+      return 62;
+    case '%':
+      return 63;
+    case '.':
+      return 64;
+    case '+':
+      return 65;
+    case '/':
+      return 72;
+    case '-':
+      return 77;
+    default:
+      return kNoGlyph;
+  }
+}
+
+bool Fallback(FrameBuffer& fb, const TextFallback& fallback, int x, int y, std::string_view text) {
+  if (fallback.fontImagePresent) return false;
+  if (fallback.textOutput && *fallback.textOutput) (*fallback.textOutput)(fb.dc, x, y - 2, text);
+  return true;
+}
+
+// The glyph walk shared by the font drawers; piece draws cellsWide cells from source cell
+// (column, row) counted in cells.
+template <typename Piece>
+void WalkGlyphs(std::string_view text, int x, int glyphW, Piece piece) {
+  int pen = x;
+  int previous = kNoGlyph;
+  size_t i = 0;
+  while (i < text.size()) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == '\\' && i + 1 < text.size() && text[i + 1] >= '1' && text[i + 1] <= '4') {
+      switch (text[i + 1]) {
+        case '1':
+        case '2': {
+          const int code = text[i + 1] == '1' ? 66 : 68;
+          piece(pen, 2, code % 12, code / 12);
+          pen += 2 * glyphW;
+          i += 2;
+          break;
+        }
+        case '3':
+          piece(pen, 2, 70 % 12, 70 / 12);
+          piece(pen + 2 * glyphW, 2, 8, 5);
+          pen += 4 * glyphW;
+          i += 4;
+          break;
+        default:
+          piece(pen, 6, 6, 6);
+          pen += 5 * glyphW;
+          i += 5;
+          break;
+      }
+      previous = kNoGlyph;
+      continue;
+    }
+    // Any other backslash draws the previous character's glyph again.
+    const int code = c == '\\' ? previous : CellCode(c);
+    if (code != kNoGlyph) piece(pen, 1, code % 12, code / 12);
+    previous = code;
+    pen += glyphW;
+    ++i;
+  }
+}
+
+}  // namespace
+
+int DrawFontText(FrameBuffer& fb, const TextFallback& fallback, int glyphH,
+                 const Sprite& fontSprite, int x, int y, std::string_view text, int glyphW) {
+  if (Fallback(fb, fallback, x, y, text)) return 0;
+  WalkGlyphs(text, x, glyphW, [&](int pen, int cells, int col, int row) {
+    DrawSprite(fb, fontSprite, pen, y, cells * glyphW, glyphH, col * glyphW, row * glyphH);
+  });
+  return 0;
+}
+
+int DrawStatusText(FrameBuffer& fb, const TextFallback& fallback, const Sprite& fontImage, int x,
+                   int y, std::string_view text) {
+  return DrawFontText(fb, fallback, 12, fontImage, x, y, text, 8);
+}
+
+int DrawFontTextStretched(FrameBuffer& fb, const TextFallback& fallback, int cellW, int cellH,
+                          const Sprite& fontSprite, int x, int y, std::string_view text, int drawW,
+                          int drawH) {
+  if (Fallback(fb, fallback, x, y, text)) return 0;
+  WalkGlyphs(text, x, cellW, [&](int pen, int cells, int col, int row) {
+    DrawScaled(fb, fontSprite, pen, y, cells * drawW, drawH, col * cellW, row * cellH,
+               cells * cellW, cellH);
+  });
+  return 0;
+}
+
+int DrawDigits(FrameBuffer& fb, const TextFallback& fallback, int digitW, int x,
+               const Sprite& sprite, int y, std::string_view text, int digitH) {
+  if (Fallback(fb, fallback, x, y, text)) return 0;
+  int pen = x;
+  for (char c : text) {
+    if (c >= '0' && c <= '9') DrawSprite(fb, sprite, pen, y, digitW, digitH, digitW * (c - '0'), 0);
+    pen += digitW;
+  }
+  return 0;
+}
+
+void DrawWipe(FrameBuffer& fb, const WipeState& wipe, uint32_t now, double playSpeedFactor) {
+  const uint32_t elapsed = now - wipe.startTime;
+  if (!(playSpeedFactor > 0)) playSpeedFactor = 1.0;
+  const int W = fb.width, H = fb.height;
+  if (elapsed < 150.0 * playSpeedFactor) {
+    const int d = 2 * static_cast<int>(std::trunc(elapsed / 150.0 / playSpeedFactor * (H >> 1)));
+    if (wipe.opening == 0) {
+      PatBlt(fb.dc, 0, H - d, W + 1, d, RasterOp::Blackness);
+    } else {
+      PatBlt(fb.dc, 0, 0, W + 1, H - d, RasterOp::Blackness);
+    }
+  } else if (wipe.startTime != 0 && wipe.opening == 0) {
+    PatBlt(fb.dc, 0, 0, W + 1, H + 1, RasterOp::Blackness);
+  }
+}
+
+}  // namespace kb

@@ -1,0 +1,56 @@
+// Small frames and sprites for pixel-exact blitter tests.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "gfx/sprite.h"
+
+namespace kb::test {
+
+constexpr uint32_t kFrameFill = 0x00112233;
+
+// A frame whose clip bounds are w x h inside a section that may be larger, so writes past the
+// bounds show up as changed pixels of the section.
+inline FrameBuffer MakeFrame(int w, int h, int sectionW = 0, int sectionH = 0,
+                             uint32_t fill = kFrameFill) {
+  FrameBuffer fb;
+  fb.width = w;
+  fb.height = h;
+  sectionW = sectionW ? sectionW : w;
+  sectionH = sectionH ? sectionH : h;
+  fb.section.assign(static_cast<size_t>(sectionW) * sectionH, fill);
+  SelectBitmap(fb.dc, fb.section.data(), sectionW, sectionH);
+  return fb;
+}
+
+inline uint32_t& At(FrameBuffer& fb, int x, int y) {
+  return fb.section[static_cast<size_t>(y) * fb.dc.width + x];
+}
+
+inline int CountChanged(const FrameBuffer& fb, uint32_t fill = kFrameFill) {
+  int n = 0;
+  for (uint32_t p : fb.section) n += p != fill;
+  return n;
+}
+
+inline uint32_t Id(int col, int row) {
+  return 0xFF000000u | static_cast<uint32_t>(col) << 8 | static_cast<uint32_t>(row);
+}
+
+// Opaque pixels that name their own position: 0xFF000000 | column << 8 | row.
+inline Sprite MakeIdSprite(int w, int h) {
+  Sprite s = MakeSprite(w, h);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) s.pixels[static_cast<size_t>(y) * w + x] = Id(x, y);
+  }
+  return s;
+}
+
+inline Sprite MakeFilledSprite(int w, int h, uint32_t value) {
+  Sprite s = MakeSprite(w, h);
+  for (size_t i = 0; i < s.pixelCount; ++i) s.pixels[i] = value;
+  return s;
+}
+
+}  // namespace kb::test
