@@ -1,0 +1,399 @@
+#include "play/score_parameters.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "play/score_path.h"
+
+namespace kb {
+namespace {
+
+struct NoteAt {
+  uint16_t kind;
+  int32_t timeMs;
+};
+struct Span {
+  int32_t startMs, endMs;
+};
+
+constexpr uint16_t kPattern[] = {Don, Ka, Don, Don, BigDon, Ka, BigKa};
+
+// n positions from t0, step ms apart; every 50th position from the 25th a roll (Roll and
+// BigRoll in turn) lasting 100 ms, every 97th from the 50th a balloon.
+std::vector<NoteAt> Generate(int n, int32_t t0 = 1000, int32_t step = 150,
+                             std::vector<uint16_t> pattern = {std::begin(kPattern),
+                                                              std::end(kPattern)},
+                             bool rolls = true) {
+  std::vector<NoteAt> notes;
+  for (int i = 0; i < n; ++i) {
+    const int32_t t = t0 + i * step;
+    if (rolls && i % 50 == 25) {
+      notes.push_back({static_cast<uint16_t>((i / 50) % 2 == 0 ? Roll : BigRoll), t});
+      notes.push_back({RollEnd, t + 100});
+    } else if (rolls && i % 97 == 50) {
+      notes.push_back({Balloon, t});
+      notes.push_back({RollEnd, t + 100});
+    } else {
+      notes.push_back({pattern[i % pattern.size()], t});
+    }
+  }
+  return notes;
+}
+
+bool InSpans(const std::vector<Span>& spans, int32_t t) {
+  for (const Span& s : spans) {
+    if (s.startMs <= t && t < s.endMs) return true;
+  }
+  return false;
+}
+
+// A course as the reader leaves it: tracks in the note table with three spare entries each
+// (state 1, time 0), statistics counted from the notes, balloons of 10 hits.
+struct Course {
+  Chart chart;
+  std::vector<Note> table;
+  PlayerState player;
+  std::array<uint16_t, kMaxTracks> balloons{};
+  std::array<uint16_t, kMaxTracks> dense{};
+
+  Course(uint16_t course, uint16_t level, uint16_t scoreMode,
+         const std::vector<std::vector<NoteAt>>& tracks,
+         const std::vector<std::vector<Span>>& gogo) {
+    chart.course = course;
+    chart.level = level;
+    chart.trackCount = static_cast<int32_t>(tracks.size());
+    player.scoreMode = scoreMode;
+    for (size_t t = 0; t < tracks.size(); ++t) AddTrack(static_cast<int>(t), tracks[t], gogo[t]);
+    table.push_back({});
+  }
+
+  void AddTrack(int t, const std::vector<NoteAt>& notes, const std::vector<Span>& gogo) {
+    chart.firstNote[t] = static_cast<uint16_t>(table.size());
+    chart.lastNote[t] = notes.empty() ? 65535 : static_cast<uint16_t>(notes.size() - 1);
+    chart.noteCount[t] = static_cast<uint16_t>(notes.size() + 3);
+    chart.gogoFirst[t] = static_cast<uint16_t>(chart.gogoSpans.size());
+    chart.gogoCount[t] = static_cast<uint16_t>(gogo.size());
+    for (const Span& s : gogo) chart.gogoSpans.push_back({s.startMs, s.endMs, 0, 0, 0, 0});
+    CourseStats& s = player.stats[t];
+    int hits = 0;
+    for (const NoteAt& n : notes) {
+      Note note;
+      note.kind = n.kind;
+      note.timeMs = n.timeMs;
+      const bool inGogo = InSpans(gogo, n.timeMs);
+      if (n.kind <= BigKa) {
+        ++hits;
+        s.hitNotes++;
+        s.hitNotesGogo += inGogo;
+        if (hits >= 100) {
+          s.notesFrom100++;
+          s.notesFrom100Gogo += inGogo;
+        }
+      } else if (n.kind == Balloon || n.kind == Potato) {
+        note.hitCount = 10;
+        balloons[t]++;
+        s.balloonHits += 10;
+        s.balloonHitsGogo += inGogo ? 10 : 0;
+        s.balloonsGogo += inGogo;
+      }
+      table.push_back(note);
+    }
+    if (s.notesFrom100 == 0) s.notesFrom100 = 1;
+    for (int i = 0; i < 3; ++i) table.push_back(Note{.state = 1});
+  }
+
+  void Compute(bool stable = false, bool courseContinues = false) {
+    ComputeScoreParameters({chart, table, balloons, dense, stable, courseContinues}, player);
+  }
+};
+
+Course SingleTrack(uint16_t course, uint16_t level, uint16_t scoreMode, int n = 300) {
+  return Course(course, level, scoreMode, {Generate(n)}, {{{1000 + 150 * 150, 1000 + 150 * 200}}});
+}
+
+TEST(ScoreTarget, DependsOnCourseAndLevel) {
+  struct Case {
+    uint16_t course, level, mode;
+    bool stable;
+    int64_t target;
+  };
+  const Case cases[] = {
+      {0, 3, 1, false, 340000},  {1, 5, 1, false, 600000},   {2, 7, 1, false, 850000},
+      {3, 9, 1, false, 1100000}, {3, 10, 1, false, 1200000}, {4, 12, 1, false, 1400000},
+      {5, 1, 1, false, 700000},  {3, 10, 2, true, 1000000},  {3, 10, 1, true, 1200000},
+      {0, 3, 2, false, 340000},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ScoreTarget(c.course, c.level, c.mode, c.stable), c.target)
+        << "course " << c.course << " level " << c.level;
+  }
+}
+
+// Expected values from an independent reference computation of the same rules.
+TEST(ScoreParameters, StepwiseReachesTheTargetAsTheRulesCompute) {
+  struct Case {
+    const char* name;
+    uint16_t course, level, mode;
+    int n;
+    int32_t init = 0;
+    bool explicitZero = false;
+    uint16_t dense = 0;
+    int32_t I, D, E;
+  };
+  const Case cases[] = {
+      {"Oni 10, mode 1", 3, 10, 1, 300, 0, false, 0, 890, 260, 4480},
+      {"Oni 10, mode 2", 3, 10, 2, 300, 0, false, 0, 1070, 306, 4480},
+      {"Easy 3, SCOREINIT:500", 0, 3, 1, 120, 500, false, 0, 500, 310, 4220},
+      {"Edit 8: one pass keeps the estimates", 4, 8, 1, 200, 0, false, 0, 1850, 440, 6250},
+      {"Hard 7, SCOREDIFF:0 written", 2, 7, 1, 150, 0, true, 0, 4540, 0, 7820},
+      {"Normal 5, one dense balloon", 1, 5, 1, 250, 0, false, 1, 560, 160, 2720},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Course course = SingleTrack(c.course, c.level, c.mode, c.n);
+    course.player.chartScoreInit = c.init;
+    course.player.scoreDiffExplicitZero = c.explicitZero;
+    course.dense[0] = c.dense;
+    course.Compute();
+    EXPECT_EQ(course.player.scoreInit, c.I);
+    EXPECT_EQ(course.player.scoreDiff, c.D);
+    EXPECT_EQ(course.player.estimatedInitScore, c.E);
+  }
+}
+
+TEST(ScoreParameters, BranchedCourseFollowsThePerfectPlayPath) {
+  const int32_t sectionA = 1000 + 150 * 60, sectionB = sectionA + 150 * 80;
+  const int32_t tail = sectionB + 150 * 60;
+  const auto common = Generate(60);
+  const std::vector<NoteAt> inA[3] = {Generate(40, sectionA, 300, {Don}, false),
+                                      Generate(80, sectionA, 150, {Don, Ka, BigDon}, false),
+                                      Generate(80, sectionA, 150, {BigDon, BigKa, Don, Ka}, false)};
+  const std::vector<NoteAt> inB[3] = {Generate(60, sectionB, 150, {Don}, false),
+                                      Generate(60, sectionB, 150, {Ka}, false),
+                                      Generate(60, sectionB, 150, {BigKa, BigDon}, false)};
+  std::vector<std::vector<NoteAt>> tracks;
+  for (int t = 0; t < 3; ++t) {
+    auto notes = common;
+    notes.insert(notes.end(), inA[t].begin(), inA[t].end());
+    notes.insert(notes.end(), inB[t].begin(), inB[t].end());
+    const auto end = Generate(30, tail);
+    notes.insert(notes.end(), end.begin(), end.end());
+    tracks.push_back(notes);
+  }
+  Course course(2, 7, 1, tracks, {{}, {}, {{sectionA, sectionA + 150 * 40}}});
+  BranchSection a, b;
+  a.startMs = sectionA;
+  b.startMs = sectionB;
+  b.presetDecided = 1;
+  b.presetTrack = 2;
+  course.chart.branchSections = {a, b};
+  course.chart.branchCount = 2;
+
+  // Expert and Master both have 140 notes from the 100th on: the first (Expert) is principal.
+  EXPECT_EQ(PrincipalTrack(course.chart, course.player), 1);
+  const StepwisePath path = BuildStepwisePath(course.chart, course.table, 1, false);
+  // 58 hits of 60 common positions (a roll and a balloon), 80 Expert, 60 Master (all big),
+  // 29 of the last 30 (a roll).
+  ASSERT_EQ(path.hits.size(), 58u + 80 + 60 + 29);
+  int big = 0, gogo = 0;
+  for (const PathHit& h : path.hits) {
+    big += h.big;
+    gogo += h.gogo;
+  }
+  EXPECT_EQ(big, 15 + 26 + 60 + 7);  // Master's gogo span is not on the path
+  EXPECT_EQ(gogo, 0);
+
+  course.Compute();
+  EXPECT_EQ(course.player.scoreInit, 760);
+  EXPECT_EQ(course.player.scoreDiff, 220);
+  EXPECT_EQ(course.player.estimatedInitScore, 4460);
+}
+
+TEST(ScoreParameters, PathSumsRollLengthsWithBigAndGogoWeights) {
+  // Rolls at positions 25 (Roll), 75 (BigRoll), 125 (Roll), 175 (BigRoll, in gogo), 225, 275,
+  // each 100 ms + 50: Roll 150, BigRoll trunc(150 x 1.2) = 180, gogo BigRoll 1.2 or 2 times that.
+  const Course course = SingleTrack(3, 10, 1);
+  const StepwisePath one = BuildStepwisePath(course.chart, course.table, 0, false);
+  const StepwisePath two = BuildStepwisePath(course.chart, course.table, 0, true);
+  EXPECT_EQ(one.rollSum, 3 * 150 + 2 * 180 + 216);
+  EXPECT_EQ(two.rollSum, 3 * 150 + 2 * 180 + 360);
+  ASSERT_EQ(one.hits.size(), 291u);  // 300 positions less 6 rolls and 3 balloons
+  int gogo = 0;
+  for (const PathHit& h : one.hits) gogo += h.gogo;
+  EXPECT_EQ(gogo, 49);  // positions 150..199 less the roll at 175
+}
+
+TEST(ScoreParameters, StableModeGivesEveryNoteTheSameWorth) {
+  struct Case {
+    const char* name;
+    uint16_t mode;
+    int bigNotes;  // of 100 notes 100 ms apart, the first ones are BigDon
+    int32_t init2;
+    int32_t I, E;
+  };
+  const Case cases[] = {
+      // T 1200000: 12000 x 100 - 300 is 300 short, 12010 x 100 700 over: 12000 is kept.
+      {"hundred Dons", 1, 0, 0, 12000, 19480},
+      {"SCOREINIT:300,500", 1, 0, 500, 500, 19480},
+      // 10910 x 110 - 300 is 200 short of 1200000, closer than 700 over.
+      {"ten big notes", 1, 10, 0, 10910, 19480},
+      // Score mode 2 aims at 1000000 and only moves to a total at or above it: +700, not -400.
+      {"ten big notes, mode 2", 2, 10, 0, 9100, 16240},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<NoteAt> notes;
+    for (int i = 0; i < 100; ++i) {
+      notes.push_back({static_cast<uint16_t>(i < c.bigNotes ? BigDon : Don), 1000 + 100 * i});
+    }
+    Course course(3, 10, c.mode, {notes}, {{}});
+    course.player.chartScoreInit = c.init2 != 0 ? 300 : 0;  // "SCOREINIT:300,500"
+    course.player.chartScoreInit2 = c.init2;
+    course.Compute(true);
+    EXPECT_EQ(course.player.scoreInit, c.I);
+    EXPECT_EQ(course.player.scoreDiff, 0);
+    if (c.init2 == 0) EXPECT_EQ(course.player.estimatedInitScore, c.E);
+  }
+  // A generated Oni course with rolls, balloons and gogo (independent reference values).
+  for (const auto& [mode, I] : {std::pair<uint16_t, int32_t>{1, 3150}, {2, 2620}}) {
+    Course course = SingleTrack(3, 10, mode);
+    course.Compute(true);
+    EXPECT_EQ(course.player.scoreInit, I) << "mode " << mode;
+  }
+}
+
+TEST(ScoreParameters, StableRollRunsLastFromTheirStartToTheirEnd) {
+  // A run of Roll entries from 1000 to its RollEnd at 1830 (10 x 83): 1000 points; a BigRoll
+  // of 165 ms: 150 points.
+  const std::vector<NoteAt> notes = {{Roll, 1000},    {Roll, 1200},    {RollEnd, 1830},
+                                     {BigRoll, 2000}, {RollEnd, 2165}, {Don, 3000},
+                                     {BigKa, 3100}};
+  const Course course(3, 10, 1, {notes}, {{}});
+  const StableWalk walk = BuildStableWalk(course.chart, course.table, 0);
+  EXPECT_EQ(walk.rollPoints, 1000 + 150);
+  EXPECT_EQ(walk.noteUnits, 3);
+}
+
+TEST(ScoreParameters, ChartValuesAndScoreModeZero) {
+  struct Case {
+    const char* name;
+    uint16_t mode, course;
+    int32_t init, diff;
+    int32_t I, D;
+  };
+  const Case cases[] = {
+      {"both given, mode 1: rounded to tens", 1, 3, 1230, 125, 1230, 120},
+      {"both given, mode 2: SCOREDIFF kept whole", 2, 3, 1230, 125, 1230, 125},
+      {"both given on Easy", 1, 0, 400, 90, 400, 90},
+      {"mode 0 without values", 0, 3, 0, 0, 1000, 1000},
+      {"mode 0 with SCOREDIFF:125", 0, 3, 0, 125, 1000, 120},
+      {"mode 0 with SCOREINIT:300", 0, 2, 300, 0, 300, 1000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Course course = SingleTrack(c.course, 8, c.mode);
+    course.player.chartScoreInit = c.init;
+    course.player.chartScoreDiff = c.diff;
+    course.Compute();
+    EXPECT_EQ(course.player.scoreInit, c.I);
+    EXPECT_EQ(course.player.scoreDiff, c.D);
+  }
+}
+
+TEST(ScoreParameters, FiveHundredPassesFallBackToShareOfTheEstimate) {
+  // One Don can never score an Oni 1 target of 700000: E = 700000, D = 10 x trunc(0.07 E / 10)
+  // and, unless SCOREINIT: fixes it, I = 10 x trunc(0.3 E / 10).
+  for (const auto& [init, I] : {std::pair<int32_t, int32_t>{100, 100}, {0, 210000}}) {
+    Course course(3, 1, 1, {{{Don, 1000}}}, {{}});
+    course.player.chartScoreInit = init;
+    course.Compute();
+    EXPECT_EQ(course.player.estimatedInitScore, 700000);
+    EXPECT_EQ(course.player.scoreDiff, 49000);
+    EXPECT_EQ(course.player.scoreInit, I);
+  }
+}
+
+TEST(ScoreParameters, ResultCountsClearedUnlessACourseContinues) {
+  for (const bool stable : {false, true}) {
+    for (const bool continues : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "stable " << stable << " continues " << continues);
+      Course course = SingleTrack(2, 5, 1, 120);
+      course.player.greatCount = 7;
+      course.player.goodCount = 8;
+      course.player.badCount = 9;
+      course.player.rollTotal = 10;
+      course.player.score = 1234;
+      course.player.combo = 55;
+      course.player.gogo = {1, 1, 1};
+      course.Compute(stable, continues);
+      EXPECT_EQ(course.player.greatCount, continues ? 7 : 0);
+      EXPECT_EQ(course.player.goodCount, continues ? 8 : 0);
+      EXPECT_EQ(course.player.badCount, continues ? 9 : 0);
+      EXPECT_EQ(course.player.rollTotal, 10);  // not a result count of the computation
+      EXPECT_EQ(course.player.score, 0);
+      EXPECT_EQ(course.player.combo, 0);
+      EXPECT_EQ(course.player.gogo, (std::array<int32_t, 3>{}));
+    }
+  }
+}
+
+TEST(ScoreParameters, PrincipalTrackSkipsTheTrackALevelHoldFixes) {
+  struct Case {
+    const char* name;
+    std::array<int32_t, 3> notesFrom100;
+    std::array<uint16_t, 3> holds;  // LevelHold records per track
+    int d;
+  };
+  const Case cases[] = {
+      {"most notes, first of equal ones", {5, 9, 9}, {0, 0, 0}, 1},
+      {"one hold on Master leaves it out", {5, 9, 12}, {0, 0, 1}, 1},
+      {"two holds clear the flag again", {5, 9, 12}, {0, 1, 1}, 2},
+      {"the third hold sets it for its own track", {5, 9, 12}, {1, 0, 2}, 1},
+      {"all zero become one", {0, 0, 0}, {0, 0, 0}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Chart chart;
+    chart.trackCount = 3;
+    PlayerState player;
+    for (int t = 0; t < 3; ++t) {
+      player.stats[t].notesFrom100 = c.notesFrom100[t];
+      chart.levelHoldFirst[t] = static_cast<uint16_t>(chart.levelHolds.size());
+      chart.levelHoldCount[t] = c.holds[t];
+      chart.levelHolds.resize(chart.levelHolds.size() + c.holds[t]);
+    }
+    EXPECT_EQ(PrincipalTrack(chart, player), c.d);
+    for (int t = 0; t < 3; ++t) EXPECT_GE(player.stats[t].notesFrom100, 1);
+  }
+}
+
+TEST(ScoreParameters, IndexesFromTheChartAreCheckedAgainstTheTables) {
+  Course course = SingleTrack(3, 10, 1, 40);
+  course.chart.trackCount = 3;  // tracks 1 and 2 point outside the note table
+  course.chart.firstNote[1] = 60000;
+  course.chart.lastNote[1] = 10;
+  course.chart.noteCount[1] = 13;
+  course.chart.firstNote[2] = static_cast<uint16_t>(course.table.size() - 2);
+  course.chart.lastNote[2] = 500;
+  course.chart.noteCount[2] = 503;
+  course.chart.gogoFirst[1] = 40;
+  course.chart.gogoCount[1] = 9;
+  course.chart.levelHoldFirst[2] = 7;
+  course.chart.levelHoldCount[2] = 3;
+  course.chart.branchCount = 4;  // more than the records held
+  BranchSection s;
+  s.startMs = 2000;
+  s.presetDecided = 1;
+  s.presetTrack = 9;  // beyond the tracks: the last one
+  course.chart.branchSections = {s};
+  const StepwisePath path = BuildStepwisePath(course.chart, course.table, 1, false);
+  // Up to 2000 ms track 0 (7 notes), then the last entries of the table as track 2: the spare
+  // entry (kind Don, time 0) is not reached again, being before the section's start.
+  EXPECT_EQ(path.hits.size(), 7u);
+  course.Compute();
+  EXPECT_GT(course.player.scoreInit, 0);
+}
+
+}  // namespace
+}  // namespace kb
