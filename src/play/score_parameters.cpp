@@ -114,21 +114,42 @@ Working CommonStart(const ScoreParameterInputs& in, PlayerState& player) {
   return w;
 }
 
-// Total of one perfect play with the parameters of w.
-int64_t StepwisePass(const Working& w, const StepwisePath& path, const CourseStats& s,
-                     uint16_t scoreMode) {
-  int64_t S = 0;
-  int64_t combo = 0;
+// The hits of the path grouped by what a hit is worth: combo multiplier, gogo and size. All
+// hits of one group add the same amount, so a pass costs a few dozen terms, not one per note.
+struct HitGroups {
+  static constexpr int kMultipliers = 11;  // 0 to 10 in every score mode
+  std::array<std::array<std::array<int64_t, 2>, 2>, kMultipliers> count{};  // [m][gogo][big]
+  int64_t combo = 0;                                                        // hits in all
+};
+
+HitGroups GroupHits(const StepwisePath& path, uint16_t scoreMode) {
+  HitGroups groups;
   for (const PathHit& h : path.hits) {
-    ++combo;
-    const int64_t m = ComboMultiplier(scoreMode, static_cast<int32_t>(combo));
-    const double base = static_cast<double>(m * w.D + w.I) * (1 + 0.2 * h.gogo);
-    S += (h.big ? 20 : 10) * Trunc(base / 10);
+    ++groups.combo;
+    const int m =
+        ComboMultiplier(scoreMode, static_cast<int32_t>(std::min<int64_t>(groups.combo, 1000)));
+    groups.count[m][h.gogo][h.big]++;
+  }
+  return groups;
+}
+
+// Total of one perfect play with the parameters of w.
+int64_t StepwisePass(const Working& w, const HitGroups& hits, const StepwisePath& path,
+                     const CourseStats& s, uint16_t scoreMode) {
+  int64_t S = 0;
+  for (int m = 0; m < HitGroups::kMultipliers; ++m) {
+    for (int g = 0; g < 2; ++g) {
+      const auto& n = hits.count[m][g];
+      if (n[0] == 0 && n[1] == 0) continue;
+      const double base = static_cast<double>(m * w.D + w.I) * (1 + 0.2 * g);
+      const int64_t tens = Trunc(base / 10);
+      S += 10 * tens * n[0] + 20 * tens * n[1];
+    }
   }
   int64_t bursts = w.balloons;
   double perRollHit = 300;
   if (scoreMode == 2) {
-    bursts += 2 * (combo / 100);  // the 10000 bonus per 100 combo
+    bursts += 2 * (hits.combo / 100);  // the 10000 bonus per 100 combo
     perRollHit = 100;
   }
   S += 10 *
@@ -183,9 +204,10 @@ void Stepwise(const ScoreParameterInputs& in, Working& w, PlayerState& player) {
   if (w.course > 3 || (w.initGiven && !w.diffFree)) return;
 
   const StepwisePath path = BuildStepwisePath(in.chart, in.noteTable, w.d, player.scoreMode == 2);
+  const HitGroups hits = GroupHits(path, player.scoreMode);
   const CourseStats& s = player.stats[w.d];
   for (int pass = 1;; ++pass) {
-    const int64_t S = StepwisePass(w, path, s, player.scoreMode);
+    const int64_t S = StepwisePass(w, hits, path, s, player.scoreMode);
     const int64_t miss = std::llabs(w.T - S);
     if (pass >= 450 && miss < 25000) return;
     AdjustStepwise(w, S, pass);
