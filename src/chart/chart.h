@@ -115,9 +115,9 @@ struct CourseStats {
 // One player's course. Arrays marked "per track" hold track 0's records, then track 1's,
 // then track 2's; track t owns [xFirst[t], xFirst[t] + xCount[t]).
 struct Chart {
-  uint16_t gameType = 0;  // 0 drum, 1 panel, 2 keyed
-  std::vector<TempoChange> tempoChanges;      // entry 0: the header tempo
-  std::vector<MeasureChange> measureChanges;  // entry 0: ratio 1.0 from measure 1
+  uint16_t gameType = 0;                       // 0 drum, 1 panel, 2 keyed
+  std::vector<TempoChange> tempoChanges;       // entry 0: the header tempo
+  std::vector<MeasureChange> measureChanges;   // entry 0: ratio 1.0 from measure 1
   std::vector<BarLineSwitch> barLineSwitches;  // per track
   std::vector<ScrollChange> scrollChanges;     // per track
   std::vector<GogoSpan> gogoSpans;             // per track
@@ -168,18 +168,19 @@ struct ChartSet {
   std::array<uint16_t, kMaxTracks> denseBalloonCounts{};  // both players together
   std::array<std::array<int32_t, kMaxTracks>, kMaxPlayers> barLineCursor{};
   int playerCount = 1;
-  double initialBpm = 120.0;         // BPM: of the last player read
-  double musicVolumeFactor = 1.0;    // SONGVOL: / 100, not limited
-  std::string chartFolder;           // the chart path up to and including its last '/'
-  std::string currentChartPath;      // the chart being played
-  bool towerCourse = false;          // the course read is Tower (5)
-  bool kbfChart = false;             // the file is the fixed-grid .kbf variant
-  std::string windowTitle;           // CP932, as set on the window
+  double initialBpm = 120.0;       // BPM: of the last player read
+  double musicVolumeFactor = 1.0;  // SONGVOL: / 100, not limited
+  std::string chartFolder;         // the chart path up to and including its last '/'
+  std::string currentChartPath;    // the chart being played
+  bool towerCourse = false;        // the course read is Tower (5)
+  bool kbfChart = false;           // the file is the fixed-grid .kbf variant
+  std::string windowTitle;         // CP932, as set on the window
 };
 
 struct ChartReadContext;  // chart/chart_reader.h: what the reader needs and fills
 
-// Empties every array and zeroes every per-track count and index of both charts.
+// Empties every array and zeroes every per-track count and index of both charts; the players'
+// courses stay.
 void freeChart(ChartSet& set);
 // Chooses the chart (path, course file, select screen or dialog) and reads every player's
 // course into context.set and context.players. 0 on success, -1 when no chart was chosen,

@@ -35,20 +35,20 @@ struct ChartReadContext {
   SongEntry& stageSong;  // the stage's song record (header scan + high scores)
   CourseModeState& course;
 
-  int playerCount = 1;            // 1 or 2
-  int stageMode = 0;              // 0 open the pending path; odd: reload; 2: back to select
-  bool stableScoreMode = false;   // F6: every note worth the same
-  std::string pendingChartPath;   // consumed by the read
-  std::string programDirectory;   // SONG: paths are relative to it
+  int playerCount = 1;           // 1 or 2
+  int stageMode = 0;             // 0 open the pending path; odd: reload; 2: back to select
+  bool stableScoreMode = false;  // F6: every note worth the same
+  std::string pendingChartPath;  // consumed by the read
+  std::string programDirectory;  // SONG: paths are relative to it
   // The select screen: returns the chosen path ("" when none) and may set the players'
   // courses. Unset: no select screen is available.
   std::function<std::string(ChartReadContext&)> selectSong;
 
   // Values the skin provides.
-  int32_t gaugeLength = 0;        // G: the norma gauge picture's length in pixels
-  int32_t gaugeMargin = 0;        // K: the gauge unit width in pixels
-  int32_t dancerLoopBeats = 4;    // N of the N-beat phase
-  bool notesStripHas13 = false;   // the "notes" strip holds 13 pictures: potatoes look like rolls
+  int32_t gaugeLength = 0;       // G: the norma gauge picture's length in pixels
+  int32_t gaugeMargin = 0;       // K: the gauge unit width in pixels
+  int32_t dancerLoopBeats = 4;   // N of the N-beat phase
+  bool notesStripHas13 = false;  // the "notes" strip holds 13 pictures: potatoes look like rolls
 };
 
 }  // namespace kb

@@ -1,0 +1,37 @@
+#include "select/course_file.h"
+
+#include <algorithm>
+
+#include "chart/chart_text.h"
+#include "platform/encoding.h"
+#include "platform/files.h"
+#include "select/song_header.h"
+
+namespace kb {
+
+int ReadCourseFile(SongEntry& entry, const std::string& programDirectory, CourseSongTable& table) {
+  table.paths.clear();
+  const std::string& path = entry.path;
+  if (path.size() < 4 || path.compare(path.size() - 4, 4, ".kbc") != 0) return -1;
+  const auto bytes = ReadWholeFile(path, 64ull << 20);
+  if (!bytes) return -1;
+  ScanSongHeader(entry);
+  bool utf8 = false;
+  for (const ChartLine& line : SplitChartLines(*bytes, 511, &utf8)) {
+    if (line.text.compare(0, 5, "SONG:") != 0) continue;
+    std::string value = utf8 ? line.original.substr(std::min<size_t>(5, line.original.size()))
+                             : Cp932ToUtf8(std::string_view(line.text).substr(5));
+    std::replace(value.begin(), value.end(), '\\', '/');
+    // The name ends three characters after its last '.', which also drops trailing blanks.
+    const size_t dot = value.rfind('.');
+    if (dot != std::string::npos) {
+      value.resize(std::min(value.size(), dot + 4));
+    } else {
+      while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.pop_back();
+    }
+    table.paths.push_back(programDirectory + "/" + value);
+  }
+  return 0;
+}
+
+}  // namespace kb

@@ -30,14 +30,14 @@ enum MusicKind : uint16_t {
 struct SongEntry {
   uint16_t kind = kEntryRoot;
   std::string path;
-  std::string title;     // "untitled" when the file cannot be opened
-  std::string subtitle;  // without its "--" / "++" marker
+  std::string title;              // "untitled" when the file cannot be opened
+  std::string subtitle;           // without its "--" / "++" marker
   std::array<double, 6> level{};  // per course index 0..5
   uint16_t musicKind = kMusicNone;
   std::string musicPath;  // the chart's folder + WAVE:
   uint16_t songVolume = 100;
-  uint32_t demoStart = 0;  // ms
-  uint16_t songCount = 0;  // course files: SONG: lines
+  uint32_t demoStart = 0;               // ms
+  uint16_t songCount = 0;               // course files: SONG: lines
   std::vector<SongEntry*> courseSongs;  // course files: the entry of each song, in file order
   std::array<uint32_t, 6> highScore{};
   std::array<std::array<uint16_t, 4>, 6> highScoreCounts{};  // Great, Good, Bad, roll hits

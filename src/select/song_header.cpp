@@ -1,0 +1,190 @@
+#include "select/song_header.h"
+
+#include <algorithm>
+#include <string>
+
+#include "chart/chart_text.h"
+#include "platform/encoding.h"
+#include "platform/files.h"
+
+namespace kb {
+namespace {
+
+constexpr size_t kScanLineBytes = 511;
+constexpr size_t kTextBytes = 255;
+// A chart is a text file; anything far larger is not read.
+constexpr uint64_t kScanFileLimit = 64ull << 20;
+
+bool Starts(std::string_view text, std::string_view word) {
+  return text.substr(0, word.size()) == word;
+}
+bool Has(std::string_view text, char c) {
+  return text.find(c) != std::string_view::npos;
+}
+bool Has(std::string_view text, std::string_view s) {
+  return text.find(s) != std::string_view::npos;
+}
+
+std::string CutText(std::string_view text) {
+  return std::string(Cp932Truncate(text, kTextBytes));
+}
+
+// "sub\song.ogg" in CP932 (or UTF-8 in a UTF-8 file) -> filesystem bytes with '/'.
+std::string FileNameFromChart(std::string_view original, bool utf8File) {
+  std::string name = utf8File ? std::string(original) : Cp932ToUtf8(original);
+  std::replace(name.begin(), name.end(), '\\', '/');
+  return name;
+}
+
+uint16_t MusicKindOf(std::string_view value) {
+  const size_t dot = value.rfind('.');
+  if (dot == std::string_view::npos) return kMusicNone;
+  const std::string_view ext = value.substr(dot, 4);
+  if (ext == ".wav") return kMusicWav;
+  if (ext == ".ogg") return kMusicOgg;
+  if (ext == ".mp3") return kMusicMp3;
+  return kMusicNone;
+}
+
+uint16_t SideValue(std::string_view value) {
+  uint16_t side = 3;
+  if (Has(value, 'N') || Has(value, 'n')) {
+    side = 1;
+  } else if (Has(value, 'E') || Has(value, 'e')) {
+    side = 2;
+  } else if (Has(value, 'B') || Has(value, 'b')) {
+    side = 3;
+  }
+  const auto number = ScanUnsigned(value);
+  if (number && *number >= 1 && *number <= 3) side = static_cast<uint16_t>(*number);
+  return side;
+}
+
+void ApplyCourse(SongEntry& entry, std::string_view value, int& current) {
+  const int course = RecognizeCourseValue(value);
+  if (course >= 0) {
+    current = course;
+  } else if (current < 0) {
+    current = 3;
+  }
+  entry.courseMask |= static_cast<uint16_t>(1u << current);
+  if (entry.firstCourse == 255) entry.firstCourse = static_cast<uint32_t>(current);
+}
+
+void ScanChartLine(SongEntry& entry, const ChartLine& line, bool utf8File, int& current) {
+  const std::string_view text = line.text;
+  if (Starts(text, "TITLE:")) {
+    entry.title = CutText(text.substr(6));
+  } else if (Starts(text, "SUBTITLE:")) {
+    std::string_view value = text.substr(9);
+    if (Starts(value, "--") || Starts(value, "++")) value.remove_prefix(2);
+    entry.subtitle = CutText(value);
+  } else if (Starts(text, "LEVEL:")) {
+    const double level = ScanDouble(text.substr(6)).value_or(0.0);
+    if (current < 0) {
+      entry.level.fill(level);
+    } else {
+      entry.level[static_cast<size_t>(current)] = level;
+    }
+  } else if (Starts(text, "WAVE:")) {
+    const uint16_t kind = MusicKindOf(text.substr(5));
+    if (kind == kMusicNone && entry.musicKind == kMusicNone) return;
+    if (kind != kMusicNone) entry.musicKind = kind;
+    std::string_view original = line.original;
+    original.remove_prefix(std::min<size_t>(5, original.size()));
+    entry.musicPath = FolderOf(entry.path) + FileNameFromChart(original, utf8File);
+  } else if (Starts(text, "COURSE:")) {
+    ApplyCourse(entry, text.substr(7), current);
+  } else if (Starts(text, "SONGVOL:")) {
+    if (auto volume = ScanUnsigned(text.substr(8)))
+      entry.songVolume = static_cast<uint16_t>(*volume);
+  } else if (Starts(text, "DEMOSTART:")) {
+    if (auto seconds = ScanDouble(text.substr(10))) {
+      entry.demoStart = static_cast<uint32_t>(TruncToI32(*seconds * 1000.0));
+    }
+  } else if (Starts(text, "SIDE:")) {
+    entry.side = SideValue(text.substr(5));
+  } else if (Starts(text, "#START")) {
+    const std::string_view rest = text.substr(6);
+    const size_t course = current < 0 ? 3 : static_cast<size_t>(current);
+    uint16_t& styles = entry.playStyles[course];
+    if (Has(rest, "P1") || Has(rest, "p1")) styles |= 2;
+    if (Has(rest, "P2") || Has(rest, "p2")) styles |= 4;
+    if (!Has(rest, 'P') && !Has(rest, 'p')) styles |= 1;
+  } else if (Starts(text, "#BRANCHSTART")) {
+    entry.hasBranches = 1;
+  }
+}
+
+}  // namespace
+
+int RecognizeCourseValue(std::string_view value) {
+  if (const auto number = ScanUnsigned(value); number && *number <= 5) {
+    return static_cast<int>(*number);
+  }
+  int course = -1;
+  auto at = [&](char letter, std::string_view a, std::string_view b = {}) {
+    const size_t pos = value.find(letter);
+    if (pos == std::string_view::npos) return -1;
+    const std::string_view from = value.substr(pos);
+    return (Starts(from, a) || (!b.empty() && Starts(from, b))) ? 1 : 0;
+  };
+  if (Has(value, 'E')) {
+    if (at('E', "Easy", "EASY") == 1)
+      course = 0;
+    else if (at('E', "Edit", "EDIT") == 1)
+      course = 4;
+  } else {
+    if (at('e', "easy") == 1)
+      course = 0;
+    else if (at('e', "edit") == 1)
+      course = 4;
+  }
+  if (Has(value, 'N') ? at('N', "Normal", "NORMAL") == 1 : at('n', "normal") == 1) course = 1;
+  if (Has(value, 'H') || at('h', "hard") == 1) course = 2;
+  if (Has(value, 'O') ? at('O', "Oni", "ONI") == 1 : at('o', "oni") == 1) course = 3;
+  if (Has(value, 't') ? at('t', "tower") == 1 : at('T', "Tower", "TOWER") == 1) course = 5;
+  return course;
+}
+
+void ScanSongHeader(SongEntry& entry) {
+  entry.level.fill(0.0);
+  entry.playStyles.fill(0);
+  entry.songVolume = 100;
+  entry.side = 3;
+  entry.firstCourse = 255;
+  entry.hasBranches = 0;
+  entry.songCount = 0;
+  entry.musicKind = kMusicNone;
+  entry.demoStart = 0;
+  entry.subtitle.clear();
+  entry.courseMask = 0;
+  const auto bytes = ReadWholeFile(entry.path, kScanFileLimit);
+  if (!bytes) {
+    entry.title = "untitled";
+  } else {
+    bool utf8 = false;
+    const std::vector<ChartLine> lines = SplitChartLines(*bytes, kScanLineBytes, &utf8);
+    int current = -1;
+    for (const ChartLine& line : lines) {
+      if (entry.kind == kEntryCourseFile) {
+        const std::string_view text = line.text;
+        if (Starts(text, "TITLE:")) {
+          entry.title = CutText(text.substr(6));
+        } else if (Starts(text, "COURSE:")) {
+          ApplyCourse(entry, text.substr(7), current);
+        } else if (Starts(text, "SONG:") && entry.songCount < 65535) {
+          ++entry.songCount;
+        }
+      } else {
+        ScanChartLine(entry, line, utf8, current);
+      }
+    }
+  }
+  if (entry.firstCourse == 255) {
+    entry.firstCourse = 3;
+    entry.courseMask = 8;
+  }
+}
+
+}  // namespace kb

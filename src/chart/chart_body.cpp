@@ -1,0 +1,576 @@
+// Commands, measures, note times and branch sections of a course block.
+#include "chart/chart_body.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "chart/chart_header.h"
+#include "chart/chart_text.h"
+
+namespace kb {
+namespace {
+
+constexpr size_t kMeasureTextBytes = 511;
+constexpr size_t kScannedCharacters = 256;
+constexpr int32_t kMeasureLimit = 65535;     // measure indexes are u16
+constexpr size_t kRecordLimit = 65535;       // per-player arrays: u16 counts
+constexpr size_t kTrackRecordLimit = 21845;  // per-track arrays: three ranges share u16 indexes
+
+bool Starts(std::string_view text, std::string_view word) {
+  return text.substr(0, word.size()) == word;
+}
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+bool IsHexDigit(char c) {
+  return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+int32_t ClampTime(int64_t t) {
+  return static_cast<int32_t>(std::clamp<int64_t>(t, 0, INT32_MAX));
+}
+template <typename T>
+bool Room(const std::vector<T>& v, size_t limit) {
+  return v.size() < limit;
+}
+
+// "%lf, %lf" after the first comma of a #BRANCHSTART argument.
+void ReadThresholds(std::string_view arg, double& expert, double& master) {
+  const size_t comma = arg.find(',');
+  if (comma == std::string_view::npos) return;
+  std::string_view rest = arg.substr(comma + 1);
+  const auto first = ScanDouble(rest);
+  if (!first) return;
+  expert = *first;
+  // Skip the number just read, then expect a comma.
+  size_t i = 0;
+  while (i < rest.size() && (rest[i] == ' ' || rest[i] == '\t')) ++i;
+  while (i < rest.size() && (IsDigit(rest[i]) || rest[i] == '.' || rest[i] == '+' ||
+                             rest[i] == '-' || rest[i] == 'e' || rest[i] == 'E')) {
+    ++i;
+  }
+  while (i < rest.size() && (rest[i] == ' ' || rest[i] == '\t')) ++i;
+  if (i >= rest.size() || rest[i] != ',') return;
+  if (const auto second = ScanDouble(rest.substr(i + 1))) master = *second;
+}
+
+}  // namespace
+
+BodyReader::BodyReader(const BodyConfig& config, BodyOutput& out) : config_(config), out_(out) {
+  TempoChange first;
+  first.bpm = config.initialBpm;
+  first.measure = 1;
+  first.posDen = 4;
+  out_.tempo = {first};
+  out_.measureChanges = {MeasureChange{1, 1.0}};
+  nonZeroRatios_ = {0};
+  currentBpm_ = config.initialBpm;
+}
+
+void BodyReader::Line(std::string_view raw) {
+  if (stopped_) return;
+  const bool hex = config_.gameType == 1 || config_.gameType == 2;
+  const std::string_view line = CleanBodyLine(raw, hex);
+  if (line.empty()) return;
+  const signed char c = static_cast<signed char>(line[0]);
+  const signed char d = line.size() > 1 ? static_cast<signed char>(line[1]) : 0;
+  if (!config_.kbf) {
+    const bool ignored =
+        (c < '0' || d >= ':') && (c == '#' ? IsDigit(static_cast<char>(d)) : c != ',');
+    if (ignored && !(hex && IsHexDigit(line[0]))) return;
+  }
+  if (line[0] == '#') {
+    Command(line);
+    return;
+  }
+  // Without #BRANCHEND, a later track that has read more measures than the first one ends
+  // the section at its next note line.
+  if (IsDigit(line[0]) && inSection_ && scope_ != 255 && trackCommands_ >= 2 &&
+      trackMeasures_ > firstTrackMeasures_) {
+    EndSection(false);
+  }
+  NoteCharacters(line);
+}
+
+void BodyReader::Command(std::string_view line) {
+  if (config_.kbf) {
+    if (Starts(line, "#BPMCHANGE")) TempoCommand(line.substr(10));
+    return;
+  }
+  if (Starts(line, "#BPMCHANGE")) {
+    TempoCommand(line.substr(10));
+  } else if (Starts(line, "#MEASURE")) {
+    MeasureCommand(line.substr(8));
+  } else if (Starts(line, "#SCROLL")) {
+    ScrollCommand(line.substr(7));
+  } else if (Starts(line, "#GOGOSTART")) {
+    GogoStartCommand();
+  } else if (Starts(line, "#GOGOEND")) {
+    GogoEndCommand();
+  } else if (Starts(line, "#DELAY")) {
+    DelayCommand(line.substr(6));
+  } else if (Starts(line, "#BARLINEON") || Starts(line, "#BARLINEOFF")) {
+    const int visible = Starts(line, "#BARLINEON") ? 1 : 0;
+    for (int t = ScopeBegin(); t < ScopeEnd(); ++t) {
+      auto& list = out_.tracks[t].barLines;
+      if (Room(list, kTrackRecordLimit - 1)) {
+        list.push_back({static_cast<uint16_t>(m_), visible});
+      }
+    }
+  } else if (Starts(line, "#SECTION")) {
+    if (Room(out_.sectionMeasures, kRecordLimit - 1)) out_.sectionMeasures.push_back(m_);
+  } else if (Starts(line, "#LEVELHOLD")) {
+    for (int t = ScopeBegin(); t < ScopeEnd(); ++t) {
+      auto& list = out_.tracks[t].holds;
+      if (Room(list, kTrackRecordLimit)) list.push_back({static_cast<uint16_t>(m_), 0});
+      work_[t].hasLevelHold = true;
+    }
+  } else if (Starts(line, "#BRANCHSTART")) {
+    BranchStartCommand(line.substr(12));
+  } else if (Starts(line, "#BRANCHEND")) {
+    if (scope_ != 255) EndSection(true);
+  } else if (Starts(line, "#N")) {
+    TrackCommand(0);
+  } else if (Starts(line, "#E") && !Starts(line, "#END")) {
+    TrackCommand(1);
+  } else if (Starts(line, "#M")) {
+    TrackCommand(2);
+  }
+}
+
+void BodyReader::TempoCommand(std::string_view arg) {
+  if (!FirstTrack()) return;
+  const auto bpm = ScanDouble(arg, 8);
+  // A tempo of 0 or below would make every later time infinite or run backwards.
+  if (!bpm || *bpm <= 0.0 || !Room(out_.tempo, kRecordLimit)) return;
+  TempoChange change;
+  change.bpm = *bpm;
+  change.measure = static_cast<uint16_t>(std::min(m_ + 1, kMeasureLimit));
+  out_.tempo.push_back(change);
+  AppendToMeasure("#");
+}
+
+void BodyReader::MeasureCommand(std::string_view arg) {
+  size_t i = 0;
+  while (i < arg.size() && (arg[i] == ' ' || arg[i] == '\t')) ++i;
+  const std::string_view field = arg.substr(i, 10);
+  const auto numerator = ScanDouble(field);
+  if (!numerator) return;
+  const size_t slash = field.find('/');
+  if (slash == std::string_view::npos) return;
+  const auto denominatorText = field.substr(slash + 1);
+  const auto denominator = ScanUnsigned(denominatorText);
+  // A zero denominator keeps the ratio in force.
+  if (!denominator || *denominator == 0) return;
+  const double ratio = *numerator / static_cast<double>(static_cast<int32_t>(*denominator));
+  if (!std::isfinite(ratio)) return;
+  if (FirstTrack()) {
+    if (!Room(out_.measureChanges, kRecordLimit)) return;
+    const uint16_t from = static_cast<uint16_t>(std::min(m_ + 1, kMeasureLimit));
+    out_.measureChanges.push_back({from, ratio});
+    if (ratio != 0.0) nonZeroRatios_.push_back(out_.measureChanges.size() - 1);
+    ratio_ = ratio;
+    sumFrom_ = -1;  // the measure sums may change
+    return;
+  }
+  for (const MeasureChange& change : out_.measureChanges) {
+    if (change.fromMeasure == m_ + 1) ratio_ = change.ratio;
+  }
+}
+
+void BodyReader::ScrollCommand(std::string_view arg) {
+  const auto factor = ScanDouble(arg, 8);
+  if (!factor) return;
+  for (int t = ScopeBegin(); t < ScopeEnd(); ++t) {
+    auto& list = out_.tracks[t].scrolls;
+    if (Room(list, kTrackRecordLimit - 1)) list.push_back({1, *factor, m_, positions_ == 0});
+  }
+  AppendToMeasure("S");
+}
+
+void BodyReader::GogoStartCommand() {
+  for (int t = ScopeBegin(); t < ScopeEnd(); ++t) {
+    auto& spans = out_.tracks[t].gogos;
+    TrackWork& w = work_[t];
+    if (w.gogoIndex < spans.size() && spans[w.gogoIndex].startMs != 0 &&
+        spans[w.gogoIndex].endMs == 0) {
+      ++w.gogoIndex;  // a second #GOGOSTART without #GOGOEND opens a new span
+    }
+    if (w.gogoIndex >= spans.size()) {
+      if (!Room(spans, kTrackRecordLimit)) continue;
+      spans.resize(w.gogoIndex + 1);
+    }
+    GogoSpan& span = spans[w.gogoIndex];
+    span.startMs = 1;
+    span.startMeasure = m_;
+    span.startAtMeasureStart = positions_ == 0;
+    w.gogoOpen = true;
+  }
+  parseGogo_ = true;
+  AppendToMeasure("G");
+}
+
+void BodyReader::GogoEndCommand() {
+  for (int t = ScopeBegin(); t < ScopeEnd(); ++t) {
+    TrackWork& w = work_[t];
+    auto& spans = out_.tracks[t].gogos;
+    if (!w.gogoOpen || w.gogoIndex >= spans.size()) continue;
+    GogoSpan& span = spans[w.gogoIndex];
+    span.endMs = 1;
+    span.endMeasure = m_;
+    span.endAtMeasureStart = positions_ == 0;
+    ++w.gogoIndex;
+    w.gogoOpen = false;
+  }
+  parseGogo_ = false;
+  AppendToMeasure("H");
+}
+
+void BodyReader::DelayCommand(std::string_view arg) {
+  if (!FirstTrack()) return;
+  const auto seconds = ScanDouble(arg, 10);
+  if (!seconds) return;
+  const int32_t ms = TruncToI32(*seconds * 1000.0);
+  if (ms == 0 || !Room(out_.delays, kRecordLimit)) return;
+  out_.delays.push_back({ms, 0, 0.0});
+  AppendToMeasure("D");
+}
+
+void BodyReader::BranchStartCommand(std::string_view arg) {
+  if (scope_ != 255) EndSection(false);
+  if (!Room(out_.sections, kRecordLimit)) return;
+  arg = arg.substr(0, 50);
+  BranchSection section;
+  if (arg.find_first_of("rR") != std::string_view::npos) {
+    section.conditionType = 1;
+  } else if (arg.find_first_of("sS") != std::string_view::npos) {
+    section.conditionType = 2;
+  }
+  ReadThresholds(arg, section.expertThreshold, section.masterThreshold);
+  section.startMeasure = static_cast<uint16_t>(m_);
+  const double expert = section.expertThreshold, master = section.masterThreshold;
+  if (master <= 0) {
+    section.presetDecided = 1;
+    section.presetTrack = 2;
+  } else if (section.conditionType == 0 && master > 100 && expert <= 0) {
+    section.presetDecided = 1;
+    section.presetTrack = 1;
+  } else if (section.conditionType == 0 && master > 100 && expert > 100) {
+    section.presetDecided = 1;
+    section.presetTrack = 0;
+  }
+  out_.sections.push_back(section);
+  out_.sectionEnded.push_back(false);
+  sectionIndex_ = out_.sections.size() - 1;
+  inSection_ = true;
+  sectionStart_ = m_;
+  sectionRatio_ = ratio_;
+  scope_ = 0;
+  trackCommands_ = 0;
+  firstTrackMeasures_ = 0;
+  trackMeasures_ = 0;
+  openedWithoutHold_ = 0;
+  decided_ = section.presetDecided != 0;
+  presetTrack_ = section.presetTrack;
+}
+
+void BodyReader::TrackCommand(int track) {
+  if (track >= config_.trackCount) track = config_.trackCount - 1;
+  scope_ = track;
+  if (!inSection_) return;  // outside a section only the scope changes
+  ++trackCommands_;
+  if (trackCommands_ == 1) {
+    savedText_ = text_;
+  } else if (firstTrackMeasures_ == 0) {
+    firstTrackMeasures_ = trackMeasures_;
+  }
+  m_ = sectionStart_;
+  ratio_ = sectionRatio_;
+  trackMeasures_ = 0;
+  if (!work_[track].hasLevelHold) ++openedWithoutHold_;
+  if (openedWithoutHold_ >= 2) {
+    text_.clear();
+    positions_ = 0;
+  }
+}
+
+void BodyReader::EndSection(bool atBranchEnd) {
+  scope_ = 255;
+  if (!inSection_) return;
+  // A section read in one track only ends after that track's measures.
+  if (firstTrackMeasures_ == 0 && trackCommands_ <= 1) firstTrackMeasures_ = trackMeasures_;
+  m_ = std::min(sectionStart_ + firstTrackMeasures_, kMeasureLimit - 1);
+  out_.sections[sectionIndex_].endMeasure = static_cast<uint16_t>(m_);
+  out_.sectionEnded[sectionIndex_] = true;
+  inSection_ = false;
+  decided_ = false;
+  trackCommands_ = 0;
+  tempoIndex_ = LastPlacedTempo();
+  currentBpm_ = out_.tempo[tempoIndex_].bpm;
+  if (atBranchEnd) {
+    text_.clear();
+    for (char c : savedText_) {
+      if (c == '#' || c == 'H') text_.push_back(c);
+    }
+  } else {
+    text_ = savedText_;
+  }
+  RecountPositions();
+}
+
+void BodyReader::NoteCharacters(std::string_view line) {
+  const bool hex = config_.gameType == 1 || config_.gameType == 2;
+  const size_t count = std::min(line.size(), kScannedCharacters);
+  for (size_t i = 0; i < count; ++i) {
+    const char c = line[i];
+    if (c == '/' && i + 1 < line.size() && line[i + 1] == '/') break;
+    if (c == ',' && !config_.kbf) {
+      MeasureEnd();
+      break;
+    }
+    if (hex && IsHexDigit(c)) {
+      static constexpr const char* kBits[16] = {"0000", "0001", "0010", "0011", "0100", "0101",
+                                                "0110", "0111", "1000", "1001", "1010", "1011",
+                                                "1100", "1101", "1110", "1111"};
+      const int value = IsDigit(c) ? c - '0' : (c | 0x20) - 'a' + 10;
+      if (text_.size() + 4 <= kMeasureTextBytes) {
+        text_ += kBits[value];
+        ++positions_;
+      }
+    } else if (!hex && IsDigit(c)) {
+      if (text_.size() < kMeasureTextBytes) {
+        text_.push_back(c);
+        ++positions_;
+      }
+      if (config_.kbf && positions_ >= 16) {
+        MeasureEnd();
+        break;
+      }
+    }
+    if (stopped_) break;
+  }
+}
+
+void BodyReader::AppendToMeasure(std::string_view marker) {
+  if (text_.size() + marker.size() <= kMeasureTextBytes) text_ += marker;
+}
+
+void BodyReader::RecountPositions() {
+  const bool hex = config_.gameType == 1 || config_.gameType == 2;
+  int32_t count = 0;
+  for (char c : text_) {
+    if (hex ? (c == '0' || c == '1') : IsDigit(c)) ++count;
+  }
+  positions_ = hex ? count / 4 : count;
+}
+
+double BodyReader::RatioOfMeasure(int32_t measure1) const {
+  for (auto it = nonZeroRatios_.rbegin(); it != nonZeroRatios_.rend(); ++it) {
+    const MeasureChange& change = out_.measureChanges[*it];
+    if (change.fromMeasure <= measure1) return change.ratio;
+  }
+  return 1.0;
+}
+
+int32_t BodyReader::MeasureStart(const TempoChange& t, int32_t m, int64_t delay) {
+  const double beat = 60000.0 / t.bpm;
+  const double posFraction = t.posDen != 0 ? static_cast<double>(t.posNum) / t.posDen : 0.0;
+  if (config_.kbf) {
+    const int64_t start = int64_t{t.timeMs} + TruncToI32((1 - posFraction) * 4 * beat) +
+                          TruncToI32(static_cast<double>(m - t.measure) * 4 * beat);
+    return ClampTime(start);
+  }
+  const double x = m == 0 ? 0.0 : RatioOfMeasure(t.measure);
+  // S: 4 * ratio over the measures after the tempo record's measure and before m, summed in
+  // order and kept between calls.
+  const int32_t from = t.measure;  // 0-based index of the measure after it
+  if (sumFrom_ != from || sumTo_ > m) {
+    sumFrom_ = from;
+    sumTo_ = from;
+    sum_ = 0.0;
+  }
+  for (; sumTo_ < m; ++sumTo_) sum_ += 4 * RatioOfMeasure(sumTo_ + 1);
+  const double s = m > from ? sum_ : 0.0;
+  const int64_t start = int64_t{t.timeMs} + TruncToI32(4 * x * (1 - posFraction) * beat) + delay +
+                        TruncToI32(s * beat);
+  return ClampTime(start);
+}
+
+void BodyReader::SetMeasureStart(int32_t m, int32_t time) {
+  auto& table = out_.measureStartTimes;
+  if (static_cast<size_t>(m) >= table.size()) table.resize(static_cast<size_t>(m) + 1, 0);
+  table[m] = time;
+}
+
+size_t BodyReader::LastPlacedTempo() const {
+  return placedTempo_ > 0 ? placedTempo_ - 1 : 0;
+}
+
+size_t BodyReader::LookupTempo(int32_t measure, int32_t p, int32_t n) const {
+  // Placed records lie in chart order, so the last one at or before the position is found by
+  // a binary search over them.
+  const auto begin = out_.tempo.begin();
+  const auto end = begin + static_cast<std::ptrdiff_t>(placedTempo_);
+  const auto after = std::upper_bound(begin, end, 0, [&](int, const TempoChange& t) {
+    if (t.measure - 1 != measure) return t.measure - 1 > measure;
+    return int64_t{t.posNum} * n > int64_t{p} * t.posDen;
+  });
+  const size_t index = static_cast<size_t>(after - begin);
+  return index > 0 ? index - 1 : 0;
+}
+
+void BodyReader::MeasureEnd() {
+  if (m_ >= kMeasureLimit - 1) {
+    stopped_ = true;  // measure indexes and counts are u16
+    return;
+  }
+  const bool hex = config_.gameType == 1 || config_.gameType == 2;
+  const int32_t n = std::max(1, hex ? positions_ / 4 : positions_);
+  const int32_t measure = m_;
+  if (FirstTrack()) {
+    SetMeasureStart(measure, MeasureStart(out_.tempo[tempoIndex_], measure, delaySinceTempo_));
+  } else if (static_cast<size_t>(measure) >= out_.measureStartTimes.size()) {
+    // A later track running past the first one: time the measure as the first track would.
+    // n = 0 takes every record of the measure before, whatever its position.
+    const TempoChange& t = out_.tempo[LookupTempo(measure - 1, 1, 0)];
+    SetMeasureStart(measure, MeasureStart(t, measure, 0));
+  }
+  if (scope_ != 255) ++trackMeasures_;
+  ++m_;
+  out_.measureCount = std::max(out_.measureCount, m_);
+  PlaceMeasure(measure, n);
+  delayInMeasure_ = 0;
+  prevDen_ = n;
+  text_.clear();
+  positions_ = 0;
+}
+
+int32_t BodyReader::PositionTime(int32_t measure, int32_t p, int32_t n, bool digit) {
+  if (!FirstTrack()) tempoIndex_ = LookupTempo(measure, p, n);
+  const TempoChange& t = out_.tempo[tempoIndex_];
+  currentBpm_ = t.bpm;
+  const double ratio = config_.kbf ? 1.0 : ratio_;
+  const int64_t delay = config_.kbf ? 0 : delayInMeasure_;
+  int64_t v;
+  if (t.posDen != 0 && t.measure == measure + 1 && t.posNum > 0 &&
+      int64_t{t.posNum} * n <= int64_t{p} * t.posDen) {
+    const double steps = p - static_cast<double>(n) * t.posNum / t.posDen;
+    v = int64_t{t.timeMs} + TruncToI32(4 * steps / n * 60000 / t.bpm * ratio) + delay;
+  } else {
+    v = int64_t{out_.measureStartTimes[measure]} + TruncToI32(60000 / t.bpm * 4 * p / n * ratio) +
+        delay;
+  }
+  int32_t time = ClampTime(v);
+  if (time == 0 && AnyTrackEmpty()) time = 5;
+  if (config_.kbf && digit) {
+    if (lastCharV_ >= 0 && time <= lastCharV_) time = lastCharV_ + 5;
+    lastCharV_ = time;
+  }
+  return time;
+}
+
+void BodyReader::PlaceMeasure(int32_t measure, int32_t n) {
+  const bool hex = config_.gameType == 1 || config_.gameType == 2;
+  int32_t p = 0;
+  const std::string text = text_;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    const int32_t v = PositionTime(measure, p, n, IsDigit(c));
+    out_.lastV = v;
+    if (hex && (c == '0' || c == '1')) {
+      PanelPosition(std::string_view(text).substr(i, 16), v);
+      ++p;
+      i += 15;
+    } else if (IsDigit(c)) {
+      if (config_.kbf) {
+        const int32_t step = TruncToI32(60000 / currentBpm_ * 4 / 16);
+        KbfDigit(c, v, std::max(0, v - step));
+      } else {
+        DrumDigit(c, v);
+      }
+      ++p;
+    } else {
+      PlaceMarker(c, measure, p, n, v);
+    }
+  }
+}
+
+void BodyReader::PlaceMarker(char marker, int32_t measure, int32_t p, int32_t n, int32_t v) {
+  switch (marker) {
+    case '#':
+      if (FirstTrack() && placedTempo_ < out_.tempo.size()) {
+        TempoChange& t = out_.tempo[placedTempo_];
+        t.posDen = static_cast<uint16_t>(n);
+        t.posNum = static_cast<uint16_t>(p);
+        t.measure = static_cast<uint16_t>(measure + 1);
+        t.timeMs = v;
+        tempoIndex_ = placedTempo_++;
+        currentBpm_ = t.bpm;
+        delaySinceTempo_ = 0;
+        delayInMeasure_ = 0;
+      }
+      break;
+    case 'S':
+      for (int t = ScopeBegin(); t < ScopeEnd(); ++t) {
+        auto& list = out_.tracks[t].scrolls;
+        size_t& cursor = work_[t].scrollCursor;
+        while (cursor < list.size() && list[cursor].timeMs != 1) ++cursor;
+        if (cursor < list.size()) list[cursor].timeMs = v == 5 ? 0 : v;
+      }
+      break;
+    case 'G':
+      for (int t = ScopeBegin(); t < ScopeEnd(); ++t) {
+        auto& spans = out_.tracks[t].gogos;
+        for (size_t k = 0; k < spans.size(); ++k) {
+          if (spans[k].startMs != 1) continue;
+          spans[k].startMs = v;
+          for (size_t j = 0; j < k; ++j) {
+            if (spans[j].endMs < 2) spans[j].endMs = v - 100;
+          }
+          break;
+        }
+        work_[t].gogoOpen = true;
+      }
+      break;
+    case 'H':
+      for (int t = ScopeBegin(); t < ScopeEnd(); ++t) {
+        for (GogoSpan& span : out_.tracks[t].gogos) {
+          if (span.endMs != 1) continue;
+          span.endMs = v == 1 ? 2 : v;
+          break;
+        }
+        work_[t].gogoOpen = false;
+      }
+      break;
+    case 'D':
+      if (FirstTrack() && delayPlaced_ < out_.delays.size()) {
+        DelaySpan& delay = out_.delays[delayPlaced_++];
+        const int32_t beat = TruncToI32(60000 / currentBpm_);
+        const int32_t den = p > 0 ? n : std::max(1, prevDen_);
+        delay.timeMs = ClampTime(int64_t{v} - TruncToI32(beat * 4 * ratio_ / den) + 5);
+        if (p > 0) {
+          delayInMeasure_ += delay.durationMs;
+        } else {
+          SetMeasureStart(measure,
+                          ClampTime(int64_t{out_.measureStartTimes[measure]} + delay.durationMs));
+        }
+        delaySinceTempo_ += delay.durationMs;
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void BodyReader::Finish() {
+  if (scope_ != 255) EndSection(false);
+  for (int t = 0; t < config_.trackCount; ++t) {
+    if (work_[t].rollOpen) EndRoll(t, out_.lastV, false);
+  }
+  out_.lastMeasureText = text_;
+  const int32_t m = std::min(m_, kMeasureLimit - 1);
+  out_.endOfLastMeasure = MeasureStart(out_.tempo[tempoIndex_], m, delaySinceTempo_);
+  out_.measureCount =
+      std::max<int32_t>(out_.measureCount, static_cast<int32_t>(out_.measureStartTimes.size()));
+}
+
+}  // namespace kb

@@ -1,0 +1,153 @@
+// The body of a course block: commands, measures, note times, branch sections, labels,
+// balloon values and statistics. One BodyReader reads one player's block in a single pass into
+// growing arrays; nothing is ever written past the end of an array.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "chart/chart.h"
+
+namespace kb {
+
+struct BodyConfig {
+  uint16_t gameType = 0;  // 0 drum, 1 panel, 2 keyed
+  bool kbf = false;       // fixed-grid chart: 16 digits per measure
+  int trackCount = 1;     // 3 when the block holds a #BRANCHSTART
+  double initialBpm = 120.0;
+  bool notesStripHas13 = false;
+  std::vector<uint16_t> balloonValues;  // this player's values in file order
+  size_t noteBudget = kNoteTableLimit;  // notes this player may write in all tracks
+};
+
+struct TrackOutput {
+  std::vector<Note> notes;
+  std::vector<BarLineSwitch> barLines;  // without the track's first {0, 1}
+  std::vector<ScrollChange> scrolls;    // without the track's first {0, 1.0}
+  std::vector<GogoSpan> gogos;
+  std::vector<LevelHold> holds;
+  CourseStats stats;
+  uint16_t balloonCount = 0;
+  uint16_t denseCount = 0;
+};
+
+struct BodyOutput {
+  std::array<TrackOutput, kMaxTracks> tracks;
+  std::vector<TempoChange> tempo;  // entry 0: the header tempo
+  std::vector<MeasureChange> measureChanges;
+  std::vector<BranchSection> sections;
+  std::vector<bool> sectionEnded;
+  std::vector<DelaySpan> delays;
+  std::vector<int32_t> sectionMeasures;  // one per #SECTION: its measure index
+  std::vector<int32_t> measureStartTimes;
+  int32_t lastV = 0;             // time of the last note position placed
+  std::string lastMeasureText;   // the measure text left when the block ended
+  int32_t endOfLastMeasure = 0;  // where a measure after the last one would start
+  int32_t measureCount = 0;
+};
+
+class BodyReader {
+ public:
+  BodyReader(const BodyConfig& config, BodyOutput& out);
+  // One line inside the block (before clean-up).
+  void Line(std::string_view line);
+  // The block's #END (or the end of the file): closes an open section and open rolls.
+  void Finish();
+
+ private:
+  struct TrackWork {
+    bool rollOpen = false;
+    size_t rollIndex = 0;
+    uint8_t rollStatMask = 0;  // tracks whose statistics the open balloon joined
+    bool rollGogo = false;     // its hits joined the gogo figures
+    bool gogoOpen = false;
+    size_t gogoIndex = 0;
+    size_t scrollCursor = 0;
+    uint16_t runLength = 0;
+    uint16_t quick = 0;
+    int32_t hitsSoFar = 0;
+    bool hasLevelHold = false;
+  };
+
+  bool FirstTrack() const { return scope_ == 255 || trackCommands_ <= 1; }
+  int ScopeBegin() const { return scope_ == 255 ? 0 : scope_; }
+  int ScopeEnd() const { return scope_ == 255 ? config_.trackCount : scope_ + 1; }
+  void Command(std::string_view line);
+  void TempoCommand(std::string_view arg);
+  void MeasureCommand(std::string_view arg);
+  void ScrollCommand(std::string_view arg);
+  void GogoStartCommand();
+  void GogoEndCommand();
+  void DelayCommand(std::string_view arg);
+  void BranchStartCommand(std::string_view arg);
+  void TrackCommand(int track);
+  void EndSection(bool atBranchEnd);
+  void NoteCharacters(std::string_view line);
+  void AppendToMeasure(std::string_view text);
+  void RecountPositions();
+  void MeasureEnd();
+  void PlaceMeasure(int32_t measure, int32_t n);
+  int32_t PositionTime(int32_t measure, int32_t p, int32_t n, bool digit);
+  size_t LookupTempo(int32_t measure, int32_t p, int32_t n) const;
+  size_t LastPlacedTempo() const;
+  double RatioOfMeasure(int32_t measure1) const;
+  int32_t MeasureStart(const TempoChange& t, int32_t m, int64_t delay);
+  void SetMeasureStart(int32_t m, int32_t time);
+  void PlaceMarker(char marker, int32_t measure, int32_t p, int32_t n, int32_t v);
+  void DrumDigit(char digit, int32_t v);
+  void KbfDigit(char digit, int32_t v, int32_t positionMs);
+  void PanelPosition(std::string_view bits, int32_t v);
+  void HitNote(int track, uint16_t kind, int32_t v);
+  void RollStart(int track, uint16_t kind, int32_t v, uint16_t hitCount);
+  void EndRoll(int track, int32_t v, bool byHitNote);
+  bool WriteNote(int track, const Note& note);
+  uint8_t StatTracks(int track) const;
+  uint16_t NextBalloonValue();
+  bool AnyTrackEmpty() const;
+
+  BodyConfig config_;
+  BodyOutput& out_;
+  std::array<TrackWork, kMaxTracks> work_{};
+  size_t notesWritten_ = 0;
+  bool stopped_ = false;  // the measure limit was reached
+
+  std::string text_;  // the measure text: note characters and marker letters
+  int32_t positions_ = 0;
+  int32_t prevDen_ = 1;
+  int32_t m_ = 0;
+  double ratio_ = 1.0;
+  size_t tempoIndex_ = 0;
+  size_t placedTempo_ = 1;  // next tempo record to place
+  int64_t delaySinceTempo_ = 0;
+  int64_t delayInMeasure_ = 0;
+  size_t delayPlaced_ = 0;
+  int scope_ = 255;
+  bool parseGogo_ = false;
+  size_t balloonNext_ = 0;
+  double currentBpm_ = 120.0;
+  int32_t lastCharV_ = -1;  // .kbf: the previous position's time
+
+  // Branch section state.
+  bool inSection_ = false;
+  size_t sectionIndex_ = 0;
+  int32_t sectionStart_ = 0;
+  double sectionRatio_ = 1.0;
+  int32_t firstTrackMeasures_ = 0;
+  int32_t trackMeasures_ = 0;
+  int trackCommands_ = 0;
+  int openedWithoutHold_ = 0;
+  std::string savedText_;
+  bool decided_ = false;
+  uint16_t presetTrack_ = 0;
+
+  // Sum of 4 * ratio over measures [sumFrom_, sumTo_), kept between measure ends.
+  int32_t sumFrom_ = -1;
+  int32_t sumTo_ = 0;
+  double sum_ = 0.0;
+  std::vector<size_t> nonZeroRatios_;  // indexes of measure changes with a ratio other than 0
+};
+
+}  // namespace kb

@@ -1,0 +1,260 @@
+// Notes of a course block: rolls and balloons, labels, balloon values and statistics.
+#include <algorithm>
+
+#include "chart/chart_body.h"
+#include "chart/chart_text.h"
+
+namespace kb {
+namespace {
+
+constexpr uint16_t kRollEndLabelKba = 255;
+constexpr uint16_t kRollEndLabelKbf = 9;
+
+bool IsBalloonKind(uint16_t kind) {
+  return kind == Balloon || kind == Potato;
+}
+void AddU16(uint16_t& field, int delta) {
+  field = static_cast<uint16_t>(std::clamp(int{field} + delta, 0, 65535));
+}
+
+}  // namespace
+
+bool BodyReader::AnyTrackEmpty() const {
+  for (int t = 0; t < config_.trackCount; ++t) {
+    if (out_.tracks[t].notes.empty()) return true;
+  }
+  return false;
+}
+
+uint16_t BodyReader::NextBalloonValue() {
+  const size_t index = balloonNext_++;
+  uint16_t value = index < config_.balloonValues.size() ? config_.balloonValues[index] : 5;
+  return value == 0 ? 5 : value;
+}
+
+bool BodyReader::WriteNote(int track, const Note& note) {
+  if (notesWritten_ >= config_.noteBudget) return false;
+  out_.tracks[track].notes.push_back(note);
+  ++notesWritten_;
+  return true;
+}
+
+uint8_t BodyReader::StatTracks(int track) const {
+  if (scope_ == 255) return static_cast<uint8_t>(1u << track);
+  uint8_t mask = 0;
+  if (!decided_ || work_[track].hasLevelHold) mask |= 1u << track;
+  if (decided_ && track == presetTrack_) {
+    for (int u = 0; u < config_.trackCount; ++u) {
+      if (!work_[u].hasLevelHold) mask |= 1u << u;
+    }
+  }
+  return mask;
+}
+
+void BodyReader::DrumDigit(char digit, int32_t v) {
+  const int begin = ScopeBegin(), end = ScopeEnd();
+  bool haveBalloonValue = false;
+  uint16_t balloonValue = 0;
+  for (int t = begin; t < end; ++t) {
+    TrackWork& w = work_[t];
+    const bool hit = digit >= '1' && digit <= '4';
+    if (w.rollOpen && (digit == '8' || hit)) EndRoll(t, v, hit);
+    if (hit) {
+      HitNote(t, static_cast<uint16_t>(digit - '1'), v);
+    } else if (digit == '5' || digit == '6' || digit == '7' || digit == '9') {
+      auto& notes = out_.tracks[t].notes;
+      if (!w.rollOpen) {
+        uint16_t hits = 0;
+        if (digit == '7' || digit == '9') {
+          // The common part takes one value for the copies in all tracks.
+          if (!haveBalloonValue || scope_ != 255) balloonValue = NextBalloonValue();
+          haveBalloonValue = true;
+          hits = balloonValue;
+        }
+        RollStart(t, static_cast<uint16_t>(digit - '1'), v, hits);
+      } else if (digit == '9' && notes[w.rollIndex].kind == Potato) {
+        notes[w.rollIndex].potatoMs = v;
+      }
+    }
+  }
+}
+
+void BodyReader::KbfDigit(char digit, int32_t v, int32_t positionBefore) {
+  TrackWork& w = work_[0];
+  if (digit >= '0' && digit <= '4' && w.rollOpen) EndRoll(0, positionBefore, false);
+  if (digit >= '1' && digit <= '4') {
+    HitNote(0, static_cast<uint16_t>(digit - '1'), v);
+  } else if ((digit == '5' || digit == '6' || digit == '7' || digit == '9') && !w.rollOpen) {
+    const bool balloon = digit == '7' || digit == '9';
+    RollStart(0, static_cast<uint16_t>(digit - '1'), v, balloon ? NextBalloonValue() : 0);
+  }
+}
+
+void BodyReader::PanelPosition(std::string_view bits, int32_t v) {
+  for (size_t lane = 0; lane < bits.size() && lane < 16; ++lane) {
+    if (bits[lane] != '1') continue;
+    Note note;
+    note.kind = static_cast<uint16_t>(lane);
+    note.timeMs = v;
+    if (!WriteNote(0, note)) return;
+    CourseStats& stats = out_.tracks[0].stats;
+    AddU16(stats.hitNotes, 1);
+    stats.notesFrom100 = std::min(stats.notesFrom100 + 1, INT32_MAX - 1);
+  }
+}
+
+void BodyReader::HitNote(int track, uint16_t kind, int32_t v) {
+  auto& notes = out_.tracks[track].notes;
+  TrackWork& w = work_[track];
+  const size_t i = notes.size();
+  Note note;
+  note.kind = kind;
+  note.timeMs = v;
+  if (config_.gameType == 0) {
+    const double h = 0.5 * 60000 / currentBpm_;
+    const int32_t q = w.quick;
+    ++w.runLength;
+    const size_t run = w.runLength;
+    if (i > 0) {
+      Note& prev = notes[i - 1];
+      const int64_t gap = int64_t{v} - prev.timeMs;
+      if (run >= 2 && gap >= TruncToI32(5 + h - 10 * q)) {
+        // The run before this note has ended.
+        if (run % 2 == 0 && (run == 4 || run >= 16) && i >= run - 1) {
+          bool allDon = true;
+          for (size_t k = 1; k < run; ++k) allDon = allDon && notes[i - k].kind == Don;
+          if (allDon) {
+            for (size_t k = 2; k + 2 <= run; k += 2) notes[i - k].seLabel = 2;
+          }
+        }
+        if (run >= 3 && q == 1 && i >= 2 &&
+            int64_t{notes[i - 1].timeMs} - notes[i - 2].timeMs <
+                TruncToI32(0.25 * 60000 / currentBpm_ - 5)) {
+          if (notes[i - 1].kind == Don) notes[i - 1].seLabel = 1;
+          if (notes[i - 1].kind == Ka) notes[i - 1].seLabel = 4;
+        }
+        w.runLength = 1;
+        w.quick = 0;
+      } else {
+        if (gap < TruncToI32(h - 5) && q == 0) {
+          if (run < 4) {
+            for (size_t k = 1; k < run && k <= i; ++k) {
+              if (notes[i - k].kind == Don) notes[i - k].seLabel = 0;
+              if (notes[i - k].kind == Ka) notes[i - k].seLabel = 3;
+            }
+          }
+          w.runLength = 2;
+          w.quick = 1;
+        }
+        if (prev.kind == Don) prev.seLabel = 1;
+        if (prev.kind == Ka) prev.seLabel = 4;
+      }
+    }
+    static constexpr uint16_t kOwnLabel[4] = {0, 3, 5, 6};
+    note.seLabel = kOwnLabel[kind];
+  }
+  if (!WriteNote(track, note)) return;
+  const uint8_t mask = StatTracks(track);
+  for (int u = 0; u < config_.trackCount; ++u) {
+    if ((mask & (1u << u)) == 0) continue;
+    CourseStats& stats = out_.tracks[u].stats;
+    const bool gogo = work_[u].gogoOpen;
+    work_[u].hitsSoFar = std::min(work_[u].hitsSoFar + 1, INT32_MAX - 1);
+    if (config_.kbf || work_[u].hitsSoFar >= 100) {
+      ++stats.notesFrom100;
+      if (gogo && !config_.kbf) ++stats.notesFrom100Gogo;
+    }
+    AddU16(stats.hitNotes, 1);
+    if (gogo) AddU16(stats.hitNotesGogo, 1);
+  }
+}
+
+void BodyReader::RollStart(int track, uint16_t kind, int32_t v, uint16_t hitCount) {
+  auto& notes = out_.tracks[track].notes;
+  TrackWork& w = work_[track];
+  Note note;
+  note.kind = kind;
+  note.timeMs = v;
+  note.hitCount = hitCount;
+  switch (kind) {
+    case Roll:
+      note.seLabel = 7;
+      break;
+    case BigRoll:
+      note.seLabel = 8;
+      break;
+    case Balloon:
+      note.seLabel = 10;
+      break;
+    default:
+      note.seLabel = config_.notesStripHas13 ? 7 : 11;
+      break;
+  }
+  if (config_.gameType == 0 && w.runLength != 0 && !notes.empty()) {
+    Note& prev = notes.back();
+    const double h = 0.5 * 60000 / currentBpm_;
+    if (int64_t{v} - prev.timeMs < TruncToI32(5 + h - 10 * w.quick)) {
+      if (prev.seLabel == 0)
+        prev.seLabel = 1;
+      else if (prev.seLabel == 3)
+        prev.seLabel = 4;
+    }
+  }
+  if (!WriteNote(track, note)) return;
+  w.rollOpen = true;
+  w.rollIndex = notes.size() - 1;
+  w.rollStatMask = 0;
+  w.rollGogo = false;
+  if (!IsBalloonKind(kind)) return;
+  AddU16(out_.tracks[track].balloonCount, 1);
+  // A .kbf balloon of more than 500 hits is dense and never joins the statistics.
+  if (config_.kbf && hitCount > 500) return;
+  w.rollStatMask = StatTracks(track);
+  w.rollGogo = parseGogo_;
+  for (int u = 0; u < config_.trackCount; ++u) {
+    if ((w.rollStatMask & (1u << u)) == 0) continue;
+    CourseStats& stats = out_.tracks[u].stats;
+    stats.balloonHits += hitCount;
+    if (parseGogo_) {
+      stats.balloonHitsGogo += hitCount;
+      AddU16(stats.balloonsGogo, 1);
+    }
+  }
+}
+
+void BodyReader::EndRoll(int track, int32_t v, bool byHitNote) {
+  TrackWork& w = work_[track];
+  w.rollOpen = false;
+  auto& notes = out_.tracks[track].notes;
+  Note& start = notes[w.rollIndex];
+  if (start.kind == Potato && start.potatoMs == 0) {
+    start.potatoMs = start.timeMs + TruncToI32(0.6 * (int64_t{v} - start.timeMs));
+  }
+  int32_t endTime = v;
+  if (byHitNote && (start.kind == Roll || start.kind == BigRoll)) endTime = std::max(0, v - 50);
+  const uint16_t kind = start.kind;
+  const uint16_t hits = start.hitCount;
+  const int32_t startTime = start.timeMs;
+  Note end;
+  end.kind = RollEnd;
+  end.timeMs = endTime;
+  end.seLabel = config_.kbf ? kRollEndLabelKbf : kRollEndLabelKba;
+  WriteNote(track, end);
+  if (!IsBalloonKind(kind)) return;
+  const double seconds = (int64_t{endTime} - startTime) / 1000.0;
+  const bool dense = config_.kbf ? hits > 500 : (seconds <= 0 || hits / seconds >= 120);
+  if (!dense) return;
+  AddU16(out_.tracks[track].denseCount, 1);
+  // Take it back out of exactly the figures it was added to.
+  for (int u = 0; u < config_.trackCount; ++u) {
+    if ((w.rollStatMask & (1u << u)) == 0) continue;
+    CourseStats& stats = out_.tracks[u].stats;
+    stats.balloonHits -= hits;
+    if (w.rollGogo) {
+      stats.balloonHitsGogo -= hits;
+      AddU16(stats.balloonsGogo, -1);
+    }
+  }
+}
+
+}  // namespace kb

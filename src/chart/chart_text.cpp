@@ -1,0 +1,155 @@
+#include "chart/chart_text.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+#include "platform/encoding.h"
+
+namespace kb {
+namespace {
+
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// Continuation bytes of a well-formed UTF-8 sequence starting with lead; 0 for ASCII, -1 for
+// a byte that cannot start one.
+int Utf8Tail(unsigned char lead) {
+  if (lead < 0x80) return 0;
+  if (lead >= 0xC2 && lead <= 0xDF) return 1;
+  if (lead >= 0xE0 && lead <= 0xEF) return 2;
+  if (lead >= 0xF0 && lead <= 0xF4) return 3;
+  return -1;
+}
+
+void AppendPieces(std::string_view text, std::string_view original, size_t maxBytes,
+                  std::vector<ChartLine>& out) {
+  const size_t nul = text.find('\0');
+  if (nul != std::string_view::npos) text = text.substr(0, nul);
+  if (maxBytes == 0) maxBytes = 1;
+  size_t pos = 0;
+  do {
+    const std::string_view piece = text.substr(pos, maxBytes);
+    // The original bytes follow the first piece only; later pieces keep their CP932 text.
+    out.push_back({std::string(piece), pos == 0 ? std::string(original) : std::string(piece)});
+    pos += maxBytes;
+  } while (pos < text.size());
+}
+
+}  // namespace
+
+bool LooksLikeUtf8(std::string_view bytes) {
+  bool nonAscii = false;
+  for (size_t i = 0; i < bytes.size();) {
+    const unsigned char lead = static_cast<unsigned char>(bytes[i]);
+    const int tail = Utf8Tail(lead);
+    if (tail < 0) return false;
+    if (tail > 0) {
+      if (bytes.size() - i <= static_cast<size_t>(tail)) return false;  // cut short
+      const unsigned char second = static_cast<unsigned char>(bytes[i + 1]);
+      if (lead == 0xE0 && second < 0xA0) return false;  // overlong
+      if (lead == 0xED && second > 0x9F) return false;  // surrogates
+      if (lead == 0xF0 && second < 0x90) return false;  // overlong
+      if (lead == 0xF4 && second > 0x8F) return false;  // above U+10FFFF
+      for (int k = 1; k <= tail; ++k) {
+        if ((static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80) return false;
+      }
+      nonAscii = true;
+    }
+    i += static_cast<size_t>(tail) + 1;
+  }
+  return nonAscii;
+}
+
+std::vector<ChartLine> SplitChartLines(std::string_view bytes, size_t maxBytes, bool* utf8Out) {
+  bool utf8 = false;
+  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") {
+    bytes.remove_prefix(3);
+    utf8 = true;
+  } else {
+    utf8 = LooksLikeUtf8(bytes);
+  }
+  if (utf8Out) *utf8Out = utf8;
+  std::vector<ChartLine> lines;
+  size_t start = 0;
+  while (start < bytes.size()) {
+    size_t end = start;
+    while (end < bytes.size() && bytes[end] != '\n' && bytes[end] != '\r') ++end;
+    const std::string_view raw = bytes.substr(start, end - start);
+    if (utf8) {
+      AppendPieces(Utf8ToCp932(raw), raw, maxBytes, lines);
+    } else {
+      AppendPieces(raw, raw, maxBytes, lines);
+    }
+    if (end < bytes.size() && bytes[end] == '\r' && end + 1 < bytes.size() &&
+        bytes[end + 1] == '\n') {
+      ++end;
+    }
+    start = end + 1;
+  }
+  return lines;
+}
+
+std::optional<uint32_t> ScanUnsigned(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && IsBlank(text[i])) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  if (i >= text.size() || !IsDigit(text[i])) return std::nullopt;
+  uint64_t value = 0;
+  for (; i < text.size() && IsDigit(text[i]); ++i) {
+    value = value * 10 + static_cast<uint64_t>(text[i] - '0');
+    if (value > std::numeric_limits<uint32_t>::max()) value = std::numeric_limits<uint32_t>::max();
+  }
+  uint32_t result = static_cast<uint32_t>(value);
+  if (negative) result = 0u - result;
+  return result;
+}
+
+std::optional<double> ScanDouble(std::string_view text, size_t width) {
+  size_t i = 0;
+  while (i < text.size() && IsBlank(text[i])) ++i;
+  std::string_view field = text.substr(i);
+  if (width > 0 && field.size() > width) field = field.substr(0, width);
+  size_t n = 0;
+  if (n < field.size() && (field[n] == '+' || field[n] == '-')) ++n;
+  size_t digits = 0;
+  while (n < field.size() && IsDigit(field[n])) ++n, ++digits;
+  if (n < field.size() && field[n] == '.') {
+    ++n;
+    while (n < field.size() && IsDigit(field[n])) ++n, ++digits;
+  }
+  if (digits == 0) return std::nullopt;
+  if (n < field.size() && (field[n] == 'e' || field[n] == 'E')) {
+    size_t e = n + 1;
+    if (e < field.size() && (field[e] == '+' || field[e] == '-')) ++e;
+    if (e < field.size() && IsDigit(field[e])) {
+      while (e < field.size() && IsDigit(field[e])) ++e;
+      n = e;
+    }
+  }
+  const std::string number(field.substr(0, n));
+  const double value = std::strtod(number.c_str(), nullptr);
+  if (!std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+int32_t TruncToI32(double value) {
+  if (std::isnan(value)) return 0;
+  if (value >= 2147483647.0) return std::numeric_limits<int32_t>::max();
+  if (value <= -2147483648.0) return std::numeric_limits<int32_t>::min();
+  return static_cast<int32_t>(value);
+}
+
+bool StartsWithAt(std::string_view text, size_t pos, std::string_view word) {
+  return pos <= text.size() && text.substr(pos).substr(0, word.size()) == word;
+}
+
+}  // namespace kb
