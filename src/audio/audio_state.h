@@ -83,6 +83,10 @@ struct AudioState {
   std::thread decoder;
   std::atomic<bool> decodeEnded{false};
   std::atomic<int> decodeResult{0};
+  bool decodePending = false;         // started; its result not taken yet
+  std::vector<uint8_t> decodedBytes;  // written by the decode thread before decodeEnded
+  PcmFormat decodedFormat;
+  std::string decoderCommand;  // the outside decoder's command, for its message
 
   // The stream thread of play and the preview thread of the select screen.
   std::thread streamThread;

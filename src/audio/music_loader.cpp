@@ -1,0 +1,243 @@
+#include "audio/music_loader.h"
+
+#include <vorbis/vorbisfile.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <new>
+
+#include "audio/messages.h"
+#include "audio/sounds.h"
+#include "audio/wav_loader.h"
+#include "platform/encoding.h"
+#include "platform/files.h"
+#include "platform/platform.h"
+#include "platform/process.h"
+
+namespace kb {
+
+namespace {
+
+std::string StripControl(std::string path) {
+  if (!path.empty() && static_cast<unsigned char>(path.back()) < 0x20) path.pop_back();
+  return path;
+}
+
+bool Readable(const std::string& path) {
+  return !path.empty() && FileExists(path) && !DirectoryExists(path) &&
+         std::filesystem::status(path).permissions() != std::filesystem::perms::none;
+}
+
+// The decode thread: the whole Ogg song into decodedBytes at the music format.
+void DecodeOgg(AudioState* audio, std::string path, double factor) {
+  int result = 0;
+  OggVorbis_File* vf = OpenVorbisFile(path);
+  if (!vf) {
+    result = -1;
+  } else {
+    vorbis_info* vi = ov_info(vf, -1);
+    const int64_t total = std::max<int64_t>(0, ov_pcm_total(vf, -1));
+    PcmFormat& f = audio->decodedFormat;
+    f = PcmFormat{};
+    f.formatTag = kWaveFormatPcm;
+    f.channels = static_cast<uint16_t>(vi ? vi->channels : 0);
+    f.bitsPerSample = 16;
+    f.blockAlign = static_cast<uint16_t>(f.channels * 2);
+    f.samplesPerSec = static_cast<uint32_t>((vi ? vi->rate : 0) / factor);
+    f.avgBytesPerSec = f.blockAlign * f.samplesPerSec;
+    std::vector<uint8_t>& out = audio->decodedBytes;
+    try {
+      out.assign(static_cast<size_t>(total * f.blockAlign), 0);
+    } catch (const std::exception&) {
+      result = -2;
+    }
+    size_t filled = 0;
+    while (result == 0 && filled < out.size()) {
+      int bitstream = 0;
+      long n = ov_read(vf, reinterpret_cast<char*>(out.data() + filled),
+                       static_cast<int>(std::min<size_t>(kDecodePiece, out.size() - filled)), 0, 2,
+                       1, &bitstream);
+      if (n <= 0) break;  // the end, or a decoder error: the song ends here
+      filled += static_cast<size_t>(n);
+    }
+    if (result == 0) out.resize(filled);
+    ov_clear(vf);
+    delete vf;
+  }
+  audio->decodeResult.store(result, std::memory_order_relaxed);
+  audio->decodeEnded.store(true, std::memory_order_release);
+}
+
+void DecodeMp3(AudioState* audio, std::vector<std::string> argv) {
+  std::optional<int> rc = RunProcess(argv);
+  audio->decodeResult.store(rc ? 0 : -3, std::memory_order_relaxed);
+  audio->decodeEnded.store(true, std::memory_order_release);
+}
+
+void StartDecode(AudioState& audio, std::thread worker) {
+  audio.decodeEnded.store(false);
+  audio.decodeResult.store(0);
+  audio.decodePending = true;
+  audio.decoder = std::move(worker);
+}
+
+// A silent 8-bit mono track lasting until 2 s after the last note (longer for a negative
+// offset). -1 when the heap cannot give it.
+int MakeSilence(Platform& platform, AudioState& audio, const AudioInputs& in) {
+  PcmFormat f;
+  f.formatTag = kWaveFormatPcm;
+  f.channels = 1;
+  f.bitsPerSample = 8;
+  f.blockAlign = 1;
+  f.samplesPerSec = f.avgBytesPerSec = static_cast<uint32_t>(22050 / in.factor);
+  const double o = in.offsetMs + in.timingAdjust;
+  const double seconds = std::max(0.0, -(o / 1000.0)) + in.lastNoteTime / 1000.0 + 2.0;
+  const double length = std::max(0.0, in.factor * seconds * f.avgBytesPerSec);
+  std::vector<uint8_t> bytes;
+  if (!HeapTake(audio.heap, bytes, static_cast<uint64_t>(length))) {
+    platform.ShowMessageBox(audio_text::kNoMemory, Utf8ToCp932(audio.musicPath));
+    return -1;
+  }
+  AttachBytes(audio.music, std::move(bytes), kOwnsDevice);
+  audio.music.format = f;
+  scaleSamples(audio.music, 0, 0, 1);  // gain 0 leaves the 8-bit silence value everywhere
+  return 0;
+}
+
+// Takes the decode thread's song into the music buffer.
+int AdoptDecoded(Platform& platform, AudioState& audio) {
+  std::vector<uint8_t> bytes = std::move(audio.decodedBytes);
+  audio.decodedBytes.clear();
+  if (audio.decodeResult.load() == -2 ||
+      bytes.size() >
+          audio.heap.limitBytes - std::min(audio.heap.limitBytes, audio.heap.usedBytes)) {
+    platform.ShowMessageBox(audio_text::kNoMemory, Utf8ToCp932(audio.musicPath));
+    return -1;
+  }
+  audio.heap.usedBytes += bytes.size();
+  AttachBytes(audio.music, std::move(bytes), kOwnsDevice);
+  audio.music.format = audio.decodedFormat;
+  return 0;
+}
+
+// Step 5 of the loader: the song into the music buffer, then the music device.
+int LoadWholeSong(Platform& platform, AudioState& audio, const AudioInputs& in) {
+  PcmSound& music = audio.music;
+  releaseSound(audio.waveOut, audio.heap, music, audio.musicDevice);
+  int rc = 0;
+  if (audio.musicPath.empty()) {
+    rc = MakeSilence(platform, audio, in);
+  } else if (audio.musicKind == kMusicOgg) {
+    rc = audio.decodeResult.load() == -1 ? MakeSilence(platform, audio, in)
+                                         : AdoptDecoded(platform, audio);
+  } else {
+    const std::string path = audio.musicKind == kMusicMp3 ? audio.decodedWavPath : audio.musicPath;
+    if (audio.musicKind == kMusicMp3 && audio.decodeResult.load() == -3) {
+      platform.ShowMessageBox(audio_text::kDecoderStartFailed, Utf8ToCp932(audio.decoderCommand));
+      rc = MakeSilence(platform, audio, in);
+    } else {
+      rc = loadWav(platform, audio.heap, in.factor, path, music) == kWavOk ? 0 : -1;
+      if (audio.musicKind == kMusicMp3) RemoveFile(path);
+    }
+    if (rc == 0 && !music.Empty()) scaleSamples(music, in.songVolume, 0, 1);
+  }
+  if (rc != 0) return -1;
+  int open = audio.waveOut
+                 ? audio.waveOut->Open(audio.musicDevice, music.format, WaveNotify::Window)
+                 : kWaveBadDevice;
+  if (open == kWaveNoMemory) {
+    platform.ShowMessageBox(audio_text::kDeviceOpenFailed, Utf8ToCp932(audio.musicPath));
+    return -1;
+  }
+  if (open == kWaveOk) audio.waveOut->Prepare(audio.musicDevice, music.header);
+  music.header.user = kOwnsDevice;
+  return 0;
+}
+
+}  // namespace
+
+std::string FindMp3Decoder(const std::string& programDirectory) {
+  const std::string own = programDirectory + "/snd/lame";
+  if (FileExists(own)) return own;
+  if (ProgramOnPath("lame")) return "lame";
+  return {};
+}
+
+int loadMusic(Platform& platform, AudioState& audio, const AudioInputs& in, bool soundsOnly) {
+  if (loadSounds(platform, audio, in) != 0) return -1;
+  if (soundsOnly) return 0;
+  if (audio.decodePending) {  // the second call: the background decode has ended
+    WaitForBackgroundDecode(audio);
+    audio.decodePending = false;
+    return LoadWholeSong(platform, audio, in);
+  }
+  audio.streaming = false;
+  audio.musicPath = StripControl(in.musicPath);
+  if (!Readable(audio.musicPath)) audio.musicPath.clear();
+  audio.musicKind = kMusicWav;
+  const std::string& path = audio.musicPath;
+  const std::string ext = path.size() >= 4 ? path.substr(path.size() - 4) : path;
+  if (ext == ".ogg") {
+    audio.musicKind = kMusicOgg;
+  } else if (ext == ".mp3") {
+    audio.musicKind = kMusicMp3;
+  } else if (ext != ".wav" && !path.empty()) {
+    platform.ShowMessageBox(audio_text::kBadMusicKind, in.appNameCp932);
+    return -1;
+  }
+  audio.musicBufferExists = true;
+  if (audio.musicKind == kMusicOgg && in.wavBufferSize >= 1) {
+    audio.streaming = true;  // the play clock opens the stream when the song starts
+    return 0;
+  }
+  if (audio.musicKind == kMusicOgg) {
+    StartDecode(audio, std::thread(DecodeOgg, &audio, path, in.factor));
+    return 0;
+  }
+  if (audio.musicKind == kMusicMp3) {
+    const std::string decoder = FindMp3Decoder(in.programDirectory);
+    if (decoder.empty()) {
+      platform.ShowMessageBox(audio_text::kDecoderMissing,
+                              Utf8ToCp932(in.programDirectory + "/snd/lame"));
+      audio.musicPath.clear();  // plays against a silent track
+      return LoadWholeSong(platform, audio, in);
+    }
+    // Absolute paths never start with '-', which the decoder would take for an option.
+    const std::string input = std::filesystem::absolute(path).string();
+    audio.decodedWavPath = input + ".wav";
+    std::vector<std::string> argv = {decoder,    "--quiet", "--mp3input",
+                                     "--decode", input,     audio.decodedWavPath};
+    audio.decoderCommand.clear();
+    for (const std::string& a : argv)
+      audio.decoderCommand += (audio.decoderCommand.empty() ? "" : " ") + a;
+    StartDecode(audio, std::thread(DecodeMp3, &audio, std::move(argv)));
+    return 0;
+  }
+  return LoadWholeSong(platform, audio, in);
+}
+
+bool BackgroundDecodeRunning(const AudioState& audio) {
+  return audio.decodePending && !audio.decodeEnded.load(std::memory_order_acquire);
+}
+
+bool BackgroundDecodeEnded(const AudioState& audio) {
+  return audio.decodePending && audio.decodeEnded.load(std::memory_order_acquire);
+}
+
+void WaitForBackgroundDecode(AudioState& audio) {
+  if (audio.decoder.joinable()) audio.decoder.join();
+}
+
+const PcmFormat& ClockFormat(const AudioState& audio) {
+  return audio.streaming ? audio.stream.format : audio.music.format;
+}
+
+int32_t MusicLengthMs(const AudioState& audio) {
+  const PcmSound& m = audio.music;
+  if (m.Empty() || m.format.avgBytesPerSec == 0) return 0;
+  return static_cast<int32_t>(static_cast<double>(m.header.bufferLength) / m.format.avgBytesPerSec *
+                              1000);
+}
+
+}  // namespace kb

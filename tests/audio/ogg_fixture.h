@@ -1,0 +1,106 @@
+// Encodes small Ogg Vorbis files with libvorbisenc, and decodes them as a reference.
+#pragma once
+
+#include <vorbis/vorbisenc.h>
+#include <vorbis/vorbisfile.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace kb::test {
+
+// A tone with some movement, interleaved 16-bit.
+inline std::vector<int16_t> Tone(int channels, int rate, double seconds) {
+  std::vector<int16_t> v;
+  const int frames = static_cast<int>(rate * seconds);
+  for (int i = 0; i < frames; ++i)
+    for (int c = 0; c < channels; ++c)
+      v.push_back(static_cast<int16_t>(8000 * std::sin(i * (0.03 + 0.01 * c)) +
+                                       3000 * std::sin(i * 0.0011)));
+  return v;
+}
+
+inline void EncodeOgg(const std::string& path, int channels, int rate,
+                      const std::vector<int16_t>& pcm) {
+  vorbis_info vi;
+  vorbis_info_init(&vi);
+  if (vorbis_encode_init_vbr(&vi, channels, rate, 0.4f) != 0) std::abort();
+  vorbis_comment vc;
+  vorbis_comment_init(&vc);
+  vorbis_dsp_state vd;
+  vorbis_block vb;
+  vorbis_analysis_init(&vd, &vi);
+  vorbis_block_init(&vd, &vb);
+  ogg_stream_state os;
+  ogg_stream_init(&os, 12345);
+  std::ofstream out(path, std::ios::binary);
+  ogg_packet header, comm, code;
+  vorbis_analysis_headerout(&vd, &vc, &header, &comm, &code);
+  ogg_stream_packetin(&os, &header);
+  ogg_stream_packetin(&os, &comm);
+  ogg_stream_packetin(&os, &code);
+  ogg_page og;
+  while (ogg_stream_flush(&os, &og)) {
+    out.write(reinterpret_cast<char*>(og.header), og.header_len);
+    out.write(reinterpret_cast<char*>(og.body), og.body_len);
+  }
+  const size_t frames = pcm.size() / channels;
+  size_t done = 0;
+  bool eos = false;
+  while (!eos) {
+    const size_t n = std::min<size_t>(1024, frames - done);
+    if (n == 0) {
+      vorbis_analysis_wrote(&vd, 0);
+    } else {
+      float** buf = vorbis_analysis_buffer(&vd, static_cast<int>(n));
+      for (size_t i = 0; i < n; ++i)
+        for (int c = 0; c < channels; ++c) buf[c][i] = pcm[(done + i) * channels + c] / 32768.f;
+      vorbis_analysis_wrote(&vd, static_cast<int>(n));
+      done += n;
+    }
+    while (vorbis_analysis_blockout(&vd, &vb) == 1) {
+      vorbis_analysis(&vb, nullptr);
+      vorbis_bitrate_addblock(&vb);
+      ogg_packet op;
+      while (vorbis_bitrate_flushpacket(&vd, &op)) {
+        ogg_stream_packetin(&os, &op);
+        while (ogg_stream_pageout(&os, &og)) {
+          out.write(reinterpret_cast<char*>(og.header), og.header_len);
+          out.write(reinterpret_cast<char*>(og.body), og.body_len);
+          if (ogg_page_eos(&og)) eos = true;
+        }
+      }
+    }
+    if (n == 0 && !eos) {
+      while (ogg_stream_flush(&os, &og)) {
+        out.write(reinterpret_cast<char*>(og.header), og.header_len);
+        out.write(reinterpret_cast<char*>(og.body), og.body_len);
+      }
+      eos = true;
+    }
+  }
+  ogg_stream_clear(&os);
+  vorbis_block_clear(&vb);
+  vorbis_dsp_clear(&vd);
+  vorbis_comment_clear(&vc);
+  vorbis_info_clear(&vi);
+}
+
+// The whole file as libvorbisfile decodes it: little-endian 16-bit signed bytes.
+inline std::vector<uint8_t> DecodeOggReference(const std::string& path) {
+  OggVorbis_File vf;
+  std::vector<uint8_t> out;
+  if (ov_fopen(path.c_str(), &vf) != 0) return out;
+  char buf[4096];
+  int bs = 0;
+  long n;
+  while ((n = ov_read(&vf, buf, sizeof buf, 0, 2, 1, &bs)) > 0) out.insert(out.end(), buf, buf + n);
+  ov_clear(&vf);
+  return out;
+}
+
+}  // namespace kb::test
