@@ -5,9 +5,10 @@
 namespace kb {
 
 void FakeWaveOut::AdvanceUs(uint64_t us) {
-  nowUs_ += us;
+  const uint64_t now = nowUs_.load() + us;
+  nowUs_.store(now, std::memory_order_release);
   // Mix ahead so the block holding "now" exists; a block starts to be heard when it begins.
-  uint64_t due = nowUs_ * kOutputRate / 1'000'000;
+  uint64_t due = now * kOutputRate / 1'000'000;
   std::array<int16_t, 2 * kMaxBlockFrames> block{};
   while (renderedFrames_ <= due) {
     uint64_t startUs = kBaseUs + renderedFrames_ * 1'000'000 / kOutputRate;

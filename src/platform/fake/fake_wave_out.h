@@ -1,7 +1,9 @@
 // A wave output for tests: the real mixer, rendered on the caller's thread as a virtual clock
-// advances, so positions, buffer-done reports and the mixed samples are deterministic.
+// advances, so positions, buffer-done reports and the mixed samples are deterministic. Other
+// threads may write, reset and ask positions meanwhile, as they would with a real output.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -30,11 +32,11 @@ class FakeWaveOut : public WaveMixer {
   int GetPosition(WaveHandle handle, WavePosition& position) override;
 
  protected:
-  uint64_t NowUs() const override { return kBaseUs + nowUs_; }
+  uint64_t NowUs() const override { return kBaseUs + nowUs_.load(std::memory_order_acquire); }
 
  private:
   static constexpr uint64_t kBaseUs = 1'000'000;  // published times are never 0
-  uint64_t nowUs_ = 0;
+  std::atomic<uint64_t> nowUs_{0};                // read by stream threads asking positions
   uint64_t renderedFrames_ = 0;
 };
 
