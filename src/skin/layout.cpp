@@ -1,0 +1,312 @@
+#include "skin/layout.h"
+
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/ini.h"
+
+namespace kb {
+
+namespace {
+
+constexpr int32_t kMarker = 1024;  // not known yet; never survives the defaults
+constexpr int W = 512, H = 384;
+
+struct Key {
+  std::string name;
+  int32_t* value;
+  int32_t readDefault = kMarker;
+};
+
+// The elements written as P1X, P2X, P1Y, P2Y in the two-player section, in file order.
+using Member = int32_t PlayerLayout::*;
+struct Element {
+  const char* name;
+  Member x, y;
+};
+constexpr Element kFirstElements[] = {
+    {"NormaGauge", &PlayerLayout::normaGaugeX, &PlayerLayout::normaGaugeY},
+    {"Score", &PlayerLayout::scoreX, &PlayerLayout::scoreY},
+    {"AddScore", &PlayerLayout::addScoreX, &PlayerLayout::addScoreY},
+    {"RollBalloon", &PlayerLayout::rollBalloonX, &PlayerLayout::rollBalloonY},
+    {"RollNumber", &PlayerLayout::rollNumberX, &PlayerLayout::rollNumberY},
+    {"BurstBalloon", &PlayerLayout::burstBalloonX, &PlayerLayout::burstBalloonY},
+    {"BurstNumber", &PlayerLayout::burstNumberX, &PlayerLayout::burstNumberY},
+};
+constexpr Element kLaterElements[] = {
+    {"ComboBalloon", &PlayerLayout::comboBalloonX, &PlayerLayout::comboBalloonY},
+    {"ComboNumber", &PlayerLayout::comboNumberX, &PlayerLayout::comboNumberY},
+    {"BranchBalloon", &PlayerLayout::branchBalloonX, &PlayerLayout::branchBalloonY},
+    {"CourseSymbol", &PlayerLayout::courseSymbolX, &PlayerLayout::courseSymbolY},
+    {"PlayerCharacter", &PlayerLayout::playerCharacterX, &PlayerLayout::playerCharacterY},
+    {"PlayerCharacterBalloon", &PlayerLayout::playerCharacterBalloonX,
+     &PlayerLayout::playerCharacterBalloonY},
+};
+
+void AddShared(std::vector<Key>& keys, SingleLayout& l) {
+  keys.push_back({"PotatoBalloonX", &l.potatoBalloonX});
+  keys.push_back({"PotatoBalloonY", &l.potatoBalloonY});
+  keys.push_back({"PotatoNumberX", &l.potatoNumberX});
+  keys.push_back({"PotatoNumberY", &l.potatoNumberY});
+}
+
+std::vector<Key> SingleKeys(SingleLayout& l) {
+  PlayerLayout& p = l.player[0];
+  std::vector<Key> keys = {{"ScrollFieldHeight", &l.scrollFieldHeight},
+                           {"ScrollFieldY", &p.scrollFieldY},
+                           {"SENotesY", &p.seNotesY, 230},
+                           {"NormaGaugeWidth", &l.normaGaugeWidth}};
+  auto add = [&](const Element& e) {
+    keys.push_back({std::string(e.name) + "X", &(p.*e.x)});
+    keys.push_back({std::string(e.name) + "Y", &(p.*e.y)});
+  };
+  for (const Element& e : kFirstElements) add(e);
+  AddShared(keys, l);
+  for (const Element& e : kLaterElements) add(e);
+  keys.push_back({"PlayerCharacterPotatoX", &l.playerCharacterPotatoX});
+  keys.push_back({"PlayerCharacterPotatoY", &l.playerCharacterPotatoY});
+  keys.push_back({"DancerY", &l.dancerY, 312});
+  keys.push_back({"SongTitleY", &l.songTitleY});
+  return keys;
+}
+
+std::vector<Key> DoubleKeys(SingleLayout& l) {
+  PlayerLayout& p1 = l.player[0];
+  PlayerLayout& p2 = l.player[1];
+  std::vector<Key> keys = {{"ScrollFieldHeight", &l.scrollFieldHeight},
+                           {"ScrollFieldP1Y", &p1.scrollFieldY},
+                           {"ScrollFieldP2Y", &p2.scrollFieldY},
+                           {"SENotesP1Y", &p1.seNotesY},
+                           {"SENotesP2Y", &p2.seNotesY},
+                           {"NormaGaugeWidth", &l.normaGaugeWidth}};
+  auto add = [&](const Element& e) {
+    const std::string n = e.name;
+    keys.push_back({n + "P1X", &(p1.*e.x)});
+    keys.push_back({n + "P2X", &(p2.*e.x)});
+    keys.push_back({n + "P1Y", &(p1.*e.y)});
+    keys.push_back({n + "P2Y", &(p2.*e.y)});
+  };
+  for (const Element& e : kFirstElements) add(e);
+  AddShared(keys, l);
+  for (const Element& e : kLaterElements) add(e);
+  keys.push_back({"PlayerCharacterPotatoX", &l.playerCharacterPotatoX});
+  keys.push_back({"PlayerCharacterPotatoY", &l.playerCharacterPotatoY});
+  keys.push_back({"SongTitleY", &l.songTitleY, H / 2});
+  return keys;
+}
+
+using ResultMember = int32_t ResultPlayerLayout::*;
+struct ResultElement {
+  const char* name;
+  ResultMember x, y;
+};
+constexpr ResultElement kResultElements[] = {
+    {"ResultBoard", &ResultPlayerLayout::boardX, &ResultPlayerLayout::boardY},
+    {"ResultScore", &ResultPlayerLayout::scoreX, &ResultPlayerLayout::scoreY},
+    {"ResultMaxCombo", &ResultPlayerLayout::maxComboX, &ResultPlayerLayout::maxComboY},
+    {"ResultGreat", &ResultPlayerLayout::greatX, &ResultPlayerLayout::greatY},
+    {"ResultGood", &ResultPlayerLayout::goodX, &ResultPlayerLayout::goodY},
+    {"ResultBad", &ResultPlayerLayout::badX, &ResultPlayerLayout::badY},
+    {"ResultRoll", &ResultPlayerLayout::rollX, &ResultPlayerLayout::rollY},
+    {"ResultRate", &ResultPlayerLayout::rateX, &ResultPlayerLayout::rateY},
+    {"ResultFullCombo", &ResultPlayerLayout::fullComboX, &ResultPlayerLayout::fullComboY},
+    {"ResultNewRecord", &ResultPlayerLayout::newRecordX, &ResultPlayerLayout::newRecordY},
+};
+
+// Written with a trailing blank after the name (except the gauge width); the reader ignores it.
+std::vector<Key> ResultKeys(ResultLayout& r) {
+  std::vector<Key> keys;
+  auto add = [&](const std::string& n, ResultMember x, ResultMember y) {
+    keys.push_back({n + "P1X ", &(r.player[0].*x)});
+    keys.push_back({n + "P2X ", &(r.player[1].*x)});
+    keys.push_back({n + "P1Y ", &(r.player[0].*y)});
+    keys.push_back({n + "P2Y ", &(r.player[1].*y)});
+  };
+  for (const ResultElement& e : kResultElements) add(e.name, e.x, e.y);
+  keys.push_back({"ResultGaugeWidth", &r.gaugeWidth});
+  add("ResultGauge", &ResultPlayerLayout::gaugeX, &ResultPlayerLayout::gaugeY);
+  keys.push_back({"ResultSongTitleX ", &r.songTitleX});
+  keys.push_back({"ResultSongTitleY ", &r.songTitleY});
+  keys.push_back({"ResultSongSubTitleX ", &r.songSubTitleX});
+  keys.push_back({"ResultSongSubTitleY ", &r.songSubTitleY});
+  return keys;
+}
+
+void Def(int32_t& v, int32_t value) {
+  if (v == kMarker) v = value;
+}
+
+void CompletePlay(SingleLayout& l, bool two) {
+  PlayerLayout& p1 = l.player[0];
+  PlayerLayout& p2 = l.player[1];
+  Def(l.scrollFieldHeight, 56);
+  const int32_t h = l.scrollFieldHeight;
+  Def(p1.scrollFieldY, two ? H / 2 - h / 2 - 34 : 192);
+  if (two) Def(p2.scrollFieldY, H / 2 + h / 2 + 14);
+  const int32_t y1 = p1.scrollFieldY, y2 = p2.scrollFieldY;
+  const int players = two ? 2 : 1;
+  Def(p1.seNotesY, y1 + h / 2 + 10);
+  Def(p2.seNotesY, y2 + h / 2 + 10);
+  Def(l.normaGaugeWidth, 256);
+  for (int i = 0; i < players; ++i) {
+    PlayerLayout& p = l.player[i];
+    const int32_t y = i == 0 ? y1 : y2;
+    const bool lower = i == 1;
+    Def(p.normaGaugeX, l.normaGaugeWidth / 2 + 220);
+    Def(p.normaGaugeY, two ? (lower ? 327 : 57) : 117);
+    Def(p.scoreX, 450);
+    Def(p.scoreY, two ? (lower ? 294 : 90) : 150);
+    Def(p.addScoreX, 450);
+    Def(p.addScoreY, two ? (lower ? 309 : 75) : 135);
+    const int32_t above20 = y - h / 2 - 20, below40 = y + h / 2 + 40;
+    Def(p.rollBalloonX, 80);
+    Def(p.rollBalloonY, lower ? below40 : above20);
+    Def(p.rollNumberX, 80);
+    Def(p.rollNumberY, lower ? below40 : above20);
+    Def(p.burstBalloonX, 175);
+    Def(p.burstBalloonY, above20);
+    Def(p.burstNumberX, 175);
+    Def(p.burstNumberY, above20);
+    Def(p.comboBalloonX, 188);
+    Def(p.comboBalloonY, lower ? y + h / 2 + 30 : y - h / 2 - 10);
+    Def(p.comboNumberX, 180);
+    Def(p.comboNumberY, lower ? y + h / 2 + 30 : y - h / 2 - 10);
+    Def(p.branchBalloonX, 175);
+    Def(p.branchBalloonY, two ? above20 : y - h / 2 - 60);
+    Def(p.courseSymbolX, 120);
+    Def(p.courseSymbolY, lower ? below40 : above20);
+    Def(p.playerCharacterX, 60);
+    Def(p.playerCharacterY, lower ? below40 : above20);
+    Def(p.playerCharacterBalloonX, 90);
+    Def(p.playerCharacterBalloonY, y - 10);
+  }
+  Def(l.potatoBalloonX, W / 2);
+  Def(l.potatoBalloonY, H / 2);
+  Def(l.potatoNumberX, W / 2);
+  Def(l.potatoNumberY, H / 2);
+  Def(l.playerCharacterPotatoX, W / 2);
+  Def(l.playerCharacterPotatoY, H / 2);
+  Def(l.dancerY, 312);
+  Def(l.songTitleY, two ? H / 2 : y1 + h / 2 + 34);
+}
+
+void CompleteResult(ResultLayout& r) {
+  for (int i = 0; i < 2; ++i) {
+    ResultPlayerLayout& p = r.player[i];
+    const int32_t half = i == 0 ? 0 : W / 2;
+    Def(p.boardX, i == 0 ? W / 4 : W / 4 * 3);
+    Def(p.boardY, H / 2 + 12);
+    Def(p.scoreX, half + 160);
+    Def(p.scoreY, 133);
+    Def(p.maxComboX, half + 181);
+    Def(p.maxComboY, 184);
+    for (int32_t* x : {&p.greatX, &p.goodX, &p.badX, &p.rollX, &p.rateX}) Def(*x, half + 181);
+    Def(p.greatY, 206);
+    Def(p.goodY, 224);
+    Def(p.badY, 242);
+    Def(p.rollY, 260);
+    Def(p.rateY, 282);
+    Def(p.fullComboX, half + 225);
+    Def(p.fullComboY, 183);
+    Def(p.newRecordX, half + 189);
+    Def(p.newRecordY, 105);
+    Def(p.gaugeX, i == 0 ? W / 4 : W / 4 * 3);
+    Def(p.gaugeY, 160);
+  }
+  Def(r.gaugeWidth, 160);
+  Def(r.songTitleX, W / 2);
+  Def(r.songTitleY, 70);
+  Def(r.songSubTitleX, W / 2);
+  Def(r.songSubTitleY, 90);
+}
+
+// Only values read from the file are limited; the centre clamp uses the completed height.
+void ClampScrollField(SingleLayout& l, int players) {
+  if (l.scrollFieldHeight != kMarker && l.scrollFieldHeight > H) l.scrollFieldHeight = H;
+  Def(l.scrollFieldHeight, 56);
+  const int32_t half = l.scrollFieldHeight / 2;
+  for (int i = 0; i < players; ++i) {
+    int32_t& y = l.player[i].scrollFieldY;
+    if (y == kMarker) continue;
+    if (static_cast<int64_t>(y) + half > H) y = H - half;
+    if (static_cast<int64_t>(y) - half < 0) y = half;
+  }
+}
+
+std::string Join(const std::string& folder, const char* file) {
+  if (folder.empty() || folder.back() == '/') return folder + file;
+  return folder + "/" + file;
+}
+
+void WriteKeys(const char* section, const std::vector<Key>& keys, const std::string& path) {
+  std::vector<IniEntry> entries;
+  entries.reserve(keys.size());
+  for (const Key& k : keys) entries.push_back({k.name, std::to_string(*k.value)});
+  WritePrivateProfileSection(section, entries.data(), entries.size(), path);
+}
+
+// The strip of the one-line window modes: the field and the score line move to the top.
+void StripOverride(const Options& options, SingleLayout& l, LaneViewports& lanes) {
+  for (LaneViewport& lane : lanes) lane.height = l.scrollFieldHeight;
+  if (options.Windowmode != 2) {
+    const int32_t s = 32 * options.Showscore;
+    PlayerLayout& p = l.player[0];
+    l.scrollFieldHeight = 48;
+    for (LaneViewport& lane : lanes) lane.height = 48;
+    lanes[0].top = s;
+    l.normaGaugeWidth = 192;
+    p.normaGaugeX = 312;
+    p.normaGaugeY = s - 13;
+    p.scoreX = 478;
+    p.scoreY = s - 8;
+    p.addScoreX = 478;
+    p.addScoreY = s - 20;
+    p.comboBalloonY = 22;
+    p.comboNumberY = 22;
+    p.courseSymbolY = s - 16;
+    p.playerCharacterY = s - 16;
+  }
+  for (LaneViewport& lane : lanes) lane.centreY = l.scrollFieldHeight / 2;
+}
+
+}  // namespace
+
+void LoadLayout(const SearchPaths& paths, int playerCount, const Options& options,
+                FrameBuffer& frame, Layout& layout, LaneViewports& lanes) {
+  frame.width = W;
+  frame.height = H;
+  const bool two = playerCount == 2;
+  const char* section = two ? "DoubleLayout" : "SingleLayout";
+  layout = Layout{};
+  std::vector<Key> playKeys = two ? DoubleKeys(layout.play) : SingleKeys(layout.play);
+  std::vector<Key> resultKeys = ResultKeys(layout.result);
+  std::string path;
+  bool found = false;
+  for (int kind = kSearchCourseFolder; kind <= kSearchProgramDirectory && !found;) {
+    std::string folder;
+    kind = ResolveSearchFolder(paths, kind, folder) + 1;
+    path = Join(folder, "dispconf.ini");
+    found = FileExists(path);
+  }
+  layout.play.dancerY = 312;  // not a key of the two-player section
+  if (found) {
+    for (Key& k : playKeys) *k.value = GetPrivateProfileInt(section, k.name, k.readDefault, path);
+    for (Key& k : resultKeys)
+      *k.value = GetPrivateProfileInt("ResultLayout", k.name, kMarker, path);
+    ClampScrollField(layout.play, two ? 2 : 1);
+  } else {
+    for (Key& k : playKeys) *k.value = kMarker;
+    for (Key& k : resultKeys) *k.value = kMarker;
+    layout.play.dancerY = 312;
+    layout.result.gaugeWidth = 160;
+    if (two) layout.play.songTitleY = H / 2;
+  }
+  CompletePlay(layout.play, two);
+  CompleteResult(layout.result);
+  WriteKeys(section, playKeys, path);
+  WriteKeys("ResultLayout", resultKeys, path);
+  StripOverride(options, layout.play, lanes);
+}
+
+}  // namespace kb
