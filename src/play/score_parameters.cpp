@@ -158,34 +158,6 @@ int64_t StepwisePass(const Working& w, const HitGroups& hits, const StepwisePath
   return S;
 }
 
-void AdjustStepwise(Working& w, int64_t S, int pass) {
-  const double sum = static_cast<double>(w.I + 10 * w.D);
-  const double p = sum != 0 ? w.I / sum : std::numeric_limits<double>::quiet_NaN();
-  const double q = sum != 0 ? w.D / sum : std::numeric_limits<double>::quiet_NaN();
-  const bool even = pass % 2 == 0;
-  if (S < w.T - 9000) {
-    if (even && p < 0.25 && !w.initGiven) {
-      w.I += 10;
-    } else if ((q < 0.065 || w.initGiven) && w.diffFree) {
-      w.D += 10;
-    } else if (q > 0.075 && w.I > 100 && w.diffFree) {
-      w.D -= 10;
-    } else if (!w.initGiven) {
-      w.I += 10;
-    }
-  } else if (S > w.T + 9000) {
-    if (even && p > 0.35 && !w.initGiven) {
-      w.I -= 10;
-    } else if (q < 0.065 && w.diffFree) {
-      w.D += 10;
-    } else if ((q > 0.075 || w.initGiven) && w.diffFree) {
-      w.D -= 10;
-    } else if (!w.initGiven) {
-      w.I -= 10;
-    }
-  }
-}
-
 void Stepwise(const ScoreParameterInputs& in, Working& w, PlayerState& player) {
   if (player.scoreMode == 0) {
     if (w.I == 0) w.I = 1000;
@@ -210,7 +182,7 @@ void Stepwise(const ScoreParameterInputs& in, Working& w, PlayerState& player) {
     const int64_t S = StepwisePass(w, hits, path, s, player.scoreMode);
     const int64_t miss = std::llabs(w.T - S);
     if (pass >= 450 && miss < 25000) return;
-    AdjustStepwise(w, S, pass);
+    NudgeScoreParameters(w.I, w.D, S, w.T, pass, w.initGiven, w.diffFree);
     if (pass < kMaxPasses) {
       if (miss > 9000) continue;
       return;
@@ -254,6 +226,35 @@ void Stable(const ScoreParameterInputs& in, Working& w, PlayerState& player) {
 }
 
 }  // namespace
+
+void NudgeScoreParameters(int64_t& I, int64_t& D, int64_t S, int64_t T, int pass, bool initGiven,
+                          bool diffFree) {
+  const double sum = static_cast<double>(I + 10 * D);
+  const double p = sum != 0 ? I / sum : std::numeric_limits<double>::quiet_NaN();
+  const double q = sum != 0 ? D / sum : std::numeric_limits<double>::quiet_NaN();
+  const bool even = pass % 2 == 0;
+  if (S < T - 9000) {
+    if (even && p < 0.25 && !initGiven) {
+      I += 10;
+    } else if ((q < 0.065 || initGiven) && diffFree) {
+      D += 10;
+    } else if (q > 0.075 && I > 100 && diffFree) {
+      D -= 10;
+    } else if (!initGiven) {
+      I += 10;
+    }
+  } else if (S > T + 9000) {
+    if (even && p > 0.35 && !initGiven) {
+      I -= 10;
+    } else if (q < 0.065 && diffFree) {
+      D += 10;
+    } else if ((q > 0.075 || initGiven) && diffFree) {
+      D -= 10;
+    } else if (!initGiven) {
+      I -= 10;
+    }
+  }
+}
 
 int64_t ScoreTarget(uint16_t course, uint16_t level, uint16_t scoreMode, bool stableScoreMode) {
   if (scoreMode == 2 && stableScoreMode) return 1000000;

@@ -24,6 +24,13 @@ struct ScoreParameterInputs {
 // Target total of a perfect play.
 int64_t ScoreTarget(uint16_t course, uint16_t level, uint16_t scoreMode, bool stableScoreMode);
 
+// One nudge after a stepwise pass that missed the target T by more than 9000: scoreInit I
+// and scoreDiff D move by 10 to steer the total S and keep I's share near 0.25..0.35 and D's
+// near 0.065..0.075 of I + 10 D. initGiven: SCOREINIT: fixed I; diffFree: SCOREDIFF: is 0 and
+// not written as an explicit 0.
+void NudgeScoreParameters(int64_t& I, int64_t& D, int64_t S, int64_t T, int pass, bool initGiven,
+                          bool diffFree);
+
 // The track whose statistics the computation uses: the most notes from the 100th on, not the
 // track a level hold fixes. Raises notesFrom100 to 1 where it is 0.
 int PrincipalTrack(const Chart& chart, PlayerState& player);

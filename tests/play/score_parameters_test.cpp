@@ -148,6 +148,9 @@ TEST(ScoreParameters, StepwiseReachesTheTargetAsTheRulesCompute) {
       {"Edit 8: one pass keeps the estimates", 4, 8, 1, 200, 0, false, 0, 1850, 440, 6250},
       {"Hard 7, SCOREDIFF:0 written", 2, 7, 1, 150, 0, true, 0, 4540, 0, 7820},
       {"Normal 5, one dense balloon", 1, 5, 1, 250, 0, false, 1, 560, 160, 2720},
+      // Swings between D 310 and 340 within 25000 of the target: stops at pass 450 (running
+      // on to 500 would give D = 10 x trunc(0.07 E / 10) = 310).
+      {"Oni 10, SCOREINIT:200", 3, 10, 1, 300, 200, false, 0, 200, 340, 4480},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -228,23 +231,27 @@ TEST(ScoreParameters, StableModeGivesEveryNoteTheSameWorth) {
   struct Case {
     const char* name;
     uint16_t mode;
-    int bigNotes;  // of 100 notes 100 ms apart, the first ones are BigDon
+    int notes;     // 100 ms apart
+    int bigNotes;  // the first ones are BigDon
     int32_t init2;
     int32_t I, E;
   };
   const Case cases[] = {
       // T 1200000: 12000 x 100 - 300 is 300 short, 12010 x 100 700 over: 12000 is kept.
-      {"hundred Dons", 1, 0, 0, 12000, 19480},
-      {"SCOREINIT:300,500", 1, 0, 500, 500, 19480},
+      {"hundred Dons", 1, 100, 0, 0, 12000, 19480},
+      // Ten Dons move the total by 100 a step: 1199700 (the balloon term is 300 x (0 - 1)),
+      // 1199800, 1199900, then 1200000 at I 120030.
+      {"ten Dons", 1, 10, 0, 0, 120030, 184390},
+      {"SCOREINIT:300,500", 1, 100, 0, 500, 500, 19480},
       // 10910 x 110 - 300 is 200 short of 1200000, closer than 700 over.
-      {"ten big notes", 1, 10, 0, 10910, 19480},
+      {"ten big notes", 1, 100, 10, 0, 10910, 19480},
       // Score mode 2 aims at 1000000 and only moves to a total at or above it: +700, not -400.
-      {"ten big notes, mode 2", 2, 10, 0, 9100, 16240},
+      {"ten big notes, mode 2", 2, 100, 10, 0, 9100, 16240},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<NoteAt> notes;
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < c.notes; ++i) {
       notes.push_back({static_cast<uint16_t>(i < c.bigNotes ? BigDon : Don), 1000 + 100 * i});
     }
     Course course(3, 10, c.mode, {notes}, {{}});
@@ -253,7 +260,9 @@ TEST(ScoreParameters, StableModeGivesEveryNoteTheSameWorth) {
     course.Compute(true);
     EXPECT_EQ(course.player.scoreInit, c.I);
     EXPECT_EQ(course.player.scoreDiff, 0);
-    if (c.init2 == 0) EXPECT_EQ(course.player.estimatedInitScore, c.E);
+    if (c.init2 == 0) {
+      EXPECT_EQ(course.player.estimatedInitScore, c.E);
+    }
   }
   // A generated Oni course with rolls, balloons and gogo (independent reference values).
   for (const auto& [mode, I] : {std::pair<uint16_t, int32_t>{1, 3150}, {2, 2620}}) {
@@ -393,6 +402,64 @@ TEST(ScoreParameters, IndexesFromTheChartAreCheckedAgainstTheTables) {
   EXPECT_EQ(path.hits.size(), 7u);
   course.Compute();
   EXPECT_GT(course.player.scoreInit, 0);
+}
+
+TEST(ScoreParameters, ChartSetGivesEachPlayerItsOwnCourseAndBalloons) {
+  Course p2 = SingleTrack(255, 10, 1, 200);  // no course chosen: Oni's target
+  p2.balloons[0] = 3;
+  ChartSet set;
+  set.noteTable = p2.table;
+  set.charts[1] = p2.chart;
+  set.balloonCounts[1] = p2.balloons;
+  set.balloonCounts[0] = {40, 40, 40};  // player 1's: must not be used for player 2
+  PlayerState viaSet = p2.player;
+  ComputeScoreParameters(set, 1, viaSet, false, false);
+
+  p2.chart.course = 3;
+  p2.Compute();
+  EXPECT_EQ(viaSet.scoreInit, p2.player.scoreInit);
+  EXPECT_EQ(viaSet.scoreDiff, p2.player.scoreDiff);
+  EXPECT_EQ(viaSet.estimatedInitScore, p2.player.estimatedInitScore);
+}
+
+TEST(ScoreParameters, NudgeSteersTheTotalAndTheShares) {
+  constexpr int64_t T = 1000000;
+  struct Case {
+    const char* name;
+    int64_t S;
+    int pass;
+    int64_t I, D;
+    bool initGiven, diffFree;
+    int64_t newI, newD;
+  };
+  const Case cases[] = {
+      // Too low.
+      {"low, even pass, I share below 0.25", T - 9001, 2, 200, 100, false, true, 210, 100},
+      {"low, odd pass, D share above 0.075", T - 9001, 3, 200, 100, false, true, 200, 90},
+      {"low, D share high but I only 100", T - 9001, 3, 100, 100, false, true, 110, 100},
+      {"low, D share below 0.065", T - 9001, 2, 1000, 50, false, true, 1000, 60},
+      {"low, shares in range", T - 9001, 2, 300, 70, false, true, 310, 70},
+      {"low, SCOREINIT given", T - 9001, 2, 300, 70, true, true, 300, 80},
+      {"low, SCOREDIFF given", T - 9001, 2, 1000, 50, false, false, 1010, 50},
+      {"low, both given", T - 9001, 2, 200, 100, true, false, 200, 100},
+      {"low, I + 10 D is 0", T - 9001, 2, 0, 0, false, true, 10, 0},
+      {"9000 short is close enough", T - 9000, 2, 200, 100, false, true, 200, 100},
+      // Too high.
+      {"high, even pass, I share above 0.35", T + 9001, 2, 400, 50, false, true, 390, 50},
+      {"high, odd pass, D share below 0.065", T + 9001, 3, 400, 50, false, true, 400, 60},
+      {"high, D share above 0.075", T + 9001, 3, 200, 100, false, true, 200, 90},
+      {"high, SCOREINIT given", T + 9001, 2, 300, 70, true, true, 300, 60},
+      {"high, shares in range", T + 9001, 2, 300, 70, false, true, 290, 70},
+      {"high, SCOREDIFF given", T + 9001, 3, 400, 50, false, false, 390, 50},
+      {"9000 over is close enough", T + 9000, 2, 400, 50, false, true, 400, 50},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int64_t I = c.I, D = c.D;
+    NudgeScoreParameters(I, D, c.S, T, c.pass, c.initGiven, c.diffFree);
+    EXPECT_EQ(I, c.newI);
+    EXPECT_EQ(D, c.newD);
+  }
 }
 
 }  // namespace

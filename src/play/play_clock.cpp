@@ -1,0 +1,212 @@
+#include "play/play_clock.h"
+
+#include <algorithm>
+
+namespace kb {
+
+namespace {
+
+int32_t MeasureTime(const std::vector<int32_t>& mst, size_t i) {
+  return i < mst.size() ? mst[i] : 0;
+}
+
+// Cursors never pass measure count - 2.
+int32_t CursorLimit(const std::vector<int32_t>& mst) {
+  return std::max<int32_t>(0, static_cast<int32_t>(mst.size()) - 2);
+}
+
+}  // namespace
+
+int32_t PlayStartTimeFor(int32_t startMeasure, const std::vector<int32_t>& mst) {
+  if (startMeasure < 0 || startMeasure >= static_cast<int32_t>(mst.size()))
+    return std::max(0, MeasureTime(mst, 0) - 2000);
+  return std::max(0, mst[startMeasure]);
+}
+
+void PreparePlayClock(PlayClock& c, uint32_t now, double factor) {
+  const int32_t k = MusicStartPoint(c);
+  int64_t lead = static_cast<int64_t>((std::max(k, 0) - c.playStartTime + 2000) * factor);
+  if (c.playStartMeasure >= 0) lead -= 2000;
+  c.stageBaseTime = now + static_cast<uint32_t>(lead);
+  c.chartTime = static_cast<int32_t>(now - c.stageBaseTime);
+  c.musicStarted = 0;
+  c.musicFinished = 0;
+  c.position = {kTimeMs, 0};
+  c.firstTick = 1;
+  c.playPhase = 0;
+  c.timerOnly = false;
+  c.recordsSettled = false;
+}
+
+void StartStreamingAtFirstTick(PlayClock& c, ClockAudio& audio) {
+  if (!audio.streamed || !audio.startStreaming) return;
+  int32_t v = c.playStartTime;
+  if (c.playStartMeasure != -1) v -= c.musicOffset + c.timingAdjust;
+  const int32_t length = audio.startStreaming(v);
+  if (length >= 0) {
+    c.musicLength = length;
+  } else {
+    // No stream behind the position: the clock follows the timer through the chart.
+    c.timerOnly = true;
+    c.musicLength = audio.fallbackLengthMs;
+  }
+}
+
+void AdvancePlayClock(PlayClock& c, ClockAudio& audio, uint32_t now, double factor,
+                      const std::vector<int32_t>& mst) {
+  const int32_t k = MusicStartPoint(c);
+  int64_t raw = 0;
+  if (c.chartTime < k) {
+    raw = static_cast<int32_t>(now - c.stageBaseTime);  // the pre-roll runs on the timer
+  } else {
+    if (!c.musicStarted) {
+      c.playPhase = 1;
+      c.musicStarted = 1;
+      c.stageBaseTime = now;
+      if (c.playStartTime + 1000 >= c.musicLength) {
+        c.musicFinished = 1;
+        if (audio.forgetAudioThread) audio.forgetAudioThread();
+      } else if (!audio.streamed) {
+        if (audio.waveOut && audio.musicBuffer)
+          audio.waveOut->Write(audio.musicDevice, *audio.musicBuffer);
+      }
+      c.position.type = kTimeBytes;
+    }
+    const WaveHandle device =
+        audio.streamed ? (audio.streamDevice ? audio.streamDevice() : 0) : audio.musicDevice;
+    bool useTimer = c.musicFinished || c.timerOnly || !audio.waveOut ||
+                    audio.waveOut->GetPosition(device, c.position) != kWaveOk;
+    if (!useTimer) {
+      const double value = static_cast<double>(c.position.value);
+      switch (c.position.type) {
+        case kTimeMs:
+          raw = c.position.value;
+          break;
+        case kTimeBytes:
+          useTimer = audio.format.avgBytesPerSec == 0;
+          if (!useTimer) raw = static_cast<int64_t>(value / audio.format.avgBytesPerSec * 1000);
+          break;
+        case kTimeSamples:
+          useTimer = audio.format.samplesPerSec == 0;
+          if (!useTimer) raw = static_cast<int64_t>(value / audio.format.samplesPerSec * 1000);
+          break;
+        default:
+          // A format the clock cannot read: the timer for the rest of the play.
+          c.timerOnly = true;
+          useTimer = true;
+          break;
+      }
+    }
+    if (useTimer) raw = static_cast<int32_t>(now - c.stageBaseTime);
+  }
+  const int32_t base = c.playStartMeasure == -1 ? k : c.playStartTime + c.timingAdjust;
+  c.chartTime = static_cast<int32_t>(static_cast<int64_t>(raw / factor) + base);
+  const int32_t limit = CursorLimit(mst);
+  if (c.measureCursor < limit && c.chartTime >= MeasureTime(mst, c.measureCursor) + 1000)
+    ++c.measureCursor;
+  if (c.barCursor < limit && c.chartTime >= MeasureTime(mst, c.barCursor)) ++c.barCursor;
+}
+
+void RecomputeCursors(PlayClock& c, const std::vector<int32_t>& mst) {
+  const int32_t limit = CursorLimit(mst);
+  uint16_t m = 0, b = 0;
+  for (int32_t i = 0; i < static_cast<int32_t>(mst.size()); ++i) {
+    if (c.chartTime >= mst[i] + 1000) m = static_cast<uint16_t>(std::min(i, limit));
+    if (c.chartTime >= mst[i]) b = static_cast<uint16_t>(std::min(i, limit));
+  }
+  c.measureCursor = m;
+  c.barCursor = b;
+}
+
+SongEndActions CheckSongEnd(PlayClock& c, ClockAudio& audio, uint32_t now, double factor,
+                            const std::vector<int32_t>& mst, const SongEndInputs& in,
+                            int16_t& courseSongIndex) {
+  SongEndActions a;
+  const bool failedLongAgo = in.failedAt != 0 && now - in.failedAt > 1000 * factor;
+  if (c.musicFinished || failedLongAgo) {
+    if (!c.musicFinished) {
+      if (audio.waveOut && audio.musicDevice) audio.waveOut->Reset(audio.musicDevice);
+      if (audio.streamed && audio.stopStreaming) audio.stopStreaming();
+      // A reset reports nothing, so the music counts as finished here.
+      c.musicFinished = 1;
+      const int32_t last = mst.empty() ? 0 : mst.back();
+      c.stageBaseTime = now - static_cast<uint32_t>(last) + 2000;
+    }
+    if (in.showResult == 0) {
+      a.quit = true;
+    } else if (!(in.courseMode && courseSongIndex != in.courseSongCount && in.failedAt == 0) &&
+               !c.recordsSettled) {
+      a.settleRecords = true;
+      c.recordsSettled = true;
+    }
+  }
+  if (c.playPhase == 1) {
+    const bool nearEnd = factor * (c.chartTime - MusicStartPoint(c)) >
+                         c.musicLength - static_cast<int32_t>(450 * factor);
+    const bool failed = in.failedAt != 0 && now - in.failedAt > 550 * factor;
+    if (nearEnd || failed) {
+      c.playPhase = 2;
+      a.startResultWipe = in.showResult == 2;
+    }
+  }
+  if (c.playPhase == 2 && c.musicFinished && (!in.wipeOpening || in.showResult == 1)) {
+    c.playPhase = 3;
+    a.addPendingScores = true;
+    if (in.showResult == 2 &&
+        (!in.courseMode || courseSongIndex == in.courseSongCount - 1 || in.failedAt != 0)) {
+      a.showResultScreen = true;
+      courseSongIndex = in.courseSongCount;
+    }
+    if (in.courseMode && courseSongIndex < in.courseSongCount - 1 && in.failedAt == 0) {
+      ++courseSongIndex;
+      a.nextCourseSong = true;
+    }
+  }
+  return a;
+}
+
+void RequestFrame(PlayClock& c, std::atomic<int16_t>& renderRequest) {
+  if (renderRequest.load(std::memory_order_acquire) != 1) return;
+  c.snapshotChartTime.store(c.chartTime, std::memory_order_relaxed);
+  c.snapshotMeasureCursor.store(c.measureCursor, std::memory_order_relaxed);
+  int16_t idle = 1;
+  renderRequest.compare_exchange_strong(idle, 2, std::memory_order_acq_rel);
+}
+
+void StepStartMeasure(int32_t& sm, StartPointRepeat& r, const StartPointKeys& k, uint32_t now,
+                      int32_t measureCount) {
+  if (!k.pageUp && !k.pageDown && !k.home && !k.end) {
+    r = {};
+    return;
+  }
+  if (k.pageUp || k.pageDown) {
+    if (r.steps == 0 || static_cast<int32_t>(now - r.nextStepAt) >= 0) {
+      sm = k.pageUp ? std::min(sm + 1, measureCount - 1) : std::max(sm - 1, -1);
+      ++r.steps;
+      const uint32_t interval = r.steps == 1 ? 500
+                                : r.steps > 64 ? 10
+                                : r.steps > 32 ? 25
+                                : r.steps > 8  ? 50
+                                               : 100;
+      r.nextStepAt = now + interval;
+    }
+    return;
+  }
+  if (r.steps == 0) sm = k.end ? measureCount - 1 : -1;
+}
+
+int32_t EaseStartPoint(double& preview, int32_t sm, const std::vector<int32_t>& mst,
+                       int displayedFps, int32_t& startTime) {
+  const double target =
+      sm < 0 || sm >= static_cast<int32_t>(mst.size()) ? MeasureTime(mst, 0) - 2000.0 : mst[sm];
+  const double fps = std::max(displayedFps, 1);
+  if (target > preview) {
+    preview = std::min(target, preview + (target - preview) * 10 / fps + 0.1);
+  } else if (target < preview) {
+    preview = std::max(target, preview - (preview - target) * 10 / fps - 0.1);
+  }
+  startTime = static_cast<int32_t>(std::max(target, 0.0));
+  return static_cast<int32_t>(preview);
+}
+
+}  // namespace kb

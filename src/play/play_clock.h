@@ -1,0 +1,115 @@
+// The play clock: chartTime from the timer during the pre-roll and from the music device's
+// position once the song runs; the measure cursors; the song's end and the result phases; the
+// hand-over of a frame to the render thread. The tick calls these in order; the judgement and
+// scoring parts of the tick sit between them.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "platform/wave_out.h"
+
+namespace kb {
+
+// Lifetime: one stage; PreparePlayClock starts each play.
+struct PlayClock {
+  int32_t chartTime = -2000;
+  uint32_t stageBaseTime = 0;      // timer value at raw clock 0; 0 = not playing
+  std::atomic<int> musicStarted{0};   // read by the stream thread
+  std::atomic<int> musicFinished{0};  // set by the buffer-done event and the stream thread
+  int32_t musicLength = 0;         // real ms
+  int32_t musicOffset = 0;         // player 1's OFFSET:
+  int32_t timingAdjust = 0;
+  int32_t playStartMeasure = -1;
+  int32_t playStartTime = 0;
+  int16_t playPhase = 0;           // 0 not started, 1 running, 2 song over, 3 result settled
+  WavePosition position{kTimeMs, 0};
+  uint16_t measureCursor = 0;      // trails the current measure by a second
+  uint16_t barCursor = 0;
+  int firstTick = 0;
+  bool timerOnly = false;          // the device gave no usable position: the timer decides
+  bool recordsSettled = false;
+  // Copied for the renderer when a frame is requested.
+  std::atomic<int32_t> snapshotChartTime{0};
+  std::atomic<uint16_t> snapshotMeasureCursor{0};
+};
+
+// What the clock asks of the music. The stage fills it from the audio state.
+struct ClockAudio {
+  WaveOut* waveOut = nullptr;
+  WaveHandle musicDevice = 0;         // whole song
+  WaveHeader* musicBuffer = nullptr;  // whole song
+  bool streamed = false;
+  std::function<WaveHandle()> streamDevice;  // the stream's device once opened
+  PcmFormat format;                   // what positions are converted with
+  // Opens the stream at startMs (song time) and starts its thread; its length or -1.
+  std::function<int32_t(int32_t startMs)> startStreaming;
+  std::function<void()> stopStreaming;  // asks the stream to stop
+  std::function<void()> forgetAudioThread;
+  int32_t fallbackLengthMs = 0;  // used when the stream does not open: the chart's length
+};
+
+inline int32_t MusicStartPoint(const PlayClock& c) { return c.musicOffset + c.timingAdjust; }
+
+// playStartTime for a start measure (-1 = from the beginning).
+int32_t PlayStartTimeFor(int32_t startMeasure, const std::vector<int32_t>& measureStartTimes);
+
+// Play begins: the base time from K at this moment, the music not started, first tick next.
+void PreparePlayClock(PlayClock& clock, uint32_t now, double factor);
+
+// The first play tick of a streamed song opens the stream.
+void StartStreamingAtFirstTick(PlayClock& clock, ClockAudio& audio);
+
+// Clock steps 1-5 of a play tick: chartTime and the cursors.
+void AdvancePlayClock(PlayClock& clock, ClockAudio& audio, uint32_t now, double factor,
+                      const std::vector<int32_t>& measureStartTimes);
+
+// The ready screen: both cursors straight from chartTime.
+void RecomputeCursors(PlayClock& clock, const std::vector<int32_t>& measureStartTimes);
+
+struct SongEndInputs {
+  uint32_t failedAt = 0;  // player 1's, 0 = not failed
+  int showResult = 0;
+  bool courseMode = false;
+  int16_t courseSongCount = 0;
+  bool wipeOpening = false;  // the wipe running is an opening one
+};
+// What the end of the song asks of the rest of the stage this tick.
+struct SongEndActions {
+  bool quit = false;               // quitRequested = 1
+  bool settleRecords = false;      // clear the gogo state, then marks and best score (once)
+  bool startResultWipe = false;    // wipe start = now, opening 0
+  bool addPendingScores = false;   // every pending addition at once
+  bool showResultScreen = false;   // wipe start = now, opening 1, judgement shown Great,
+                                   // full-combo check; the course index was set to its count
+  bool nextCourseSong = false;     // index advanced: nextStagePending 1, stageMode 2, course
+                                   // score and combo take the current ones
+};
+// Song-end steps 1-3, after the clock. courseSongIndex is updated in place.
+SongEndActions CheckSongEnd(PlayClock& clock, ClockAudio& audio, uint32_t now, double factor,
+                            const std::vector<int32_t>& measureStartTimes,
+                            const SongEndInputs& inputs, int16_t& courseSongIndex);
+
+// End of the tick: when the renderer is idle (1), the snapshot is stored and a frame asked (2).
+void RequestFrame(PlayClock& clock, std::atomic<int16_t>& renderRequest);
+
+// The ready screen's start point.
+struct StartPointKeys {
+  bool pageUp = false, pageDown = false, home = false, end = false;
+};
+struct StartPointRepeat {
+  uint32_t nextStepAt = 0;  // timer value of the next repeated step
+  int steps = 0;            // steps since the keys were pressed
+};
+// Moves the start measure by the key repeat rules; measureCount bounds it.
+void StepStartMeasure(int32_t& startMeasure, StartPointRepeat& repeat, const StartPointKeys& keys,
+                      uint32_t now, int32_t measureCount);
+// Eases the shown time toward the start point; returns the chart time to show. startTime is
+// set to max(target, 0).
+int32_t EaseStartPoint(double& previewTime, int32_t startMeasure,
+                       const std::vector<int32_t>& measureStartTimes, int displayedFps,
+                       int32_t& startTime);
+
+}  // namespace kb
