@@ -183,7 +183,7 @@ void StepStartMeasure(int32_t& sm, StartPointRepeat& r, const StartPointKeys& k,
     if (r.steps == 0 || static_cast<int32_t>(now - r.nextStepAt) >= 0) {
       sm = k.pageUp ? std::min(sm + 1, measureCount - 1) : std::max(sm - 1, -1);
       ++r.steps;
-      const uint32_t interval = r.steps == 1 ? 500
+      const uint32_t interval = r.steps == 1   ? 500
                                 : r.steps > 64 ? 10
                                 : r.steps > 32 ? 25
                                 : r.steps > 8  ? 50

@@ -16,20 +16,20 @@ namespace kb {
 // Lifetime: one stage; PreparePlayClock starts each play.
 struct PlayClock {
   int32_t chartTime = -2000;
-  uint32_t stageBaseTime = 0;      // timer value at raw clock 0; 0 = not playing
+  uint32_t stageBaseTime = 0;         // timer value at raw clock 0; 0 = not playing
   std::atomic<int> musicStarted{0};   // read by the stream thread
   std::atomic<int> musicFinished{0};  // set by the buffer-done event and the stream thread
-  int32_t musicLength = 0;         // real ms
-  int32_t musicOffset = 0;         // player 1's OFFSET:
+  int32_t musicLength = 0;            // real ms
+  int32_t musicOffset = 0;            // player 1's OFFSET:
   int32_t timingAdjust = 0;
   int32_t playStartMeasure = -1;
   int32_t playStartTime = 0;
-  int16_t playPhase = 0;           // 0 not started, 1 running, 2 song over, 3 result settled
+  int16_t playPhase = 0;  // 0 not started, 1 running, 2 song over, 3 result settled
   WavePosition position{kTimeMs, 0};
-  uint16_t measureCursor = 0;      // trails the current measure by a second
+  uint16_t measureCursor = 0;  // trails the current measure by a second
   uint16_t barCursor = 0;
   int firstTick = 0;
-  bool timerOnly = false;          // the device gave no usable position: the timer decides
+  bool timerOnly = false;  // the device gave no usable position: the timer decides
   bool recordsSettled = false;
   // Copied for the renderer when a frame is requested.
   std::atomic<int32_t> snapshotChartTime{0};
@@ -43,7 +43,7 @@ struct ClockAudio {
   WaveHeader* musicBuffer = nullptr;  // whole song
   bool streamed = false;
   std::function<WaveHandle()> streamDevice;  // the stream's device once opened
-  PcmFormat format;                   // what positions are converted with
+  PcmFormat format;                          // what positions are converted with
   // Opens the stream at startMs (song time) and starts its thread; its length or -1.
   std::function<int32_t(int32_t startMs)> startStreaming;
   std::function<void()> stopStreaming;  // asks the stream to stop
@@ -51,7 +51,9 @@ struct ClockAudio {
   int32_t fallbackLengthMs = 0;  // used when the stream does not open: the chart's length
 };
 
-inline int32_t MusicStartPoint(const PlayClock& c) { return c.musicOffset + c.timingAdjust; }
+inline int32_t MusicStartPoint(const PlayClock& c) {
+  return c.musicOffset + c.timingAdjust;
+}
 
 // playStartTime for a start measure (-1 = from the beginning).
 int32_t PlayStartTimeFor(int32_t startMeasure, const std::vector<int32_t>& measureStartTimes);
@@ -78,14 +80,14 @@ struct SongEndInputs {
 };
 // What the end of the song asks of the rest of the stage this tick.
 struct SongEndActions {
-  bool quit = false;               // quitRequested = 1
-  bool settleRecords = false;      // clear the gogo state, then marks and best score (once)
-  bool startResultWipe = false;    // wipe start = now, opening 0
-  bool addPendingScores = false;   // every pending addition at once
-  bool showResultScreen = false;   // wipe start = now, opening 1, judgement shown Great,
-                                   // full-combo check; the course index was set to its count
-  bool nextCourseSong = false;     // index advanced: nextStagePending 1, stageMode 2, course
-                                   // score and combo take the current ones
+  bool quit = false;              // quitRequested = 1
+  bool settleRecords = false;     // clear the gogo state, then marks and best score (once)
+  bool startResultWipe = false;   // wipe start = now, opening 0
+  bool addPendingScores = false;  // every pending addition at once
+  bool showResultScreen = false;  // wipe start = now, opening 1, judgement shown Great,
+                                  // full-combo check; the course index was set to its count
+  bool nextCourseSong = false;    // index advanced: nextStagePending 1, stageMode 2, course
+                                  // score and combo take the current ones
 };
 // Song-end steps 1-3, after the clock. courseSongIndex is updated in place.
 SongEndActions CheckSongEnd(PlayClock& clock, ClockAudio& audio, uint32_t now, double factor,
