@@ -21,6 +21,18 @@ struct PendingAdd {
   int32_t index = 0;                           // slot written last
 };
 
+// Effects for the renderer: a ring of 32 (time, kind) records.
+struct HitEffect {
+  uint32_t time = 0;
+  uint16_t kind = 0;
+};
+// Drum flashes for the renderer: a ring of 4 records.
+struct DrumFlash {
+  uint32_t time = 0;
+  uint16_t judgement = 0;
+  uint16_t big = 0;
+};
+
 // Lifetime: one per player, reset by the chart reader at every read; the counts marked "kept
 // over a course" survive from song to song while a course file runs. Time stamps are timer
 // values (unsigned milliseconds compared as differences).
@@ -90,6 +102,25 @@ struct PlayerState {
   std::span<const uint16_t> comboVoiceTable;  // combo counts of the voices, ascending
   uint16_t comboVoiceIndex = 0;
   int32_t fullCombo = 0;
+
+  // Judgement (input, windows, effect rings). Key slots: 0 left Don, 1 right Don, 2 left Ka,
+  // 3 right Ka.
+  std::array<uint16_t, 3> judgeWindows{};  // Great, Good, Bad widths in ms
+  std::array<bool, 4> keyHeld{};           // key levels this tick
+  std::array<bool, 4> keyLatch{};          // slot already handled since it went down
+  int32_t handToggle = 0;                  // autoplay's next hand
+  std::array<HitEffect, 32> hitEffects{};  // ring; hitEffectIndex is its index
+  std::array<DrumFlash, 4> drumFlashes{};  // ring; drumFlashIndex is its index
+  int16_t failureCleanup = 0;              // set when the life ran out
+  uint16_t lastDrumHitKind = 0;            // 0 Don, 1 Ka, 2 a hit during a roll or balloon
+
+  // Play options chosen on the ready screen.
+  // 0 none; 1, 2, 4 x2, x3, x4 Scroll; 8 Doron; 16 Stealth; 32 Turn; 64 Shuffle; 128 Reg.Speed;
+  // 256 RedOnly; 512 BlueOnly
+  uint16_t playOption = 0;
+  int32_t regularSpeed = 0;      // tempo used by Reg.Speed
+  int32_t optionPressCount = 0;  // run of Ka presses on the ready screen
+  uint16_t scrollOption = 0;     // 0 normal, 1 BMScroll, 2 HBScroll
 
   // Per player, outside the play block proper.
   uint16_t clearState = 0;   // 0 below the clear line, 1 cleared, 2 gauge full
