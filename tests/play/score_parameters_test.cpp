@@ -146,6 +146,8 @@ TEST(ScoreParameters, StepwiseReachesTheTargetAsTheRulesCompute) {
       {"Oni 10, mode 2", 3, 10, 2, 300, 0, false, 0, 1070, 306, 4480},
       {"Easy 3, SCOREINIT:500", 0, 3, 1, 120, 500, false, 0, 500, 310, 4220},
       {"Edit 8: one pass keeps the estimates", 4, 8, 1, 200, 0, false, 0, 1850, 440, 6250},
+      // D = trunc(0.084 x 8370) = 703 (not rounded in mode 2), I = 8370 - 7030.
+      {"Tower 12, mode 2: one pass", 5, 12, 2, 200, 0, false, 0, 1340, 703, 8370},
       {"Hard 7, SCOREDIFF:0 written", 2, 7, 1, 150, 0, true, 0, 4540, 0, 7820},
       {"Normal 5, one dense balloon", 1, 5, 1, 250, 0, false, 1, 560, 160, 2720},
       // Swings between D 310 and 340 within 25000 of the target: stops at pass 450 (running
