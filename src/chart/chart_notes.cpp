@@ -81,7 +81,11 @@ void BodyReader::DrumDigit(char digit, int32_t v) {
 
 void BodyReader::KbfDigit(char digit, int32_t v, int32_t positionBefore) {
   TrackWork& w = work_[0];
-  if (digit >= '0' && digit <= '4' && w.rollOpen) EndRoll(0, positionBefore, false);
+  if (digit >= '0' && digit <= '4' && w.rollOpen) {
+    // One position before the digit, but never before the roll's own start.
+    const int32_t start = out_.tracks[0].notes[w.rollIndex].timeMs;
+    EndRoll(0, std::max(start, positionBefore), false);
+  }
   if (digit >= '1' && digit <= '4') {
     HitNote(0, static_cast<uint16_t>(digit - '1'), v);
   } else if ((digit == '5' || digit == '6' || digit == '7' || digit == '9') && !w.rollOpen) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "chart/chart.h"
+#include "play/player_state.h"
 #include "select/course_file.h"
 #include "select/song_entry.h"
 
@@ -15,7 +16,6 @@ namespace kb {
 class Platform;
 struct LanguageTexts;
 struct Options;
-struct PlayerState;
 
 // Course-file play state. Lifetime: the run (a course runs over several stages).
 struct CourseModeState {
@@ -27,6 +27,17 @@ struct CourseModeState {
 };
 
 struct ChartReadContext {
+  ChartReadContext(Platform& platform_, const LanguageTexts& texts_, const Options& options_,
+                   ChartSet& set_, std::array<PlayerState, kMaxPlayers>& players_,
+                   SongEntry& stageSong_, CourseModeState& course_)
+      : platform(platform_),
+        texts(texts_),
+        options(options_),
+        set(set_),
+        players(players_),
+        stageSong(stageSong_),
+        course(course_) {}
+
   Platform& platform;
   const LanguageTexts& texts;
   const Options& options;
@@ -44,10 +55,10 @@ struct ChartReadContext {
   // courses. Unset: no select screen is available.
   std::function<std::string(ChartReadContext&)> selectSong;
 
-  // Values the skin provides.
-  int32_t gaugeLength = 0;       // G: the norma gauge picture's length in pixels
-  int32_t gaugeMargin = 0;       // K: the gauge unit width in pixels
-  int32_t dancerLoopBeats = 4;   // N of the N-beat phase
+  // Values the skin provides (the defaults are the skin files' own defaults).
+  int32_t gaugeLength = 256;     // G: NormaGaugeWidth
+  int32_t gaugeMargin = 16;      // K: NormaGaugeUnitWidth
+  int32_t dancerLoopBeats = 2;   // N of the N-beat phase: DancerLoopBeats
   bool notesStripHas13 = false;  // the "notes" strip holds 13 pictures: potatoes look like rolls
 };
 

@@ -1,0 +1,278 @@
+#include "chart/chart_dump.h"
+
+#include <cstdio>
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <string_view>
+
+#include "chart/chart_reader.h"
+#include "platform/encoding.h"
+#include "platform/fake/fake_platform.h"
+#include "platform/files.h"
+#include "play/player_state.h"
+#include "select/song_entry.h"
+#include "select/song_header.h"
+#include "settings/language.h"
+#include "settings/options.h"
+
+namespace kb {
+namespace {
+
+using nlohmann::json;
+
+const char kUsage[] =
+    "usage: korinbo --dump-chart PATH [--course N] [--players 1|2] [--p2-course N] [--stable]\n";
+
+struct DumpArgs {
+  std::string path;
+  int course = -1;
+  int p2Course = -1;
+  int players = 1;
+  bool stable = false;
+};
+
+bool ParseNumber(const char* text, int low, int high, int& out) {
+  char* end = nullptr;
+  const long value = std::strtol(text, &end, 10);
+  if (end == text || *end != '\0' || value < low || value > high) return false;
+  out = static_cast<int>(value);
+  return true;
+}
+
+bool ParseArgs(int argc, char** argv, DumpArgs& args) {
+  for (int i = 2; i < argc; ++i) {
+    const std::string_view a = argv[i];
+    const bool hasValue = i + 1 < argc;
+    if (a == "--course" && hasValue) {
+      if (!ParseNumber(argv[++i], 0, 5, args.course)) return false;
+    } else if (a == "--p2-course" && hasValue) {
+      if (!ParseNumber(argv[++i], 0, 5, args.p2Course)) return false;
+    } else if (a == "--players" && hasValue) {
+      if (!ParseNumber(argv[++i], 1, 2, args.players)) return false;
+    } else if (a == "--stable") {
+      args.stable = true;
+    } else if (args.path.empty() && !a.starts_with("--")) {
+      args.path = std::string(a);
+    } else {
+      return false;
+    }
+  }
+  return !args.path.empty();
+}
+
+json NotesOf(const ChartSet& set, const Chart& chart, int t) {
+  json notes = json::array();
+  for (size_t i = 0; i < chart.noteCount[t]; ++i) {
+    const size_t index = size_t{chart.firstNote[t]} + i;
+    if (index >= set.noteTable.size()) break;
+    const Note& n = set.noteTable[index];
+    notes.push_back({{"state", n.state},
+                     {"kind", n.kind},
+                     {"timeMs", n.timeMs},
+                     {"hitCount", n.hitCount},
+                     {"potatoMs", n.potatoMs},
+                     {"seLabel", n.seLabel}});
+  }
+  return notes;
+}
+
+template <typename T, typename F>
+json Range(const std::vector<T>& records, uint16_t first, uint16_t count, F toJson) {
+  json out = json::array();
+  for (size_t i = first; i < size_t{first} + count && i < records.size(); ++i) {
+    out.push_back(toJson(records[i]));
+  }
+  return out;
+}
+
+json TrackOf(const ChartSet& set, int p, int t, const PlayerState& player) {
+  const Chart& c = set.charts[p];
+  const CourseStats& s = player.stats[t];
+  return {
+      {"noteCount", c.noteCount[t]},
+      {"firstNote", c.firstNote[t]},
+      {"lastNote", c.lastNote[t]},
+      {"notes", NotesOf(set, c, t)},
+      {"stats",
+       {{"notesFrom100", s.notesFrom100},
+        {"notesFrom100Gogo", s.notesFrom100Gogo},
+        {"hitNotes", s.hitNotes},
+        {"hitNotesGogo", s.hitNotesGogo},
+        {"weightedHitNotes", s.weightedHitNotes},
+        {"balloonHits", s.balloonHits},
+        {"balloonHitsGogo", s.balloonHitsGogo},
+        {"balloonsGogo", s.balloonsGogo}}},
+      {"balloonCount", set.balloonCounts[p][t]},
+      {"denseBalloonCount", set.denseBalloonCounts[t]},
+      {"scrollChanges", Range(c.scrollChanges, c.scrollChangeFirst[t], c.scrollChangeCount[t],
+                              [](const ScrollChange& r) {
+                                return json{{"timeMs", r.timeMs},
+                                            {"factor", r.factor},
+                                            {"measure", r.measure},
+                                            {"atMeasureStart", r.atMeasureStart}};
+                              })},
+      {"gogoSpans", Range(c.gogoSpans, c.gogoFirst[t], c.gogoCount[t],
+                          [](const GogoSpan& r) {
+                            return json{{"startMs", r.startMs},
+                                        {"endMs", r.endMs},
+                                        {"startMeasure", r.startMeasure},
+                                        {"endMeasure", r.endMeasure},
+                                        {"startAtMeasureStart", r.startAtMeasureStart},
+                                        {"endAtMeasureStart", r.endAtMeasureStart}};
+                          })},
+      {"barLineSwitches", Range(c.barLineSwitches, c.barLineSwitchFirst[t], c.barLineSwitchCount[t],
+                                [](const BarLineSwitch& r) {
+                                  return json{{"measure", r.measure}, {"visible", r.visible}};
+                                })},
+      {"levelHolds", Range(c.levelHolds, c.levelHoldFirst[t], c.levelHoldCount[t],
+                           [](const LevelHold& r) {
+                             return json{{"measure", r.measure}, {"timeMs", r.timeMs}};
+                           })},
+  };
+}
+
+json PlayerOf(const ChartSet& set, int p, const PlayerState& player) {
+  const Chart& c = set.charts[p];
+  json tempo = json::array();
+  for (const TempoChange& t : c.tempoChanges) {
+    tempo.push_back({{"timeMs", t.timeMs},
+                     {"bpm", t.bpm},
+                     {"measure", t.measure},
+                     {"posNum", t.posNum},
+                     {"posDen", t.posDen},
+                     {"phase2Beat", t.phase2Beat},
+                     {"phaseNBeat", t.phaseNBeat}});
+  }
+  json measures = json::array();
+  for (const MeasureChange& m : c.measureChanges) {
+    measures.push_back({{"fromMeasure", m.fromMeasure}, {"ratio", m.ratio}});
+  }
+  json sections = json::array();
+  for (const BranchSection& b : c.branchSections) {
+    sections.push_back({{"startMeasure", b.startMeasure},
+                        {"endMeasure", b.endMeasure},
+                        {"startMs", b.startMs},
+                        {"endMs", b.endMs},
+                        {"presetDecided", b.presetDecided},
+                        {"presetTrack", b.presetTrack},
+                        {"conditionType", b.conditionType},
+                        {"expertThreshold", b.expertThreshold},
+                        {"masterThreshold", b.masterThreshold}});
+  }
+  json delays = json::array();
+  for (const DelaySpan& d : c.delays) {
+    delays.push_back({{"durationMs", d.durationMs}, {"timeMs", d.timeMs}, {"bpm", d.bpm}});
+  }
+  json tracks = json::array();
+  for (int t = 0; t < kMaxTracks; ++t) tracks.push_back(TrackOf(set, p, t, player));
+  return {
+      {"title", Cp932ToUtf8(set.charts[0].title)},
+      {"subtitle", Cp932ToUtf8(set.charts[0].subtitle)},
+      {"subtitleShown", set.charts[0].subtitleShown},
+      {"musicPath", set.charts[0].musicPath},
+      {"gameType", c.gameType},
+      {"course", c.course},
+      {"level", c.level},
+      {"offsetMs", c.offsetMs},
+      {"songVolume", c.songVolume},
+      {"seVolume", c.seVolume},
+      {"scrollMode", c.scrollMode},
+      {"trackCount", c.trackCount},
+      {"measureCount", c.measureCount},
+      {"tempoChanges", tempo},
+      {"beatLengths", c.beatLengths},
+      {"measureChanges", measures},
+      {"branchSections", sections},
+      {"delays", delays},
+      {"sectionTimes", c.sectionTimes},
+      {"scoreMode", player.scoreMode},
+      {"scoreInit", player.scoreInit},
+      {"scoreDiff", player.scoreDiff},
+      {"estimatedInitScore", player.estimatedInitScore},
+      {"gaugeRate", player.gaugeRate},
+      {"gaugeSecond", player.gaugeSecond},
+      {"clearFraction", player.clearFraction},
+      {"gaugeMarks", player.gaugeMarks},
+      {"tracks", tracks},
+  };
+}
+
+json SongOf(const SongEntry& e) {
+  return {
+      {"title", Cp932ToUtf8(e.title)},
+      {"subtitle", Cp932ToUtf8(e.subtitle)},
+      {"level", e.level},
+      {"musicKind", e.musicKind},
+      {"musicPath", e.musicPath},
+      {"songVolume", e.songVolume},
+      {"demoStart", e.demoStart},
+      {"firstCourse", e.firstCourse},
+      {"hasBranches", e.hasBranches},
+      {"courseMask", e.courseMask},
+      {"playStyles", e.playStyles},
+      {"side", e.side},
+      {"highScore", e.highScore},
+      {"highScoreCounts", e.highScoreCounts},
+      {"highScoreMark", e.highScoreMark},
+  };
+}
+
+}  // namespace
+
+std::string ChartDumpJson(const ChartSet& set, const std::array<PlayerState, kMaxPlayers>& players,
+                          const SongEntry& song) {
+  json players_json = json::array();
+  for (int p = 0; p < set.playerCount; ++p) players_json.push_back(PlayerOf(set, p, players[p]));
+  const json doc = {
+      {"windowTitle", Cp932ToUtf8(set.windowTitle)},
+      {"measureStartTimes", set.measureStartTimes},
+      {"song", SongOf(song)},
+      {"players", players_json},
+  };
+  // File names are filesystem bytes; anything that is not UTF-8 is replaced, never thrown on.
+  return doc.dump(2, ' ', false, json::error_handler_t::replace);
+}
+
+int RunChartDump(int argc, char** argv) {
+  DumpArgs args;
+  if (!ParseArgs(argc, argv, args)) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  FakePlatform platform;
+  const std::string programDirectory = GetProgramDirectory();
+  LanguageTexts texts;
+  LoadLanguage(programDirectory, "japanese", texts);
+  Options options;
+  options.SongSelect = 0;
+  ChartSet set;
+  std::array<PlayerState, kMaxPlayers> players{};
+  SongEntry song;
+  CourseModeState course;
+  ChartReadContext ctx{platform, texts, options, set, players, song, course};
+  ctx.playerCount = args.players;
+  ctx.stableScoreMode = args.stable;
+  ctx.pendingChartPath = args.path;
+  ctx.programDirectory = programDirectory;
+  if (args.course >= 0 || args.p2Course >= 0) {
+    // A course named on the command line replaces the file's first course.
+    SongEntry scan;
+    scan.kind = kEntryChart;
+    scan.path = args.path;
+    ScanSongHeader(scan);
+    const int first = args.course >= 0 ? args.course : static_cast<int>(scan.firstCourse);
+    set.charts[0].course = static_cast<uint16_t>(first);
+    set.charts[1].course = static_cast<uint16_t>(args.p2Course >= 0 ? args.p2Course : first);
+    ctx.stageMode = 1;
+  }
+  if (readChart(ctx) != 0) {
+    std::string message = "cannot read the chart";
+    if (!platform.messageBoxes.empty()) message = Cp932ToUtf8(platform.messageBoxes.back().text);
+    std::cerr << message << "\n";
+    return 1;
+  }
+  std::cout << ChartDumpJson(set, players, song) << "\n";
+  return 0;
+}
+
+}  // namespace kb

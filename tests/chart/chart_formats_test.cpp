@@ -1,0 +1,127 @@
+// The fixed-grid .kbf variant, the panel and keyed game types, and files as they come:
+// UTF-8, byte-order marks, odd line ends, long lines, NUL bytes.
+#include <gtest/gtest.h>
+
+#include "chart_test_util.h"
+#include "platform/encoding.h"
+
+namespace kb::test {
+namespace {
+
+using Times = std::vector<int32_t>;
+using Kinds = std::vector<uint16_t>;
+
+TEST(ChartKbf, SixteenDigitsMakeAMeasureAcrossLines) {
+  ChartHarness h;
+  // 120 BPM: a sixteenth is 125 ms. The first 16 digits end the measure and the rest of
+  // that line is ignored.
+  ASSERT_EQ(h.Read("BPM:120\n#START\n10001000\n1000100011111111\n1000000000000000\n#END\n", ".kbf"),
+            0);
+  EXPECT_EQ(h.Times(0, 0), (Times{5, 500, 1000, 1500, 2000}));
+  EXPECT_TRUE(h.set.kbfChart);
+}
+
+TEST(ChartKbf, RollsEndOnePositionBeforeTheNextHitAndBalloonsOver500AreDense) {
+  ChartHarness h;
+  ASSERT_EQ(h.Read("BPM:120\nBALLOON:600,20\n#START\n5000100070000000\n"
+                   "0000700000001000\n#END\n",
+                   ".kbf"),
+            0);
+  // The roll started at 5 ends at the next digit 0..4: one sixteenth later, one position
+  // before that digit, labelled 9. The 8 has no meaning in this format.
+  const auto notes = h.Notes(0, 0);
+  ASSERT_GE(notes.size(), 4u);
+  EXPECT_EQ(notes[0].kind, Roll);
+  EXPECT_EQ(notes[1].kind, RollEnd);
+  EXPECT_EQ(notes[1].timeMs, 5);
+  EXPECT_EQ(notes[1].seLabel, 9);
+  EXPECT_EQ(notes[2].kind, Don);
+  EXPECT_EQ(h.set.denseBalloonCounts[0], 1);
+  // Only the balloon of 500 hits or fewer joins the statistics; every hit note counts from
+  // the first on.
+  EXPECT_EQ(h.players[0].stats[0].balloonHits, 20);
+  EXPECT_EQ(h.players[0].stats[0].notesFrom100, 2);
+}
+
+TEST(ChartKbf, TwoPlayersEachGetTheirOwnTrackZero) {
+  ChartHarness h;
+  h.playerCount = 2;
+  ASSERT_EQ(h.Read("STYLE:Double\n#START P1\n1000000000000000\n#END\n"
+                   "#START P2\n2000000000000000\n#END\n",
+                   ".kbf"),
+            0);
+  EXPECT_EQ(h.Kinds(0, 0), Kinds{Don});
+  EXPECT_EQ(h.Kinds(1, 0), Kinds{Ka});
+  EXPECT_TRUE(h.Notes(1, 1).empty());
+}
+
+TEST(ChartPanel, HexPositionsWriteOneNotePerSetBit) {
+  ChartHarness h;
+  // Two positions of four hexadecimal digits: 8001 sets lanes 0 and 15, 0420 lanes 5 and 10.
+  ASSERT_EQ(h.Read("GAME:jube\nBPM:120\n#START\n80010420,\n#END\n"), 0);
+  EXPECT_EQ(h.chart().gameType, 1);
+  EXPECT_EQ(h.Kinds(0, 0), (Kinds{0, 15, 5, 10}));
+  EXPECT_EQ(h.Times(0, 0), (Times{5, 5, 1000, 1000}));
+  EXPECT_EQ(h.players[0].stats[0].hitNotes, 4);
+  EXPECT_EQ(h.players[0].stats[0].notesFrom100, 4);
+  for (uint16_t label : h.Labels(0, 0)) EXPECT_EQ(label, 0);
+}
+
+TEST(ChartFiles, LineEndsEncodingsAndOddBytes) {
+  const std::string body = "#START\n1,\n2,\n#END\n";
+  struct Case {
+    const char* name;
+    std::string file;
+  };
+  const Case cases[] = {
+      {"crlf", "TITLE:T\r\n#START\r\n1,\r\n2,\r\n#END\r\n"},
+      {"cr_only", "TITLE:T\r#START\r1,\r2,\r#END\r"},
+      {"no_final_line_end", "TITLE:T\n#START\n1,\n2,"},
+      {"bom", "\xEF\xBB\xBFTITLE:T\n" + body},
+      {"nul_cuts_the_line", std::string("TITLE:T\n#START\n1,") + '\0' + "3,\n2,\n#END\n"},
+      {"trailing_blanks", "TITLE:T   \n#START  \n1,   \n2,\t\n#END\n"},
+      {"unknown_commands", "TITLE:T\n#START\n#BPMCHANG 200\n#FOO\n1,\nx\n2,\n#END\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ChartHarness h;
+    ASSERT_EQ(h.Read(c.file), 0);
+    EXPECT_EQ(h.Kinds(0, 0), (Kinds{Don, Ka}));
+    EXPECT_EQ(h.chart().title.substr(0, 1), "T");
+  }
+}
+
+TEST(ChartFiles, Utf8ChartsReachTheSystemAsCp932ButKeepTheirFileNames) {
+  ChartHarness h;
+  // "曲" (U+66F2) is 0x8B 0xC8 in CP932; the music file name keeps its UTF-8 bytes.
+  ASSERT_EQ(h.Read("TITLE:\xE6\x9B\xB2\nWAVE:\xE6\x9B\xB2.ogg\n#START\n1,\n#END\n"), 0);
+  EXPECT_EQ(h.chart().title, "\x8B\xC8");
+  EXPECT_EQ(h.chart().musicPath, h.folder + "/\xE6\x9B\xB2.ogg");
+}
+
+TEST(ChartFiles, LongLinesAndMeasuresAreCutNotOverrun) {
+  ChartHarness h;
+  // A 600-digit measure line: the scan reads 256 characters of it, and the rest (past the
+  // 511-byte line limit) arrives as a second line.
+  const std::string longMeasure(600, '1');
+  ASSERT_EQ(h.Read("#START\n" + longMeasure + ",\n#END\n"), 0);
+  // 256 positions from the first piece, 89 more from the second (the comma ends it).
+  EXPECT_EQ(h.Notes(0, 0).size(), 256u + 89u);
+  ChartHarness title;
+  ASSERT_EQ(title.Read("TITLE:" + std::string(400, 'a') + "\n#START\n#END\n"), 0);
+  EXPECT_EQ(title.chart().title.size(), 250u);
+}
+
+TEST(ChartFiles, MoreNotesThanTheTableHoldsAreCut) {
+  ChartHarness h;
+  std::string body;
+  for (int i = 0; i < 700; ++i) body += std::string(100, '1') + ",\n";  // 70000 notes
+  ASSERT_EQ(h.Read("#START\n" + body + "#END\n"), 0);
+  const size_t kept = h.Notes(0, 0).size();
+  EXPECT_LE(h.set.noteTable.size(), kNoteTableLimit);
+  EXPECT_GT(kept, 60000u);
+  EXPECT_EQ(h.players[0].stats[0].hitNotes, kept);
+}
+
+}  // namespace
+}  // namespace kb::test

@@ -1,0 +1,118 @@
+// Choosing the file: paths, extensions, the dialog, the select screen and course files.
+#include <gtest/gtest.h>
+
+#include "chart_test_util.h"
+#include "play/high_score.h"
+
+namespace kb::test {
+namespace {
+
+const char kWrongExtension[] =
+    "\x95\x88\x96\xca\x83\x66\x81\x5b\x83\x5e\x81\x69.kba\x82\xdc\x82\xbd\x82\xcd.kbf\x8c\x60"
+    "\x8e\xae\x81\x6a\x82\xf0\x8e\x77\x92\xe8\x82\xb5\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82\xa2";
+
+TEST(ChartReader, RefusesOtherExtensionsWithTheMessage) {
+  for (const char* ext : {".KBA", ".txt", ".kb"}) {
+    ChartHarness h;
+    const std::string path = WriteFile(h.folder, std::string("x") + ext, "#START\n1,\n#END\n");
+    EXPECT_EQ(h.ReadPath(path), -1) << ext;
+    ASSERT_EQ(h.platform.messageBoxes.size(), 1u) << ext;
+    EXPECT_EQ(h.platform.messageBoxes[0].text, kWrongExtension);
+    EXPECT_EQ(h.platform.messageBoxes[0].caption, path);
+  }
+}
+
+TEST(ChartReader, MissingFileAndNoPathFail) {
+  ChartHarness h;
+  EXPECT_EQ(h.ReadPath(h.folder + "/missing.kba"), -1);
+  EXPECT_TRUE(h.platform.messageBoxes.empty());
+  // No path: the dialog is asked (cancelled here), then nothing is read.
+  EXPECT_EQ(h.ReadPath(""), -1);
+  EXPECT_EQ(h.platform.openFileCalls, 1);
+}
+
+TEST(ChartReader, DialogAndSelectScreenChooseThePath) {
+  ChartHarness h;
+  const std::string path = WriteFile(h.folder, "d.kba", "COURSE:Hard\n#START\n1,\n#END\n");
+  h.platform.SetOpenFileResult("\"" + path + "\"");  // quotes are dropped
+  EXPECT_EQ(h.ReadPath(""), 0);
+  EXPECT_EQ(h.set.currentChartPath, path);
+  EXPECT_EQ(h.chart().course, 2);  // the select screen is off: the file's first course
+
+  ChartHarness s;
+  s.options.SongSelect = 1;
+  ChartReadContext ctx{s.platform, s.texts, s.options, s.set, s.players, s.song, s.course};
+  ctx.selectSong = [&](ChartReadContext& c) {
+    c.set.charts[0].course = 1;
+    return path;
+  };
+  ASSERT_EQ(readChart(ctx), 0);
+  EXPECT_EQ(s.chart().course, 1);      // the select screen's course stands
+  EXPECT_TRUE(s.Notes(0, 0).empty());  // no Normal block in the file
+  ctx.selectSong = [](ChartReadContext&) { return std::string(); };
+  EXPECT_EQ(readChart(ctx), -1);
+}
+
+TEST(ChartReader, CourseFilePlaysItsSongsInTurn) {
+  ChartHarness h;
+  WriteFile(h.folder, "one.kba", "TITLE:One\nCOURSE:Oni\n#START\n1,\n#END\n");
+  WriteFile(h.folder, "two.kba", "TITLE:Two\nCOURSE:Oni\n#START\n2,\n#END\n");
+  const std::string kbc =
+      WriteFile(h.folder, "run.kbc", "TITLE:Run\nCOURSE:Oni\nLIFE:3\nSONG:one.kba\nSONG:two.kba\n");
+  ASSERT_EQ(h.ReadPath(kbc), 0);
+  EXPECT_TRUE(h.course.courseMode);
+  EXPECT_EQ(h.course.courseSongCount, 2);
+  EXPECT_EQ(h.course.courseFilePath, kbc);
+  EXPECT_EQ(h.players[0].lifeCount, 3);
+  EXPECT_EQ(h.chart().title, "One");
+  EXPECT_EQ(h.song.path, kbc);  // the stage's record is the course file's
+  EXPECT_EQ(h.Kinds(0, 0), std::vector<uint16_t>{Don});
+  h.course.courseSongIndex = 1;
+  ChartReadContext ctx{h.platform, h.texts, h.options, h.set, h.players, h.song, h.course};
+  ctx.stageMode = 2;
+  ASSERT_EQ(readChart(ctx), 0);
+  EXPECT_EQ(h.chart().title, "Two");
+  EXPECT_EQ(h.Kinds(0, 0), std::vector<uint16_t>{Ka});
+}
+
+TEST(ChartReader, CourseFileWithoutLifeUsesTheCourseGauge) {
+  ChartHarness h;
+  WriteFile(h.folder, "one.kba", "#START\n1,\n#END\n");
+  ASSERT_EQ(h.ReadPath(WriteFile(h.folder, "run.kbc", "SONG:one.kba\n")), 0);
+  EXPECT_EQ(h.players[0].gaugeMode, 2);
+}
+
+TEST(ChartReader, ChartAndCourseFileShareOneHighScoreFile) {
+  ChartHarness h;
+  const std::string chart = WriteFile(h.folder, "x.kba", "COURSE:Oni\n#START\n1,\n#END\n");
+  WriteFile(h.folder, "x.kbc", "SONG:x.kba\n");
+  // Course 3, score 1000, 10 Greats, mark 2: the 0x0A count is stored as 0x0D 0x0A.
+  WriteFile(
+      h.folder, "x.dat",
+      std::string("\x03\x00\xE8\x03\x00\x00\x0D\x0A\x00\x00\x00\x00\x00\x00\x00\x02\x00", 17));
+  ASSERT_EQ(h.ReadPath(chart), 0);
+  EXPECT_EQ(h.song.highScore[3], 1000u);
+  EXPECT_EQ(h.song.highScoreCounts[3][0], 10);
+  EXPECT_EQ(h.song.highScoreMark[3], 2);
+  ChartHarness c;
+  c.folder = h.folder;
+  ASSERT_EQ(c.ReadPath(h.folder + "/x.kbc"), 0);
+  EXPECT_EQ(c.song.highScore[3], 1000u);
+}
+
+TEST(ChartReader, ReadResetsCursorsAndKeepsTheCourseForARetry) {
+  ChartHarness h;
+  const std::string path =
+      WriteFile(h.folder, "r.kba", "COURSE:Easy\n#START\n1,\n#END\nCOURSE:Oni\n#START\n2,\n#END\n");
+  h.set.charts[0].course = 3;
+  h.players[0].noteCursor = {9, 9, 9};
+  ASSERT_EQ(h.ReadPath(path, 1), 0);
+  EXPECT_EQ(h.chart().course, 3);
+  EXPECT_EQ(h.players[0].noteCursor[0], h.chart().firstNote[0]);
+  ASSERT_EQ(h.ReadPath(path, 1), 0);  // a second read starts from a clean set
+  EXPECT_EQ(h.Kinds(0, 0), std::vector<uint16_t>{Ka});
+  EXPECT_FALSE(h.set.towerCourse);
+}
+
+}  // namespace
+}  // namespace kb::test

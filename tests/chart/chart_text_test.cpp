@@ -1,0 +1,71 @@
+// The number formats and line splitting every reader pass relies on.
+#include "chart/chart_text.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace kb {
+namespace {
+
+TEST(ChartText, ScanUnsigned) {
+  const std::pair<const char*, std::optional<uint32_t>> cases[] = {
+      {"12", 12u},        {"  7x", 7u},         {"+5", 5u},          {"-1", 4294967295u},
+      {"", std::nullopt}, {"x1", std::nullopt}, {"-", std::nullopt}, {"99999999999", 4294967295u},
+      {"7.5", 7u},
+  };
+  for (const auto& [text, value] : cases) EXPECT_EQ(ScanUnsigned(text), value) << text;
+}
+
+TEST(ChartText, ScanDoubleWithWidth) {
+  EXPECT_EQ(ScanDouble("120"), 120.0);
+  EXPECT_EQ(ScanDouble(" -1.5e1x"), -15.0);
+  EXPECT_EQ(ScanDouble("123.456789", 8), 123.4567);
+  EXPECT_EQ(ScanDouble(".5"), 0.5);
+  EXPECT_EQ(ScanDouble("abc"), std::nullopt);
+  EXPECT_EQ(ScanDouble("inf"), std::nullopt);
+  EXPECT_EQ(ScanDouble("1e999"), std::nullopt);  // not finite
+}
+
+TEST(ChartText, TruncToI32NeverOverflows) {
+  EXPECT_EQ(TruncToI32(-2.9), -2);
+  EXPECT_EQ(TruncToI32(2.9), 2);
+  EXPECT_EQ(TruncToI32(1e300), INT32_MAX);
+  EXPECT_EQ(TruncToI32(-1e300), INT32_MIN);
+  EXPECT_EQ(TruncToI32(std::nan("")), 0);
+}
+
+TEST(ChartText, SplitChartLines) {
+  bool utf8 = true;
+  auto lines = SplitChartLines("a\r\nb\rc\n\nd", 511, &utf8);
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[0].text, "a");
+  EXPECT_EQ(lines[1].text, "b");
+  EXPECT_EQ(lines[2].text, "c");
+  EXPECT_EQ(lines[3].text, "");
+  EXPECT_EQ(lines[4].text, "d");
+  EXPECT_FALSE(utf8);
+  lines = SplitChartLines("abcdefg", 3);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[2].text, "g");
+  // CP932 bytes that are not UTF-8 stay as they are.
+  lines = SplitChartLines("\x83\x41\n", 511, &utf8);
+  EXPECT_FALSE(utf8);
+  EXPECT_EQ(lines[0].text, "\x83\x41");
+  // A UTF-8 file turns into CP932 text, with the original bytes kept beside it.
+  lines = SplitChartLines("\xE3\x82\xA2\n", 511, &utf8);
+  EXPECT_TRUE(utf8);
+  EXPECT_EQ(lines[0].text, "\x83\x41");
+  EXPECT_EQ(lines[0].original, "\xE3\x82\xA2");
+}
+
+TEST(ChartText, LooksLikeUtf8) {
+  EXPECT_FALSE(LooksLikeUtf8("plain ascii"));
+  EXPECT_TRUE(LooksLikeUtf8("\xC3\xA9"));
+  EXPECT_FALSE(LooksLikeUtf8("\xC3"));              // cut short
+  EXPECT_FALSE(LooksLikeUtf8("\xE0\x80\x80"));      // overlong
+  EXPECT_FALSE(LooksLikeUtf8("\x82\xA0\x82\xA2"));  // CP932 hiragana
+}
+
+}  // namespace
+}  // namespace kb
