@@ -91,6 +91,7 @@ struct AudioState {
   // The stream thread of play and the preview thread of the select screen.
   std::thread streamThread;
   std::thread previewThread;
+  std::atomic<bool> previewStop{false};
   std::atomic<bool> stageLeaving{false};  // set when the stage or the program ends
 };
 

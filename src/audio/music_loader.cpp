@@ -111,7 +111,7 @@ int AdoptDecoded(Platform& platform, AudioState& audio) {
   audio.decodedBytes.clear();
   if (audio.decodeResult.load() == -2 ||
       bytes.size() >
-          audio.heap.limitBytes - std::min(audio.heap.limitBytes, audio.heap.usedBytes)) {
+          audio.heap.limitBytes - std::min(audio.heap.limitBytes, audio.heap.usedBytes.load())) {
     platform.ShowMessageBox(audio_text::kNoMemory, Utf8ToCp932(audio.musicPath));
     return -1;
   }

@@ -58,3 +58,20 @@ int32_t StartStreaming(Platform& platform, AudioState& audio, const AudioInputs&
 int32_t StreamBufferBytes(long wavBufferSize);
 
 }  // namespace kb
+
+namespace kb {
+
+// The select screen's song preview: a WAV played once from its DEMOSTART: on the music device,
+// or an Ogg song streamed from DEMOSTART: over and over by the preview thread. MP3 songs have
+// none. A running preview is stopped first.
+struct PreviewRequest {
+  std::string path;  // the song file, filesystem bytes
+  int32_t demoStartMs = 0;
+  int songVolume = 100;  // SONGVOL:
+  double factor = 1.0;
+};
+void StartPreview(Platform& platform, AudioState& audio, const PreviewRequest& request);
+// Stops the preview thread (state 4, then 5 when it has ended) and releases what it played.
+void StopPreview(AudioState& audio);
+
+}  // namespace kb

@@ -1,22 +1,29 @@
 #include "audio/pcm_sound.h"
 
+#include <algorithm>
 #include <new>
 
 namespace kb {
 
 bool HeapTake(AudioHeap& heap, std::vector<uint8_t>& bytes, uint64_t size) {
-  if (size > heap.limitBytes || heap.usedBytes > heap.limitBytes - size) return false;
+  uint64_t used = heap.usedBytes.load();
+  do {
+    if (size > heap.limitBytes || used > heap.limitBytes - size) return false;
+  } while (!heap.usedBytes.compare_exchange_weak(used, used + size));
   try {
     bytes.assign(static_cast<size_t>(size), 0);
   } catch (const std::bad_alloc&) {
+    heap.usedBytes.fetch_sub(size);
     return false;
   }
-  heap.usedBytes += size;
   return true;
 }
 
 void HeapGive(AudioHeap& heap, std::vector<uint8_t>& bytes) {
-  heap.usedBytes -= std::min<uint64_t>(heap.usedBytes, bytes.size());
+  const uint64_t n = bytes.size();
+  uint64_t used = heap.usedBytes.load();
+  while (!heap.usedBytes.compare_exchange_weak(used, used - std::min(used, n))) {
+  }
   std::vector<uint8_t>().swap(bytes);
 }
 

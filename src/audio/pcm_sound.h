@@ -2,6 +2,7 @@
 // audio heap that accounts for them.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -16,10 +17,12 @@ constexpr uint32_t kSharesDevice = 2;
 
 // Stands for the private heap of sample buffers: allocations are counted against a limit so
 // that running out is a tested path; destroying it means releasing every buffer at once.
+// The preview thread reopens its stream while the main thread may load sounds: the count is
+// shared.
 struct AudioHeap {
   bool created = false;
   uint64_t limitBytes = uint64_t{1} << 32;
-  uint64_t usedBytes = 0;
+  std::atomic<uint64_t> usedBytes{0};
 };
 
 struct PcmSound {

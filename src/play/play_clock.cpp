@@ -76,6 +76,7 @@ void AdvancePlayClock(PlayClock& c, ClockAudio& audio, uint32_t now, double fact
         audio.streamed ? (audio.streamDevice ? audio.streamDevice() : 0) : audio.musicDevice;
     bool useTimer = c.musicFinished || c.timerOnly || !audio.waveOut ||
                     audio.waveOut->GetPosition(device, c.position) != kWaveOk;
+    const PcmFormat format = audio.format ? *audio.format : PcmFormat{};
     if (!useTimer) {
       const double value = static_cast<double>(c.position.value);
       switch (c.position.type) {
@@ -83,12 +84,12 @@ void AdvancePlayClock(PlayClock& c, ClockAudio& audio, uint32_t now, double fact
           raw = c.position.value;
           break;
         case kTimeBytes:
-          useTimer = audio.format.avgBytesPerSec == 0;
-          if (!useTimer) raw = static_cast<int64_t>(value / audio.format.avgBytesPerSec * 1000);
+          useTimer = format.avgBytesPerSec == 0;
+          if (!useTimer) raw = static_cast<int64_t>(value / format.avgBytesPerSec * 1000);
           break;
         case kTimeSamples:
-          useTimer = audio.format.samplesPerSec == 0;
-          if (!useTimer) raw = static_cast<int64_t>(value / audio.format.samplesPerSec * 1000);
+          useTimer = format.samplesPerSec == 0;
+          if (!useTimer) raw = static_cast<int64_t>(value / format.samplesPerSec * 1000);
           break;
         default:
           // A format the clock cannot read: the timer for the rest of the play.

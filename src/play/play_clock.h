@@ -43,7 +43,7 @@ struct ClockAudio {
   WaveHeader* musicBuffer = nullptr;  // whole song
   bool streamed = false;
   std::function<WaveHandle()> streamDevice;  // the stream's device once opened
-  PcmFormat format;                          // what positions are converted with
+  const PcmFormat* format = nullptr;         // what positions are converted with (read each tick)
   // Opens the stream at startMs (song time) and starts its thread; its length or -1.
   std::function<int32_t(int32_t startMs)> startStreaming;
   std::function<void()> stopStreaming;  // asks the stream to stop

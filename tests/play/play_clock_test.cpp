@@ -26,17 +26,19 @@ struct ClockFixture : ::testing::Test {
   ClockAudio audio;
   std::vector<uint8_t> song;
   WaveHeader header;
+  PcmFormat format;
   std::vector<int32_t> measures = {0, 1000, 2000, 3000, 4000, 5000};
   uint32_t now = 100000;
   int forgotten = 0;
 
   // A whole song of `seconds` at 44100 Hz played at 1 / factor speed.
   void SetSong(double seconds, double factor) {
-    audio.format = Stereo16(static_cast<uint32_t>(44100 / factor));
+    format = Stereo16(static_cast<uint32_t>(44100 / factor));
+    audio.format = &format;
     song.assign(static_cast<size_t>(44100 * seconds) * 4, 1);
     header.data = song.data();
     header.bufferLength = static_cast<uint32_t>(song.size());
-    ASSERT_EQ(out.Open(audio.musicDevice, audio.format, WaveNotify::None), kWaveOk);
+    ASSERT_EQ(out.Open(audio.musicDevice, format, WaveNotify::None), kWaveOk);
     out.Prepare(audio.musicDevice, header);
     audio.waveOut = &out;
     audio.musicBuffer = &header;
@@ -153,10 +155,11 @@ TEST_F(ClockFixture, StartMeasurePlaysAtOnceFromItsTime) {
 TEST_F(ClockFixture, StreamingStartsAtTheFirstTick) {
   audio.streamed = true;
   audio.waveOut = &out;
-  audio.format = Stereo16(44100);
+  format = Stereo16(44100);
+  audio.format = &format;
   int32_t asked = -99;
   WaveHandle streamDevice = 0;
-  out.Open(streamDevice, audio.format, WaveNotify::None);
+  out.Open(streamDevice, format, WaveNotify::None);
   audio.streamDevice = [&] { return streamDevice; };
   audio.startStreaming = [&](int32_t v) {
     asked = v;
