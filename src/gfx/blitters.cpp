@@ -1,5 +1,6 @@
 #include "gfx/blitters.h"
 
+#include "gfx/blend_row.h"
 #include "gfx/blit_walk.h"
 
 namespace kb {
@@ -77,9 +78,24 @@ int LaneBlit(FrameBuffer& fb, const Sprite& sprite, int dx, int dy, int w, int h
 
 }  // namespace
 
+// The plain blend over whole rows at once.
+void BlendWalk(const Target& t, const Sprite& sprite, SourceBounds src, int dx, int dy, int sx,
+               int sy, const Walk& walk) {
+  for (int r = walk.r0; r < walk.r1; ++r) {
+    const uint32_t* from = sprite.pixels.get() + static_cast<size_t>(sy + r) * src.stride + sx;
+    uint32_t* to = t.pixels + static_cast<size_t>(dy + r) * t.stride + dx;
+    blit::BlendRow(from + walk.c0, to + walk.c0, walk.c1 - walk.c0);
+  }
+}
+
 int DrawSprite(FrameBuffer& fb, const Sprite& sprite, int dx, int dy, int w, int h, int sx,
                int sy) {
-  return FrameBlit(fb, sprite, dx, dy, w, h, sx, sy, BlendPixel);
+  const Target t = TargetOf(fb);
+  if (dx >= t.width || !sprite.pixels) return 0;
+  const SourceBounds src = BoundsOf(sprite);
+  const Walk walk = ClipWalk(dx, dy, w, h, sx, sy, 0, t.width, 0, t.height, src);
+  if (!walk.Empty()) BlendWalk(t, sprite, src, dx, dy, sx, sy, walk);
+  return 0;
 }
 
 int DrawFaded(FrameBuffer& fb, const Sprite& sprite, int dx, int dy, int w, int h, int sx, int sy,
@@ -98,8 +114,15 @@ int DrawTinted(FrameBuffer& fb, const Sprite& sprite, int dx, int dy, int w, int
 
 int DrawNote(FrameBuffer& fb, const Sprite& sprite, int dx, int dy, int w, int h, int sx, int sy,
              const LaneViewport& lane) {
-  return LaneBlit(fb, sprite, dx, dy, w, h, sx, sy, lane,
-                  static_cast<long long>(lane.left) + lane.width, false, BlendPixel);
+  const Target t = TargetOf(fb);
+  if (dx >= t.width || !sprite.pixels) return 0;
+  const SourceBounds src = BoundsOf(sprite);
+  const Walk walk =
+      ClipWalk(dx, dy, w, h, sx, sy, std::max<long long>(lane.left, 0),
+               std::min<long long>(static_cast<long long>(lane.left) + lane.width, t.width),
+               std::max<long long>(lane.top, 0), std::min<long long>(lane.bottom, t.height), src);
+  if (!walk.Empty()) BlendWalk(t, sprite, src, dx, dy, sx, sy, walk);
+  return 0;
 }
 
 int DrawNoteMirrored(FrameBuffer& fb, const Sprite& sprite, int dx, int dy, int w, int h, int sx,

@@ -3,6 +3,7 @@
 // up source positions and never leaves either picture.
 #include <array>
 
+#include "gfx/blend_row.h"
 #include "gfx/blit_walk.h"
 #include "gfx/blitters.h"
 
@@ -81,7 +82,32 @@ int ScaledBlit(FrameBuffer& fb, const Sprite& sprite, int dx, int dy, int dw, in
 
 int DrawScaled(FrameBuffer& fb, const Sprite& sprite, int dx, int dy, int dw, int dh, int sx,
                int sy, int sw, int sh) {
-  return ScaledBlit(fb, sprite, dx, dy, dw, dh, sx, sy, sw, sh, blit::BlendPixel);
+  const blit::Target t = blit::TargetOf(fb);
+  if (dx >= t.width || !sprite.pixels) return 0;
+  const SourceBounds src = BoundsOf(sprite);
+  AxisMap cols, rows;
+  if (!MapAxis(dx, dw, sx, sw, std::min(t.width, kMaxSpan), src.stride, cols)) return 0;
+  if (!MapAxis(dy, dh, sy, sh, std::min(t.height, kMaxSpan), src.rows, rows)) return 0;
+  // Each source row is gathered once into a destination-wide row (missing columns as clear
+  // pixels), then blended into every destination row it covers.
+  std::array<uint32_t, kMaxSpan> gathered;
+  int gatheredRow = -1;
+  const int n = cols.last - cols.first;
+  for (int y = rows.first; y < rows.last; ++y) {
+    const int row = rows.source[static_cast<size_t>(y)];
+    if (row < 0) continue;
+    if (row != gatheredRow) {
+      const uint32_t* from = sprite.pixels.get() + static_cast<size_t>(row) * src.stride;
+      for (int x = cols.first; x < cols.last; ++x) {
+        const int col = cols.source[static_cast<size_t>(x)];
+        gathered[static_cast<size_t>(x)] = col >= 0 ? from[col] : 0;
+      }
+      gatheredRow = row;
+    }
+    blit::BlendRow(gathered.data() + cols.first,
+                   t.pixels + static_cast<size_t>(y) * t.stride + cols.first, n);
+  }
+  return 0;
 }
 
 int DrawScaledTinted(FrameBuffer& fb, const Sprite& sprite, int dx, int dy, int dw, int dh, int sx,

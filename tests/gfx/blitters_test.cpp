@@ -32,6 +32,48 @@ TEST(BlendRule, OpaqueCopiesTransparentSkipsOthersBlendWithAlphaZero) {
   }
 }
 
+// The rule per channel, written out independently of the blitters.
+uint32_t ReferenceBlend(uint32_t s, uint32_t d) {
+  const uint32_t a = s >> 24;
+  if (a == 255) return s;
+  if (a == 0) return d;
+  uint32_t out = 0;
+  for (int shift : {0, 8, 16}) {
+    out |= ((((s >> shift) & 0xFF) * a + ((d >> shift) & 0xFF) * (255 - a)) >> 8) << shift;
+  }
+  return out;
+}
+
+TEST(BlendRule, WideRowsMatchThePixelRuleEverywhere) {
+  // Runs of opaque, clear and mixed pixels of every length up to 37, so whole groups, partial
+  // groups and tails all occur.
+  uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+  for (int w = 1; w <= 37; ++w) {
+    Sprite s = MakeSprite(w, 3);
+    FrameBuffer fb = MakeFrame(40, 3, 40, 3, 0);
+    for (uint32_t& p : fb.section) p = next() & 0xFFFFFFFF;
+    for (size_t i = 0; i < s.pixelCount; ++i) {
+      const uint32_t kind = (next() >> 8) % 4, colour = next() & 0xFFFFFF;
+      const uint32_t alpha = kind == 0 ? 255 : kind == 1 ? 0 : (next() >> 4) & 0xFF;
+      s.pixels[i] = alpha << 24 | colour;
+    }
+    if (w > 16) {
+      for (int x = 0; x < 8; ++x) s.pixels[x] |= 0xFF000000;   // a whole opaque group
+      for (int x = 8; x < 16; ++x) s.pixels[x] &= 0x00FFFFFF;  // a whole clear group
+    }
+    std::vector<uint32_t> expected = fb.section;
+    for (int y = 0; y < 3; ++y) {
+      for (int x = 0; x < w && x + 2 < 40; ++x) {
+        uint32_t& d = expected[static_cast<size_t>(y) * 40 + x + 2];
+        d = ReferenceBlend(s.pixels[static_cast<size_t>(y) * w + x], d);
+      }
+    }
+    DrawSprite(fb, s, 2, 0, w, 3, 0, 0);
+    ASSERT_EQ(fb.section, expected) << "width " << w;
+  }
+}
+
 struct Probe {
   int x, y;
   int col, row;  // expected source pixel
