@@ -12,6 +12,7 @@ namespace kb {
 namespace {
 
 constexpr int kMaxPasses = 500;
+constexpr int64_t kEstimateLimit = 2000000000;
 
 // Truncation toward zero that saturates instead of overflowing (NaN gives 0).
 int64_t Trunc(double v) {
@@ -92,7 +93,8 @@ Working CommonStart(const ScoreParameterInputs& in, PlayerState& player) {
       0.612 * ((s.hitNotes - s.notesFrom100) + 0.2 * (s.hitNotesGogo - s.notesFrom100Gogo)) +
       s.notesFrom100 + 0.2 * s.notesFrom100Gogo;
   const int64_t e = W > 0 ? Trunc(R / W) : 0;
-  w.E = (e + 5) / 10 * 10;
+  // The estimate is an i32 of the player's state; keeping it there bounds every later value.
+  w.E = std::clamp<int64_t>((e + 5) / 10 * 10, -kEstimateLimit, kEstimateLimit);
 
   if (w.D == 0) {
     const bool explicitZero = player.scoreDiffExplicitZero;
@@ -105,11 +107,12 @@ Working CommonStart(const ScoreParameterInputs& in, PlayerState& player) {
     }
   }
   w.x = w.E - 10 * w.D;
-  if (!w.initGiven && w.diffFree) {
-    while (3 * w.D > w.x && (w.course < 4 || in.stableScoreMode)) {
-      w.D -= 10;
-      w.x += 100;
-    }
+  // Moves 10 from D to I (x gains 100) until I holds at least three times D; each step
+  // closes the gap 3 D - x by 130, so the steps are counted at once.
+  if (!w.initGiven && w.diffFree && (w.course < 4 || in.stableScoreMode) && 3 * w.D > w.x) {
+    const int64_t steps = (3 * w.D - w.x + 129) / 130;
+    w.D -= 10 * steps;
+    w.x += 100 * steps;
   }
   return w;
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 #include "play/score_path.h"
@@ -461,6 +462,19 @@ TEST(ScoreParameters, NudgeSteersTheTotalAndTheShares) {
     NudgeScoreParameters(I, D, c.S, T, c.pass, c.initGiven, c.diffFree);
     EXPECT_EQ(I, c.newI);
     EXPECT_EQ(D, c.newD);
+  }
+}
+
+TEST(ScoreParameters, AbsurdStatisticsGiveBoundedValuesAtOnce) {
+  // Balloons worth far more than the target drive the estimate deeply negative; it is held
+  // at the bounds of its 32-bit field and the share step needs no loop over it.
+  for (const bool stable : {false, true}) {
+    Course course = SingleTrack(3, 10, 1, 40);
+    course.balloons[0] = 65535;
+    course.player.stats[0].balloonHits = std::numeric_limits<int32_t>::max();
+    course.player.stats[0].balloonHitsGogo = std::numeric_limits<int32_t>::max();
+    course.Compute(stable);
+    EXPECT_EQ(course.player.estimatedInitScore, -2000000000) << "stable " << stable;
   }
 }
 
