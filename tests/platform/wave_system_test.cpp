@@ -1,0 +1,122 @@
+// The system output under SDL's dummy driver, and the silent output used when no device opens:
+// buffers play in real time, report done once, positions move with the clock.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+#include "platform/fake/fake_platform.h"
+#include "platform/wave_out.h"
+
+namespace kb {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+PcmFormat Stereo16() {
+  PcmFormat f;
+  f.formatTag = kWaveFormatPcm;
+  f.channels = 2;
+  f.bitsPerSample = 16;
+  f.blockAlign = 4;
+  f.samplesPerSec = 44100;
+  f.avgBytesPerSec = 176400;
+  return f;
+}
+
+void Done(void* user) {
+  static_cast<std::atomic<int>*>(user)->fetch_add(1);
+}
+
+double Ms(Clock::time_point a, Clock::time_point b) {
+  return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+// Plays 300 ms and checks the done report and the positions along the way.
+void PlaysInRealTime(WaveOut& out) {
+  std::vector<uint8_t> data(44100 * 4 * 3 / 10, 1);
+  WaveHeader h;
+  h.data = data.data();
+  h.bufferLength = static_cast<uint32_t>(data.size());
+  std::atomic<int> done{0};
+  WaveHandle dev = 0;
+  ASSERT_EQ(out.Open(dev, Stereo16(), WaveNotify::Callback, &Done, &done), kWaveOk);
+  out.Prepare(dev, h);
+  const auto start = Clock::now();
+  out.Write(dev, h);
+  uint32_t last = 0;
+  double worstGap = 0;
+  while (!done && Ms(start, Clock::now()) < 3000) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    WavePosition pos{kTimeMs, 0};
+    ASSERT_EQ(out.GetPosition(dev, pos), kWaveOk);
+    ASSERT_GE(pos.value, last) << "never goes back";
+    if (pos.value > 0 && pos.value < 280) worstGap = std::max(worstGap, pos.value - last + 0.0);
+    last = pos.value;
+  }
+  const double took = Ms(start, Clock::now());
+  EXPECT_EQ(done.load(), 1);
+  EXPECT_GT(took, 240) << "played, not skipped";
+  EXPECT_LT(took, 1500);
+  EXPECT_LT(worstGap, 20) << "the position moves smoothly, not a whole block at a time";
+  // Done comes when the last block is mixed; the heard position reaches the end within it.
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  WavePosition pos{kTimeBytes, 0};
+  out.GetPosition(dev, pos);
+  EXPECT_EQ(pos.value, data.size());
+  // A reset while playing: silent, position 0, no done report.
+  out.Write(dev, h);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  out.Reset(dev);
+  pos = {kTimeBytes, 0};
+  out.GetPosition(dev, pos);
+  EXPECT_EQ(pos.value, 0u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  EXPECT_EQ(done.load(), 1);
+  out.Unprepare(dev, h);
+  EXPECT_EQ(out.Close(dev), kWaveOk);
+}
+
+TEST(SystemWaveOut, DummyDriverPlaysInRealTime) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  auto out = OpenSystemWaveOut(nullptr);
+  PlaysInRealTime(*out);
+}
+
+TEST(SystemWaveOut, WithoutADeviceTheSilentOutputKeepsTime) {
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  auto out = OpenSystemWaveOut(nullptr);
+  PlaysInRealTime(*out);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+}
+
+TEST(SystemWaveOut, DoneReachesTheWindowEvents) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  FakePlatform platform;
+  auto out = OpenSystemWaveOut(&platform);
+  std::vector<uint8_t> data(400, 0);
+  WaveHeader h;
+  h.data = data.data();
+  h.bufferLength = 400;
+  WaveHandle dev = 0;
+  ASSERT_EQ(out->Open(dev, Stereo16(), WaveNotify::Window), kWaveOk);
+  out->Prepare(dev, h);
+  out->Write(dev, h);
+  out->Write(dev, h);
+  int events = 0;
+  for (int i = 0; i < 1000 && events < 2; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    WindowEvent e;
+    while (platform.PeekWindowEvent(e)) events += e.kind == WindowEventKind::WaveBufferDone;
+  }
+  EXPECT_EQ(events, 2);
+  out->Reset(dev);
+  out->Unprepare(dev, h);
+  out->Close(dev);
+}
+
+}  // namespace
+}  // namespace kb
