@@ -195,20 +195,19 @@ void ReadBody(const std::vector<ChartLine>& lines, const BlockChoiceInputs& in,
   if (!finished) reader.Finish();
 }
 
-int ReadChosenFile(ChartReadContext& ctx, const std::string& path, bool passedAsPath) {
+int ReadChosenFile(ChartReadContext& ctx, const std::string& path, std::string_view bytes,
+                   bool passedAsPath) {
   ChartSet& set = ctx.set;
   set.currentChartPath = path;
   set.chartFolder = FolderOf(path);
   set.kbfChart = Extension(path) == ".kbf";
-  const auto bytes = ReadWholeFile(path, kChartFileLimit);
-  if (!bytes) return -1;
   bool utf8 = false;
-  const std::vector<ChartLine> lines = SplitChartLines(*bytes, kChartLineBytes, &utf8);
+  const std::vector<ChartLine> lines = SplitChartLines(bytes, kChartLineBytes, &utf8);
 
   SongEntry scanned;
   scanned.kind = kEntryChart;
   scanned.path = path;
-  ScanSongHeader(scanned);
+  ScanSongHeaderText(scanned, bytes);
   if (!ctx.course.courseMode) {
     ReadHighScore(scanned);
     ctx.stageSong = scanned;
@@ -319,9 +318,17 @@ int readChart(ChartReadContext& ctx) {
       ctx.platform.ShowMessageBox(kWrongExtensionText, Utf8ToCp932(path));
       return -1;
     }
-    return ReadChosenFile(ctx, path, passedAsPath);
+    const auto bytes = ReadWholeFile(path, kChartFileLimit);
+    if (!bytes) return -1;
+    return ReadChosenFile(ctx, path, *bytes, passedAsPath);
   }
   return -1;
+}
+
+int ReadChartText(ChartReadContext& ctx, const std::string& path, std::string_view fileBytes) {
+  freeChart(ctx.set);
+  for (PlayerState& player : ctx.players) ResetPlayerHeader(player);
+  return ReadChosenFile(ctx, path, fileBytes, true);
 }
 
 }  // namespace kb

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "chart/chart.h"
 #include "play/player_state.h"
@@ -61,5 +62,9 @@ struct ChartReadContext {
   int32_t dancerLoopBeats = 2;   // N of the N-beat phase: DancerLoopBeats
   bool notesStripHas13 = false;  // the "notes" strip holds 13 pictures: potatoes look like rolls
 };
+
+// Reads a chart as readChart does once the file is chosen, from bytes already read; path names
+// the chart (folder, extension, high-score file). For tools and benchmarks.
+int ReadChartText(ChartReadContext& context, const std::string& path, std::string_view fileBytes);
 
 }  // namespace kb

@@ -15,9 +15,17 @@ int ReadCourseFile(SongEntry& entry, const std::string& programDirectory, Course
   if (path.size() < 4 || path.compare(path.size() - 4, 4, ".kbc") != 0) return -1;
   const auto bytes = ReadWholeFile(path, 64ull << 20);
   if (!bytes) return -1;
-  ScanSongHeader(entry);
+  return ReadCourseFileText(entry, programDirectory, table, *bytes);
+}
+
+int ReadCourseFileText(SongEntry& entry, const std::string& programDirectory,
+                       CourseSongTable& table, std::string_view fileBytes) {
+  table.paths.clear();
+  const std::string& path = entry.path;
+  if (path.size() < 4 || path.compare(path.size() - 4, 4, ".kbc") != 0) return -1;
+  ScanSongHeaderText(entry, fileBytes);
   bool utf8 = false;
-  for (const ChartLine& line : SplitChartLines(*bytes, 511, &utf8)) {
+  for (const ChartLine& line : SplitChartLines(fileBytes, 511, &utf8)) {
     if (line.text.compare(0, 5, "SONG:") != 0) continue;
     std::string value = utf8 ? line.original.substr(std::min<size_t>(5, line.original.size()))
                              : Cp932ToUtf8(std::string_view(line.text).substr(5));

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "select/song_entry.h"
@@ -17,5 +18,8 @@ struct CourseSongTable {
 // SONG: paths. 0, or -1 when the extension is wrong or the file cannot be opened (the table
 // is then left empty).
 int ReadCourseFile(SongEntry& entry, const std::string& programDirectory, CourseSongTable& table);
+// The same over file bytes already read.
+int ReadCourseFileText(SongEntry& entry, const std::string& programDirectory,
+                       CourseSongTable& table, std::string_view fileBytes);
 
 }  // namespace kb

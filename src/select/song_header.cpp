@@ -147,7 +147,9 @@ int RecognizeCourseValue(std::string_view value) {
   return course;
 }
 
-void ScanSongHeader(SongEntry& entry) {
+namespace {
+
+void SetScanDefaults(SongEntry& entry) {
   entry.level.fill(0.0);
   entry.playStyles.fill(0);
   entry.songVolume = 100;
@@ -159,32 +161,52 @@ void ScanSongHeader(SongEntry& entry) {
   entry.demoStart = 0;
   entry.subtitle.clear();
   entry.courseMask = 0;
-  const auto bytes = ReadWholeFile(entry.path, kScanFileLimit);
-  if (!bytes) {
-    entry.title = "untitled";
-  } else {
-    bool utf8 = false;
-    const std::vector<ChartLine> lines = SplitChartLines(*bytes, kScanLineBytes, &utf8);
-    int current = -1;
-    for (const ChartLine& line : lines) {
-      if (entry.kind == kEntryCourseFile) {
-        const std::string_view text = line.text;
-        if (Starts(text, "TITLE:")) {
-          entry.title = CutText(text.substr(6));
-        } else if (Starts(text, "COURSE:")) {
-          ApplyCourse(entry, text.substr(7), current);
-        } else if (Starts(text, "SONG:") && entry.songCount < 65535) {
-          ++entry.songCount;
-        }
-      } else {
-        ScanChartLine(entry, line, utf8, current);
+}
+
+void ScanLines(SongEntry& entry, std::string_view bytes) {
+  bool utf8 = false;
+  const std::vector<ChartLine> lines = SplitChartLines(bytes, kScanLineBytes, &utf8);
+  int current = -1;
+  for (const ChartLine& line : lines) {
+    if (entry.kind == kEntryCourseFile) {
+      const std::string_view text = line.text;
+      if (Starts(text, "TITLE:")) {
+        entry.title = CutText(text.substr(6));
+      } else if (Starts(text, "COURSE:")) {
+        ApplyCourse(entry, text.substr(7), current);
+      } else if (Starts(text, "SONG:") && entry.songCount < 65535) {
+        ++entry.songCount;
       }
+    } else {
+      ScanChartLine(entry, line, utf8, current);
     }
   }
+}
+
+void FinishScan(SongEntry& entry) {
   if (entry.firstCourse == 255) {
     entry.firstCourse = 3;
     entry.courseMask = 8;
   }
+}
+
+}  // namespace
+
+void ScanSongHeaderText(SongEntry& entry, std::string_view fileBytes) {
+  SetScanDefaults(entry);
+  ScanLines(entry, fileBytes);
+  FinishScan(entry);
+}
+
+void ScanSongHeader(SongEntry& entry) {
+  const auto bytes = ReadWholeFile(entry.path, kScanFileLimit);
+  if (!bytes) {
+    SetScanDefaults(entry);
+    entry.title = "untitled";
+    FinishScan(entry);
+    return;
+  }
+  ScanSongHeaderText(entry, *bytes);
 }
 
 }  // namespace kb

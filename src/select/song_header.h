@@ -13,6 +13,8 @@ namespace kb {
 // (entry.kind chooses chart or course-file keys). A file that cannot be opened leaves the
 // defaults and the title "untitled".
 void ScanSongHeader(SongEntry& entry);
+// The same scan over file bytes already read (entry.path still names the folder).
+void ScanSongHeaderText(SongEntry& entry, std::string_view fileBytes);
 
 // The course a COURSE: value names, or -1 when it names none (no word and no number 0..5).
 int RecognizeCourseValue(std::string_view value);
