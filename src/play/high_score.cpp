@@ -1,6 +1,7 @@
 #include "play/high_score.h"
 
 #include "platform/files.h"
+#include "play/player_state.h"
 #include "select/song_entry.h"
 
 namespace kb {
@@ -119,6 +120,32 @@ bool WriteHighScore(const SongEntry& entry, bool stableScoreMode) {
   table.highScoreCounts = entry.highScoreCounts;
   table.highScoreMark = entry.highScoreMark;
   return WriteHighScoreFile(HighScorePath(entry.path), table);
+}
+
+bool RecordHighScore(SongEntry& entry, const PlayerState& p1, const RecordedPlay& play) {
+  if (play.oneColourOption || play.course < 0 || play.course >= kHighScoreCourses) return false;
+  const bool counts = p1.countsForRecords != 0;
+  uint16_t& mark = entry.highScoreMark[play.course];
+  uint16_t a = 0;
+  if (mark == 0 && counts) a = 1;
+  if (!p1.failedFlag) {
+    if (mark < 2 && p1.clearState >= 1 && (p1.life > 0 || p1.gaugeMode % 2 == 0)) a = 2;
+    if (mark < 3 && p1.gaugeMode == 1 && p1.life > 0) a = 3;
+    if (mark < 4 && p1.fullCombo) a = 4;
+  }
+  bool changed = false;
+  if (a > mark && play.onePlayer && counts) {
+    mark = a;
+    changed = true;
+  }
+  const auto score = static_cast<uint32_t>(p1.score);
+  if (play.onePlayer && counts && !play.stableScoreMode && score > entry.highScore[play.course]) {
+    entry.highScore[play.course] = score;
+    entry.highScoreCounts[play.course] = {p1.greatCount, p1.goodCount, p1.badCount, p1.rollTotal};
+    changed = true;
+  }
+  if (changed) WriteHighScore(entry, play.stableScoreMode);
+  return changed;
 }
 
 }  // namespace kb

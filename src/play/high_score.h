@@ -10,6 +10,7 @@
 namespace kb {
 
 struct SongEntry;
+struct PlayerState;
 
 constexpr int kHighScoreCourses = 6;
 constexpr size_t kHighScoreRecordBytes = 16;
@@ -45,5 +46,18 @@ void ReadHighScore(SongEntry& entry);
 // Writes the entry's records unless the stable score mode is on or the entry has no path;
 // true when the file was written.
 bool WriteHighScore(const SongEntry& entry, bool stableScoreMode);
+
+// How the play that just ended may change the records.
+struct RecordedPlay {
+  int course = 0;  // player 1's course, or the course stored in a selected course entry
+  bool onePlayer = true;
+  bool stableScoreMode = false;
+  bool oneColourOption = false;  // player 1 played RedOnly or BlueOnly: nothing is recorded
+};
+
+// Player 1's new mark (played, cleared, survived the Hard gauge, full combo) and best score
+// with its counts go into the entry, and the file is written when either improved. True when
+// the entry changed.
+bool RecordHighScore(SongEntry& entry, const PlayerState& player1, const RecordedPlay& play);
 
 }  // namespace kb

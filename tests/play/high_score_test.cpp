@@ -10,6 +10,7 @@
 #include <iterator>
 #include <string>
 
+#include "play/player_state.h"
 #include "select/song_entry.h"
 
 namespace kb {
@@ -314,6 +315,79 @@ TEST_F(HighScoreFileTest, AMarkWithoutAScoreIsLostAtTheNextRead) {
   ReadHighScore(e);
   EXPECT_EQ(e.highScoreMark[2], 0);
   EXPECT_EQ(e.highScoreCounts[3], (std::array<uint16_t, 4>{10, 10, 10, 10}));
+}
+
+TEST_F(HighScoreFileTest, RecordMarksFollowHowThePlayEnded) {
+  struct Case {
+    const char* name;
+    uint16_t oldMark;
+    bool counts, failed;
+    uint16_t clearState, life, gaugeMode;
+    bool fullCombo, onePlayer, oneColour;
+    uint16_t newMark;
+  };
+  const Case cases[] = {
+      {"a first play is marked played", 0, true, false, 0, 0, 0, false, true, false, 1},
+      {"cleared on the normal gauge", 0, true, false, 1, 0, 0, false, true, false, 2},
+      {"cleared on the course gauge without life", 1, true, false, 1, 0, 2, false, true, false, 2},
+      {"cleared on Hard with life left", 0, true, false, 1, 100, 1, false, true, false, 3},
+      {"Hard gauge run out: only played", 0, true, false, 1, 0, 1, false, true, false, 1},
+      {"full combo", 2, true, false, 2, 0, 0, true, true, false, 4},
+      {"a failed play earns nothing", 1, true, true, 2, 0, 0, true, true, false, 1},
+      {"no better mark", 4, true, false, 2, 0, 0, true, true, false, 4},
+      {"autoplay does not count", 0, false, false, 1, 0, 0, true, true, false, 0},
+      {"two players record nothing", 0, true, false, 1, 0, 0, true, false, false, 0},
+      {"RedOnly or BlueOnly record nothing", 0, true, false, 1, 0, 0, true, true, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SongEntry e = EntryOf(kEntryChart, PathOf("r.kba"));
+    e.highScoreMark[3] = c.oldMark;
+    e.highScore[3] = 5;  // so the file keeps the mark
+    PlayerState p1;
+    p1.countsForRecords = c.counts;
+    p1.failedFlag = c.failed;
+    p1.clearState = c.clearState;
+    p1.life = c.life;
+    p1.gaugeMode = c.gaugeMode;
+    p1.fullCombo = c.fullCombo;
+    fs::remove(PathOf("r.dat"));
+    const bool changed = RecordHighScore(e, p1, {3, c.onePlayer, false, c.oneColour});
+    EXPECT_EQ(e.highScoreMark[3], c.newMark);
+    EXPECT_EQ(changed, c.newMark != c.oldMark);
+    EXPECT_EQ(fs::exists(PathOf("r.dat")), changed);
+    if (changed) {
+      EXPECT_EQ(ReadHighScoreFile(PathOf("r.dat")).highScoreMark[3], c.newMark);
+    }
+  }
+}
+
+TEST_F(HighScoreFileTest, RecordBestScoreWithItsCounts) {
+  SongEntry e = EntryOf(kEntryChart, PathOf("b.kba"));
+  e.highScore[2] = 1000;
+  e.highScoreMark[2] = 4;
+  PlayerState p1;
+  p1.countsForRecords = 1;
+  p1.greatCount = 10;
+  p1.goodCount = 2;
+  p1.badCount = 1;
+  p1.rollTotal = 33;
+
+  p1.score = 900;  // not better
+  EXPECT_FALSE(RecordHighScore(e, p1, {2, true, false, false}));
+  EXPECT_FALSE(fs::exists(PathOf("b.dat")));
+
+  p1.score = 5000;  // better, but the stable score mode keeps no scores
+  EXPECT_FALSE(RecordHighScore(e, p1, {2, true, true, false}));
+  EXPECT_EQ(e.highScore[2], 1000u);
+
+  EXPECT_TRUE(RecordHighScore(e, p1, {2, true, false, false}));
+  const HighScoreTable stored = ReadHighScoreFile(PathOf("b.dat"));
+  EXPECT_EQ(stored.highScore[2], 5000u);
+  EXPECT_EQ(stored.highScoreCounts[2], (std::array<uint16_t, 4>{10, 2, 1, 33}));
+  EXPECT_EQ(stored.highScoreMark[2], 4);
+
+  EXPECT_FALSE(RecordHighScore(e, p1, {6, true, false, false}));  // no such course
 }
 
 }  // namespace
