@@ -5,6 +5,7 @@
 namespace kb {
 
 void FakePlatform::Advance(uint32_t ms) {
+  readsWithoutSleep_ = 0;
   // Step a millisecond at a time so scripted actions fire at their exact times.
   for (uint32_t i = 0; i < ms; ++i) {
     ++now;
@@ -48,6 +49,8 @@ std::vector<uint32_t> FakePlatform::LastFrame(int* width, int* height) {
 }
 
 uint32_t FakePlatform::TimeGetTime() {
+  if (std::this_thread::get_id() == mainThread_ && ++readsWithoutSleep_ >= readsPerMillisecond)
+    Advance(1);
   RunDueActions();
   return now;
 }

@@ -36,6 +36,9 @@ class FakePlatform : public Platform {
   // The virtual clock. Scripted actions run only on the thread that made the fake (the game's
   // main thread); the render thread may read the clock.
   std::atomic<uint32_t> now{0};
+  // A loop that reads the clock without ever sleeping still sees time pass: after this many
+  // reads in a row the clock moves on by 1 ms, as the real one would while the loop works.
+  int readsPerMillisecond = 64;
   std::vector<MessageBoxRecord> messageBoxes;
   std::vector<std::string> titles;  // every title set, CP932
   WindowSpec windowSpec;
@@ -77,6 +80,7 @@ class FakePlatform : public Platform {
   std::map<int, bool> latched_;
   std::deque<WindowEvent> events_;
   std::atomic<int> waveDonePending_{0};
+  int readsWithoutSleep_ = 0;
   std::thread::id mainThread_ = std::this_thread::get_id();
   bool fullScreenAvailable_ = true;
   std::string openFileResult_;

@@ -1,0 +1,99 @@
+// All run-time state of the game, as plain records grouped by how long they live. Functions
+// take the record (or the whole GameState) they work on; nothing here is global.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <thread>
+
+#include "chart/chart.h"
+#include "chart/chart_reader.h"
+#include "gfx/sprite.h"
+#include "play/player_state.h"
+#include "select/song_entry.h"
+#include "settings/language.h"
+#include "settings/options.h"
+
+namespace kb {
+
+// Lifetime: the run. Read at start-up; changed only by the function keys and the select
+// screen's sort.
+struct RunSettings {
+  Options options;
+  KeyAssignment keys;
+  LanguageTexts texts;
+  std::string programDirectory;
+};
+
+// Lifetime: the run. The window and the sizes worked out from the display options.
+struct WindowState {
+  int clientWidth = 512;
+  int clientHeight = 48;
+  int frameWidth = 512;
+  int frameHeight = 48;
+  bool fullScreen = false;
+  bool popup = false;
+  LaneViewports lanes{};
+  std::array<int, 2> dragAnchor{-512, 0};  // x = -clientWidth: no press seen yet
+  bool created = false;
+  bool destroyed = false;  // closed by the user: no further stage runs
+};
+
+// Flags the window procedure and the play tick write and the render thread reads. Each is a
+// whole word, written by the main thread only (renderRequest excepted: see RenderHandshake).
+struct SharedFlags {
+  std::atomic<int> windowActive{1};
+  std::atomic<int> quitRequested{0};
+  std::atomic<int> nextStagePending{0};
+  std::atomic<int> stageMode{0};
+  std::atomic<int> musicFinished{0};
+  // 0 no render thread / stop, 1 idle, 2 frame requested, 3 drawing.
+  std::atomic<int16_t> renderRequest{0};
+};
+
+enum StageMode : int {
+  kStageOpenPending = 0,   // open pendingChartPath (or offer a choice)
+  kStageReload = 1,        // the same chart again (retry, next song of a course)
+  kStageSelect = 2,        // back to the song select screen
+  kStageTogglePlayers = 3  // reload with 1 <-> 2 players
+};
+
+// Lifetime: the run, though most fields are renewed by each stage.
+struct StageControl {
+  int16_t stageStatus = 0;  // -1 load failed, 0 decoding, 1 music ready, 2 playing
+  std::string pendingChartPath;
+  std::string currentChartPath;
+  int displayedFps = 120;
+  int frameCounter = 0;
+  uint32_t secondStart = 0;
+  bool framesCounted = false;
+  uint32_t wipeStart = 0;
+  int16_t wipeOpening = 0;  // 1 reveals the picture, 0 covers it
+  int mirrorPlay = 0;
+  int16_t playerCount = 1;
+  int32_t startMeasure = -1;  // -1 = from the beginning
+  double previewTime = 0;
+  int32_t chartTime = -2000;  // the play clock in chart milliseconds
+  int32_t startTime = 0;
+  uint32_t stageBaseTime = 0;
+  uint32_t stageStart = 0;
+  bool stableScoreMode = false;
+  int rememberedGaugeMode = 0;
+  std::thread renderThread;
+  uint16_t sortMode = 0;  // the select screen's sort in use, written at exit
+};
+
+struct GameState {
+  RunSettings settings;
+  WindowState window;
+  SharedFlags flags;
+  StageControl stage;
+  CourseModeState course;
+  ChartSet charts;
+  std::array<PlayerState, kMaxPlayers> players{};
+  SongEntry stageSong;
+};
+
+}  // namespace kb

@@ -1,0 +1,30 @@
+// korinbo [CHART]           play a chart or course file (or pick one)
+// korinbo --dump-chart ...  print a chart as the game reads it, as JSON
+#include <memory>
+#include <string>
+
+#include "app/game_services.h"
+#include "app/game_state.h"
+#include "app/startup.h"
+#if __has_include("chart/chart_dump.h")
+#include "chart/chart_dump.h"
+#define KB_HAVE_CHART_DUMP 1
+#endif
+#include "platform/files.h"
+#include "platform/sdl/sdl_platform.h"
+
+int main(int argc, char** argv) {
+#ifdef KB_HAVE_CHART_DUMP
+  if (argc >= 2 && std::string(argv[1]) == "--dump-chart") return kb::RunChartDump(argc, argv);
+#endif
+  // The command line names one file; words split by the shell are joined back into it.
+  std::string commandLine;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) commandLine += ' ';
+    commandLine += argv[i];
+  }
+  auto game = std::make_unique<kb::GameState>();
+  std::unique_ptr<kb::Platform> platform = kb::CreateSdlPlatform();
+  std::unique_ptr<kb::StageServices> services = kb::CreateGameServices(*platform);
+  return kb::RunProgram(*game, *platform, *services, kb::GetProgramDirectory(), commandLine);
+}

@@ -1,0 +1,415 @@
+#include "app/stage.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/window_proc.h"
+
+namespace kb {
+namespace {
+
+// The stage's view of the world for one RunStage call.
+struct Stage {
+  GameState& game;
+  Platform& platform;
+  StageServices& services;
+
+  StageControl& st() { return game.stage; }
+  SharedFlags& flags() { return game.flags; }
+  const Options& options() { return game.settings.options; }
+  double factor() { return game.settings.options.playSpeedFactor; }
+  uint32_t Now() { return platform.TimeGetTime(); }
+  // Down now, or pressed since the last look: a tap between two polls still counts.
+  bool Down(int key) { return platform.GetAsyncKeyState(key) != 0; }
+  bool KeysAct() { return flags().windowActive != 0 || options().KeyAction != 0; }
+  bool Quitting() { return flags().quitRequested != 0; }
+  int Mode() { return flags().stageMode; }
+  bool Streaming() { return services.MusicKind(game) == 1 && options().WavBufferSize >= 1; }
+  int32_t MeasureStart(int32_t measure) {
+    const auto& times = game.charts.measureStartTimes;
+    if (times.empty()) return measure < 0 ? -2000 : 0;
+    if (measure < 0) return times[0] - 2000;
+    return times[std::min<size_t>(static_cast<size_t>(measure), times.size() - 1)];
+  }
+  int32_t MeasureCount() { return static_cast<int32_t>(game.charts.measureStartTimes.size()); }
+};
+
+// Pacing: pump messages for what is left of the frame budget, then count the frame.
+void FramePacing(Stage& s, uint32_t t0) {
+  const uint32_t budget = 1000u / s.options().Framerate;
+  const uint32_t used = s.Now() - t0;
+  if (budget > used) {
+    PumpMessagesFor(s.game, s.platform, budget - used);
+  } else {
+    PumpOneMessage(s.game, s.platform);
+  }
+  StageControl& st = s.st();
+  const uint32_t now = s.Now();
+  if (!st.framesCounted) {
+    st.framesCounted = true;
+    st.secondStart = now;
+  }
+  if (now - st.secondStart >= 1000) {
+    st.displayedFps = st.frameCounter;
+    st.frameCounter = 0;
+    st.secondStart = now;
+  }
+  ++st.frameCounter;
+}
+
+// Keeps a Q press that caused a retry from acting again.
+void QReleaseWait(Stage& s) {
+  while (s.Down('Q') && !s.Quitting()) PumpMessagesFor(s.game, s.platform, 1);
+}
+
+void RenderThreadMain(GameState* game, Platform* platform, StageServices* services) {
+  SharedFlags& flags = game->flags;
+  for (;;) {
+    platform->Sleep(5);
+    if (flags.renderRequest.load() == 0 || flags.quitRequested.load() ||
+        flags.nextStagePending.load())
+      break;
+    int16_t requested = 2;
+    if (flags.renderRequest.compare_exchange_strong(requested, 3)) {
+      services->DrawFrame(*game);
+      flags.renderRequest.store(1);
+    }
+  }
+  flags.renderRequest.store(0);
+}
+
+void StartRenderThread(Stage& s) {
+  SharedFlags& flags = s.flags();
+  if (flags.renderRequest.load() != 0) return;
+  if (s.st().renderThread.joinable()) s.st().renderThread.join();  // ended by itself
+  flags.renderRequest = 1;
+  s.st().renderThread = std::thread(RenderThreadMain, &s.game, &s.platform, &s.services);
+  flags.renderRequest = 2;
+}
+
+void StopRenderThread(Stage& s) {
+  s.flags().renderRequest = 0;
+  if (s.st().renderThread.joinable()) s.st().renderThread.join();
+}
+
+void OpeningWipe(Stage& s) {
+  StageControl& st = s.st();
+  s.services.FillWindowBlack(s.game);
+  st.wipeStart = s.Now();
+  st.wipeOpening = 1;
+  while (s.Now() - st.wipeStart < static_cast<uint32_t>(150 * s.factor())) {
+    s.services.PlayTick(s.game);
+    FramePacing(s, st.stageStart);
+  }
+}
+
+void PrepareStage(Stage& s) {
+  StageControl& st = s.st();
+  SharedFlags& flags = s.flags();
+  flags.nextStagePending = 0;
+  flags.musicFinished = 0;
+  st.stageStatus = 0;
+  s.services.ResetPlayersForStage(s.game);
+  s.services.FillWindowBlack(s.game);
+  s.platform.UpdateWindow();
+  QReleaseWait(s);
+  if (s.Mode() % 2 == 1) st.pendingChartPath = st.currentChartPath;
+  const std::string consumed = st.pendingChartPath;
+  st.stageStatus = static_cast<int16_t>(s.services.ReadChart(s.game));
+  if (s.services.MarkerImageMissing(s.game)) s.platform.ShowMessageBox(kNoMarkerImageText, "");
+  st.mirrorPlay = 0;
+  // A file dropped while the reader's message box was up is kept for the next stage.
+  if (st.pendingChartPath == consumed) st.pendingChartPath.clear();
+  if (s.Mode() != kStageReload) s.services.LoadSkin(s.game);
+  st.chartTime = -2000;
+  st.startTime = 0;
+  StartRenderThread(s);
+  s.services.CourseCarryOver(s.game);
+  if (!s.Quitting() && s.Mode() % 2 == 0) OpeningWipe(s);
+  PumpMessagesFor(s.game, s.platform, 17);
+  st.wipeStart = 0;
+}
+
+void LoadMusic(Stage& s) {
+  StageControl& st = s.st();
+  const int kind = s.services.MusicKind(s.game);
+  const bool streaming = s.Streaming();
+  if (st.stageStatus == 0 && (s.Mode() != kStageReload || streaming)) {
+    s.services.PlayTick(s.game);
+    s.platform.UpdateWindow();
+    st.stageStatus = static_cast<int16_t>(s.services.MusicLoader(s.game));
+  }
+  if (!streaming) {
+    // A retry takes the decoded music from the cache instead of decoding again.
+    if (s.Mode() % 2 == 0 && kind == 0) s.services.SaveMusicCache(s.game);
+    if (s.Mode() % 2 == 1 || kind == 0) s.services.LoadMusicCache(s.game);
+  }
+}
+
+void FinishBackgroundDecode(Stage& s) {
+  s.st().stageStatus = 1;
+  s.services.MusicLoader(s.game);
+  s.services.SaveMusicCache(s.game);
+  s.services.LoadMusicCache(s.game);
+}
+
+void PrepareForReady(Stage& s) {
+  StageControl& st = s.st();
+  const int kind = s.services.MusicKind(s.game);
+  s.services.CopyGreatWindowOverGood(s.game);
+  if (s.Mode() % 2 == 0 || s.options().Autostart || s.game.course.courseMode) {
+    st.startMeasure = -1;
+    st.chartTime = s.MeasureStart(-1);
+    s.services.ResetPlayOptions(s.game);
+  }
+  s.services.PreparePlayers(s.game);
+  const bool ready = kind == 0 || s.Streaming() || s.Mode() == kStageReload ||
+                     (s.Mode() == kStageTogglePlayers && kind != 2);
+  st.stageStatus = ready ? 1 : 0;
+  s.flags().musicFinished = 0;
+  st.stageBaseTime = 0;
+  if (!s.game.course.courseMode || s.game.course.courseSongIndex == 0)
+    s.services.ClearJudgementCounts(s.game);
+  s.flags().renderRequest = 2;
+  s.services.PlayTick(s.game);
+  s.platform.UpdateWindow();
+  s.services.SelectSkinFont(s.game);
+  st.rememberedGaugeMode = s.services.GaugeMode(s.game);
+}
+
+// Page Up / Page Down with key repeat: at once, after 500 ms, then every 100 ms, faster after
+// 8, 32 and 64 steps.
+struct StartPointKeys {
+  bool repeating = false;
+  uint32_t lastStep = 0;
+  int steps = 0;
+  bool escLatched = false;
+
+  uint32_t Interval() const {
+    if (steps == 1) return 500;
+    if (steps > 64) return 10;
+    if (steps > 32) return 25;
+    if (steps > 8) return 50;
+    return 100;
+  }
+};
+
+void MoveStartPoint(Stage& s, StartPointKeys& keys, uint32_t now) {
+  StageControl& st = s.st();
+  const bool up = s.Down(vk::Prior), down = s.Down(vk::Next);
+  const bool end = s.Down(vk::End), home = s.Down(vk::Home);
+  if (!up && !down && !end && !home) {
+    keys = StartPointKeys{false, 0, 0, keys.escLatched};
+    return;
+  }
+  if (up || down) {
+    if (!keys.repeating || now - keys.lastStep >= keys.Interval()) {
+      const int32_t last = s.MeasureCount() - 1;
+      if (up) st.startMeasure = std::min(st.startMeasure + 1, last);
+      if (down) st.startMeasure = std::max(st.startMeasure - 1, -1);
+      keys.repeating = true;
+      keys.lastStep = now;
+      ++keys.steps;
+    }
+    return;
+  }
+  if (keys.repeating) return;
+  if (end) st.startMeasure = std::max(s.MeasureCount() - 1, -1);
+  if (home) st.startMeasure = -1;
+}
+
+void FollowStartPoint(Stage& s) {
+  StageControl& st = s.st();
+  const double target = s.MeasureStart(st.startMeasure);
+  const double fps = std::max(1, st.displayedFps);
+  if (target > st.previewTime)
+    st.previewTime = std::min(target, st.previewTime + (target - st.previewTime) * 10 / fps + 0.1);
+  else if (target < st.previewTime)
+    st.previewTime = std::max(target, st.previewTime - (st.previewTime - target) * 10 / fps - 0.1);
+  st.chartTime = static_cast<int32_t>(st.previewTime);
+  st.startTime = std::max<int32_t>(static_cast<int32_t>(target), 0);
+}
+
+void ReadyScreen(Stage& s) {
+  StageControl& st = s.st();
+  SharedFlags& flags = s.flags();
+  while ((s.Down(vk::Space) || s.Down(vk::Escape)) && !s.Quitting())
+    PumpMessagesFor(s.game, s.platform, 1);
+  st.previewTime = s.MeasureStart(st.startMeasure);
+  StartPointKeys keys;
+  const uint32_t wipe = static_cast<uint32_t>(150 * s.factor());
+  for (;;) {
+    const bool space = s.platform.GetAsyncKeyState(vk::Space) != 0;
+    if ((space && st.stageStatus != 0 && s.KeysAct() && s.services.HasMusicBuffer(s.game)) ||
+        s.Quitting())
+      break;
+    const uint32_t t0 = s.Now();
+    const int kind = s.services.MusicKind(s.game);
+    if (st.stageStatus == 0 && (kind == 2 || (kind == 1 && s.options().WavBufferSize == 0)) &&
+        s.services.BackgroundDecodeEnded(s.game))
+      FinishBackgroundDecode(s);
+    flags.musicFinished = 0;
+    s.services.PlayTick(s.game);
+    if (flags.nextStagePending == 1 && t0 - st.wipeStart > wipe) flags.quitRequested = 1;
+    if (s.options().SongSelect == 1 && flags.nextStagePending == 1 && t0 - st.wipeStart > wipe) {
+      flags.quitRequested = 1;
+      st.wipeOpening = 1;
+      st.wipeStart = t0;
+      s.services.FillWindowBlack(s.game);
+    }
+    if (s.KeysAct()) {
+      const bool esc = s.Down(vk::Escape);
+      if (esc && !keys.escLatched && st.stageStatus == 1) {
+        if (s.options().SongSelect >= 1) {
+          flags.stageMode = kStageOpenPending;
+          flags.nextStagePending = 1;
+          st.wipeOpening = 0;
+          st.wipeStart = t0;
+        } else {
+          flags.quitRequested = 1;
+        }
+      }
+      keys.escLatched = esc;
+      MoveStartPoint(s, keys, t0);
+    }
+    FollowStartPoint(s);
+    FramePacing(s, t0);
+  }
+}
+
+void BeginPlaying(Stage& s) {
+  StageControl& st = s.st();
+  s.services.ClearSharedBalloonState(s.game);
+  if (s.services.GaugeMode(s.game) != st.rememberedGaugeMode) s.services.LoadSkin(s.game);
+  st.chartTime = s.MeasureStart(st.startMeasure);
+  s.services.ResetTimingAdjustments(s.game);
+  if (!s.Streaming() && !s.Quitting()) s.services.TrimMusicToStart(s.game);
+  if (st.startMeasure != -1 &&
+      st.startTime < s.services.MusicOffset(s.game) + s.services.TimingAdjust(s.game))
+    st.startMeasure = -1;  // a start before the music begins plays from the beginning
+  s.services.ApplyPlayOptions(s.game);
+  st.stageStatus = 2;
+  s.services.BeginPlay(s.game);
+}
+
+void PlayLoop(Stage& s) {
+  StageControl& st = s.st();
+  SharedFlags& flags = s.flags();
+  bool escLatched = s.Down(vk::Escape);
+  while (!s.Quitting()) {
+    const uint32_t t0 = s.Now();
+    if (st.stageStatus == 2) s.services.PlayTick(s.game);
+    const bool esc = s.KeysAct() && s.Down(vk::Escape);
+    if (esc && !escLatched && flags.nextStagePending == 0) {
+      s.services.EndPlayRecords(s.game);
+      if (s.options().SongSelect >= 1) {
+        flags.stageMode = kStageSelect;
+        flags.nextStagePending = 1;
+        st.wipeOpening = 0;
+        st.wipeStart = t0;
+      } else {
+        flags.quitRequested = 1;
+        flags.stageMode = kStageOpenPending;
+        s.game.course.courseMode = false;
+      }
+    }
+    escLatched = esc;
+    if (flags.nextStagePending == 1 && s.Now() - st.wipeStart > 350 * s.factor()) {
+      flags.quitRequested = 1;
+      s.services.PlayTick(s.game);
+    }
+    FramePacing(s, t0);
+  }
+}
+
+void TearDown(Stage& s) {
+  StageControl& st = s.st();
+  SharedFlags& flags = s.flags();
+  s.services.DropCourseGauge(s.game);
+  s.services.StopAudioThread(s.game);
+  StopRenderThread(s);
+  s.services.RestoreGoodWindows(s.game);
+  const bool retry = flags.nextStagePending == 1 && s.Mode() == kStageReload && !s.Streaming();
+  s.services.ReleaseStageAudio(s.game, retry);
+  if (st.stageStatus != -1) s.services.ReleaseCharts(s.game);
+}
+
+void AfterStage(Stage& s) {
+  StageControl& st = s.st();
+  SharedFlags& flags = s.flags();
+  if (flags.nextStagePending == 1) {
+    if (s.Mode() == kStageTogglePlayers) {
+      st.playerCount = static_cast<int16_t>((st.playerCount & 1) + 1);
+      s.game.charts.charts[1].course = s.game.charts.charts[0].course;
+      s.services.FreeMusicBuffer(s.game);
+    } else if (s.Mode() % 2 == 0 || s.Streaming()) {
+      s.services.FreeMusicBuffer(s.game);
+      s.services.DeleteMusicCache(s.game);
+      if (s.Mode() % 2 == 0) s.services.ReleaseTextBitmap(s.game);
+    }
+    if (s.Mode() != kStageReload) {
+      s.services.ReleaseSoundsAndHeap(s.game);
+      s.services.ReleaseStageSkin(s.game);
+    }
+    flags.quitRequested = 0;
+    st.stageBaseTime = 0;
+    return;
+  }
+  s.services.ReleaseCourseData(s.game);
+  s.services.FreeMusicBuffer(s.game);
+  s.services.ReleaseSoundsAndHeap(s.game);
+  s.services.DeleteMusicCache(s.game);
+  WriteSortMode(s.game.settings.programDirectory, st.sortMode);
+  s.services.ReleaseSkin(s.game);
+}
+
+}  // namespace
+
+void RequestFrame(GameState& game) {
+  int16_t idle = 1;
+  game.flags.renderRequest.compare_exchange_strong(idle, 2);
+}
+
+void StageServices::PlayTick(GameState& game) {
+  RequestFrame(game);
+}
+
+void RunStage(GameState& game, Platform& platform, StageServices& services) {
+  Stage s{game, platform, services};
+  StageControl& st = game.stage;
+  SharedFlags& flags = game.flags;
+  st.stageStart = s.Now();
+  services.ComputeJudgeWindows(game);
+  services.InstallBlitters(game);
+  st.displayedFps = static_cast<int>(s.options().Framerate);
+  services.FillWindowBlack(game);
+  if (flags.nextStagePending == 0) services.LoadSkin(game);
+
+  const bool enteredFailed = st.stageStatus < 0;
+  if (!enteredFailed) {
+    PrepareStage(s);
+    LoadMusic(s);
+  }
+  if (st.stageStatus == -1) {
+    flags.quitRequested = 1;
+  } else {
+    PrepareForReady(s);
+    QReleaseWait(s);
+    if (!s.options().Autostart && !game.course.courseMode) {
+      ReadyScreen(s);
+    } else if (st.stageStatus == 0) {
+      services.WaitBackgroundDecode(game);
+      FinishBackgroundDecode(s);
+    }
+    BeginPlaying(s);
+  }
+  if (!game.course.courseMode || game.course.courseSongIndex == 0) services.ClearCourseTotals(game);
+  QReleaseWait(s);
+  if (!s.Quitting()) PlayLoop(s);
+  TearDown(s);
+  AfterStage(s);
+  // A stage entered after a failed load only tears down; the following one loads again.
+  if (enteredFailed) st.stageStatus = 0;
+}
+
+}  // namespace kb

@@ -1,0 +1,110 @@
+#include "app/startup.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "app/stage.h"
+#include "app/window_layout.h"
+#include "app/window_proc.h"
+#include "platform/font.h"
+#include "platform/gdi.h"
+
+namespace kb {
+namespace {
+
+void ReadSettings(GameState& game, StageServices& services) {
+  RunSettings& settings = game.settings;
+  LoadOptions(settings.programDirectory, settings.options, settings.keys);
+  services.LoadLayoutSettings(game);
+  services.LoadImageSettings(game);
+  LoadLanguage(settings.programDirectory, settings.options.Language, settings.texts);
+  game.stage.sortMode = settings.options.SortMode;
+}
+
+void SizeWindow(GameState& game, Platform& platform, StageServices& services) {
+  Options& options = game.settings.options;
+  if (options.Windowmode == 2) options.Showscore = 1;
+  if (options.FullScreen) {
+    if (platform.TestFullScreenMode(640, 480)) {
+      platform.SetCursorVisible(false);
+    } else {
+      platform.ShowMessageBox(kFullScreenFailedText, "");
+      options.FullScreen = 0;
+    }
+  }
+  WindowState& window = game.window;
+  const WindowLayout layout =
+      ComputeWindowLayout(options, services.ScrollFieldHeight(game), options.FullScreen != 0);
+  window.frameHeight = layout.frameHeight;
+  window.clientWidth = layout.clientWidth;
+  window.clientHeight = layout.clientHeight;
+  window.lanes = layout.lanes;
+  window.fullScreen = options.FullScreen != 0;
+  window.popup = options.Windowmode == 1 || window.fullScreen;
+}
+
+// "Wait a moment..." in near-white on black, drawn at the client's own size.
+void ShowWaitScreen(GameState& game, Platform& platform) {
+  const int w = game.window.clientWidth, h = game.window.clientHeight;
+  std::vector<uint32_t> pixels(static_cast<size_t>(w) * h, 0);
+  DeviceContext dc;
+  SelectBitmap(dc, pixels.data(), w, h);
+  PatBlt(dc, 0, 0, w, h, RasterOp::Blackness);
+  FontLibrary fonts;
+  std::unique_ptr<Font> font = fonts.CreateFont(0, 0, "");
+  dc.font = font.get();
+  dc.textColour = Rgb(250, 250, 250);
+  dc.transparentText = true;
+  TextOut(dc, 2, 2, "Wait a moment...");
+  platform.PresentFrame(pixels.data(), w, h);
+  platform.UpdateWindow();
+}
+
+}  // namespace
+
+std::string WindowTitle(const std::string& appNameCp932) {
+  char buffer[160];
+  std::snprintf(buffer, sizeof buffer, "%s Ver.%04.2lf", appNameCp932.c_str(), kVersion);
+  return buffer;
+}
+
+int RunProgram(GameState& game, Platform& platform, StageServices& services,
+               const std::string& programDirectory, const std::string& commandLine) {
+  game.settings.programDirectory = programDirectory;
+  ReadSettings(game, services);
+  SizeWindow(game, platform, services);
+
+  WindowSpec spec;
+  spec.clientWidth = game.window.clientWidth;
+  spec.clientHeight = game.window.clientHeight;
+  spec.popup = game.window.popup;
+  spec.fullScreen = game.window.fullScreen;
+  spec.titleCp932 = WindowTitle(game.settings.texts.AppName);
+  if (!platform.CreateMainWindow(spec)) {
+    std::fprintf(stderr, "korinbo: the window could not be created (is a display available?)\n");
+    return 1;
+  }
+  game.window.created = true;
+
+  if (commandLine.size() > kMaxPathBytes) {
+    platform.ShowMessageBox(kPathTooLongText, game.settings.texts.AppName);
+  } else {
+    game.stage.pendingChartPath = commandLine;
+  }
+  game.window.dragAnchor = {-game.window.clientWidth, 0};
+  ShowWaitScreen(game, platform);
+
+  services.BuildSongList(game);
+  if (game.flags.quitRequested) {
+    platform.DestroyMainWindow();
+    return 0;
+  }
+  do {
+    RunStage(game, platform, services);
+  } while (game.flags.nextStagePending == 1 && !game.window.destroyed);
+  services.FreeSongList(game);
+  platform.DestroyMainWindow();
+  return 0;
+}
+
+}  // namespace kb

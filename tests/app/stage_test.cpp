@@ -1,0 +1,341 @@
+#include "app/stage.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <map>
+#include <thread>
+
+#include "app/startup.h"
+#include "platform/fake/fake_platform.h"
+#include "platform/files.h"
+#include "platform/ini.h"
+
+namespace kb {
+namespace {
+
+// Answers the stage loop as the subsystems would, and records what it was asked.
+class ScriptedServices : public StageServices {
+ public:
+  int readResult = 0;
+  int measures = 10;
+  std::vector<std::string> readPaths;
+  std::vector<uint32_t> readTimes;
+  std::vector<std::string> log;
+  std::function<void(GameState&)> onTick;
+  std::function<void(GameState&)> onRead;
+  std::atomic<int> framesDrawn{0};
+  std::atomic<bool> drewOffMainThread{false};
+  int ticks = 0;
+  int skinLoads = 0;
+  uint16_t sortModeInUse = 0;
+  FakePlatform* platform = nullptr;
+
+  int ReadChart(GameState& game) override {
+    readPaths.push_back(game.stage.pendingChartPath);
+    readTimes.push_back(platform->now);
+    game.stage.currentChartPath = game.stage.pendingChartPath;
+    game.charts.measureStartTimes.clear();
+    for (int m = 0; m < measures; ++m) game.charts.measureStartTimes.push_back(1000 + 2000 * m);
+    if (onRead) onRead(game);
+    return readResult;
+  }
+  void BuildSongList(GameState& game) override { game.stage.sortMode = sortModeInUse; }
+  void LoadSkin(GameState&) override { ++skinLoads; }
+  void PlayTick(GameState& game) override {
+    ++ticks;
+    if (onTick) onTick(game);
+    RequestFrame(game);
+  }
+  void DrawFrame(GameState&) override {
+    if (std::this_thread::get_id() != mainThread_) drewOffMainThread = true;
+    ++framesDrawn;
+  }
+  void BeginPlay(GameState&) override { log.push_back("begin play"); }
+  void StopAudioThread(GameState&) override { log.push_back("stop audio"); }
+  void ReleaseStageAudio(GameState& game, bool keep) override {
+    log.push_back(keep ? "release audio, keep music" : "release audio");
+    EXPECT_EQ(game.flags.renderRequest.load(), 0);
+  }
+  void ReleaseCharts(GameState&) override { log.push_back("release charts"); }
+  void ReleaseSkin(GameState&) override { log.push_back("release skin"); }
+
+ private:
+  std::thread::id mainThread_ = std::this_thread::get_id();
+};
+
+// Scripted times are given from here: the clock starts well away from 0.
+constexpr uint32_t kT0 = 50000;
+
+class StageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/kb_stage_XXXXXX";
+    dir_ = mkdtemp(tmpl);
+    services_.platform = &platform_;
+    platform_.now = kT0;       // a timer value of 0 means "not set" to the stage
+    Set("Framerate", "1000");  // one frame per virtual millisecond: exact timings
+  }
+  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+
+  // A config.ini the program takes without rebuilding, with the given changes.
+  void Set(const std::string& key, const std::string& value) { config_[key] = value; }
+  int Run(const std::string& commandLine = "song.kba") {
+    std::map<std::string, std::string> values = {
+        {"Framerate", "120"},     {"Playmode", "1"},           {"Autostart", "0"},
+        {"Windowmode", "0"},      {"Showscore", "0"},          {"Notedist", "0"},
+        {"JudgeLevel", "0"},      {"ShowResult", "0"},         {"WindowWidth", "512"},
+        {"WavBufferSize", "0"},   {"KeyAction", "1"},          {"Playspeed", "1"},
+        {"SongSelect", "0"},      {"SearchAllDirectory", "0"}, {"JudgeRangeGreat", "30"},
+        {"JudgeRangeGood", "80"}, {"JudgeRangeBad", "120"},    {"Language", "japanese"},
+        {"PlaySongDemo", "0"},    {"FullScreen", "0"},         {"NoteBound", "1"},
+        {"SortMode", "0"},        {"UseOpenGL", "0"}};
+    for (auto& [k, v] : config_) values[k] = v;
+    std::string text = "[options]\r\n";
+    for (auto& [k, v] : values) text += k + "=" + v + "\r\n";
+    EXPECT_TRUE(WriteFileAtomic(dir_ + "/config.ini", text));
+    return RunProgram(game_, platform_, services_, dir_, commandLine);
+  }
+  void Close(uint32_t at) {
+    platform_.At(at, [this] { platform_.PushEvent({WindowEventKind::Destroy}); });
+  }
+  void Drop(uint32_t at, std::vector<std::string> files) {
+    platform_.At(at, [this, files] {
+      WindowEvent e;
+      e.kind = WindowEventKind::DropFiles;
+      e.files = files;
+      platform_.PushEvent(e);
+    });
+  }
+  void Press(int key, uint32_t at, uint32_t release) {
+    platform_.At(at, [this, key] { platform_.SetKeyDown(key, true); });
+    platform_.At(release, [this, key] { platform_.SetKeyDown(key, false); });
+  }
+
+  std::string dir_;
+  std::map<std::string, std::string> config_;
+  GameState game_;
+  FakePlatform platform_;
+  ScriptedServices services_;
+};
+
+TEST_F(StageTest, WithoutAChartTheStageEndsAtOnceAndTheProgramExits) {
+  services_.readResult = -1;
+  EXPECT_EQ(Run("missing.kba"), 0);
+  EXPECT_EQ(services_.readPaths, std::vector<std::string>{"missing.kba"});
+  EXPECT_EQ(platform_.titles.front(), "Korinbo Ver.2.92");
+  EXPECT_EQ(platform_.windowSpec.clientWidth, 512);
+  EXPECT_EQ(platform_.windowSpec.clientHeight, 48);
+  EXPECT_FALSE(platform_.windowSpec.popup);
+  EXPECT_EQ(services_.log, (std::vector<std::string>{"stop audio", "release audio",
+                                                     "release skin"}));  // no charts to free
+  EXPECT_EQ(game_.flags.renderRequest.load(), 0);
+  EXPECT_FALSE(game_.stage.renderThread.joinable());
+  EXPECT_TRUE(FileExists(dir_ + "/keyconf.ini"));
+}
+
+TEST_F(StageTest, WaitScreenIsShownBeforeTheSongList) {
+  services_.readResult = -1;
+  Run();
+  int w = 0, h = 0;
+  std::vector<uint32_t> frame = platform_.LastFrame(&w, &h);
+  ASSERT_EQ(w, 512);
+  ASSERT_EQ(h, 48);
+  // Near-white text pixels from x = 2, y = 2 on, black elsewhere.
+  int lit = 0, outside = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      uint32_t p = frame[y * w + x];
+      if (p == 0) continue;
+      if ((p & 0xFF) > 200) ++lit;
+      if (x < 2 || y < 2 || x > 200) ++outside;
+    }
+  EXPECT_GT(lit, 50);
+  EXPECT_EQ(outside, 0);
+}
+
+TEST_F(StageTest, ClosingTheWindowDuringPlayEndsTheProgram) {
+  Press(vk::Space, kT0 + 400, kT0 + 450);
+  Close(kT0 + 1200);
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(services_.readPaths.size(), 1u);
+  EXPECT_EQ(services_.log, (std::vector<std::string>{"begin play", "stop audio", "release audio",
+                                                     "release charts", "release skin"}));
+  EXPECT_GE(platform_.now, kT0 + 1200);
+  EXPECT_LT(platform_.now, kT0 + 1300);
+  EXPECT_FALSE(game_.stage.renderThread.joinable());
+}
+
+TEST_F(StageTest, OneDroppedFileEndsTheStageAndOpensIt) {
+  Press(vk::Space, kT0 + 300, kT0 + 350);
+  Drop(kT0 + 1000, {"/songs/dropped.kba"});
+  services_.onRead = [this](GameState&) {
+    if (services_.readPaths.size() == 2) Close(platform_.now + 500);
+  };
+  EXPECT_EQ(Run("first.kba"), 0);
+  EXPECT_EQ(services_.readPaths, (std::vector<std::string>{"first.kba", "/songs/dropped.kba"}));
+  // A drop starts no wipe: the play loop leaves at once.
+  EXPECT_GE(services_.readTimes[1], kT0 + 1000);
+  EXPECT_LT(services_.readTimes[1], kT0 + 1050);
+}
+
+TEST_F(StageTest, TwoDroppedFilesShowTheMessageAndChangeNothing) {
+  Press(vk::Space, kT0 + 300, kT0 + 350);
+  Drop(kT0 + 800, {"/a.kba", "/b.kba"});
+  Close(kT0 + 1500);
+  Run();
+  EXPECT_EQ(services_.readPaths.size(), 1u);
+  ASSERT_EQ(platform_.messageBoxes.size(), 1u);
+  EXPECT_EQ(platform_.messageBoxes[0].caption, "Korinbo");
+  EXPECT_GE(platform_.now, kT0 + 1500);
+}
+
+TEST_F(StageTest, SortModeWrittenAtExitIsTheOneInUse) {
+  services_.readResult = -1;
+  services_.sortModeInUse = 2;
+  Run();
+  EXPECT_EQ(GetPrivateProfileInt("options", "SortMode", -1, dir_ + "/config.ini"), 2);
+}
+
+TEST_F(StageTest, QHeldAtTheStartIsWaitedOut) {
+  services_.readResult = -1;
+  platform_.SetKeyDown('Q', true);
+  platform_.At(kT0 + 300, [this] { platform_.SetKeyDown('Q', false); });
+  Run();
+  ASSERT_EQ(services_.readTimes.size(), 1u);
+  EXPECT_GE(services_.readTimes[0], kT0 + 300);
+}
+
+TEST_F(StageTest, PageUpRepeatsAtOnceAfter500ThenFaster) {
+  services_.measures = 100;
+  std::vector<std::pair<uint32_t, int32_t>> changes;
+  int32_t last = -1;
+  uint32_t pressAt = 0;
+  services_.onTick = [&](GameState& game) {
+    if (game.stage.startMeasure != last) {
+      last = game.stage.startMeasure;
+      changes.emplace_back(platform_.now - pressAt, last);
+    }
+  };
+  services_.onRead = [&](GameState&) {
+    pressAt = platform_.now + 300;  // once the opening wipe is over
+    Press(vk::Prior, pressAt, pressAt + 5000);
+    Close(pressAt + 5100);
+  };
+  Run();
+  ASSERT_GE(changes.size(), 12u);
+  const uint32_t expected[] = {0, 500, 600, 700, 800, 900, 1000, 1100, 1200, 1250, 1300};
+  for (size_t i = 0; i < std::size(expected) && i < changes.size(); ++i) {
+    EXPECT_NEAR(changes[i].first, expected[i], 3)
+        << "step " << i << " measure " << changes[i].second;
+    EXPECT_EQ(changes[i].second, static_cast<int32_t>(i));
+  }
+  // After 32 steps every 25 ms, after 64 every 10 ms, and never past the last measure.
+  ASSERT_EQ(changes.size(), 100u);
+  EXPECT_NEAR(changes[30].first - changes[29].first, 50, 1);
+  EXPECT_NEAR(changes[40].first - changes[39].first, 25, 1);
+  EXPECT_NEAR(changes[70].first - changes[69].first, 10, 1);
+  EXPECT_EQ(changes.back().second, 99);
+}
+
+TEST_F(StageTest, HomeAndEndJumpAndThePreviewFollowsTheStartPoint) {
+  std::vector<int32_t> measures;
+  services_.onRead = [&](GameState&) {
+    uint32_t t = platform_.now + 300;
+    Press(vk::End, t, t + 20);
+    platform_.At(t + 400, [&] { measures.push_back(game_.stage.startMeasure); });
+    Press(vk::Home, t + 500, t + 520);
+    platform_.At(t + 3000, [&] {
+      measures.push_back(game_.stage.startMeasure);
+      measures.push_back(game_.stage.chartTime);
+    });
+    Close(t + 3100);
+  };
+  Run();
+  ASSERT_EQ(measures.size(), 3u);
+  EXPECT_EQ(measures[0], 9);
+  EXPECT_EQ(measures[1], -1);
+  EXPECT_EQ(measures[2], 1000 - 2000);  // the preview has come back to the start
+}
+
+TEST_F(StageTest, EscWithSongSelectWipesThenReturnsToTheSelectScreen) {
+  Set("SongSelect", "1");
+  services_.onRead = [&](GameState&) {
+    if (services_.readPaths.size() == 1) {
+      Press(vk::Escape, platform_.now + 300, platform_.now + 320);
+    } else {
+      services_.readResult = -1;
+    }
+  };
+  Run();
+  ASSERT_EQ(services_.readPaths.size(), 2u);
+  EXPECT_EQ(services_.readPaths[1], "");  // the reader offers the select screen
+  const uint32_t escAt = services_.readTimes[0] + 300;
+  EXPECT_GE(services_.readTimes[1], escAt + 150);
+  EXPECT_LT(services_.readTimes[1], escAt + 200);
+}
+
+TEST_F(StageTest, EscWithoutSongSelectEndsTheProgram) {
+  Press(vk::Space, kT0 + 300, kT0 + 350);
+  Press(vk::Escape, kT0 + 900, kT0 + 950);
+  Run();
+  EXPECT_EQ(services_.readPaths.size(), 1u);
+  EXPECT_GE(platform_.now, kT0 + 900);
+  EXPECT_LT(platform_.now, kT0 + 1000);
+}
+
+TEST_F(StageTest, RenderThreadDrawsRequestedFramesAndStopsWithTheStage) {
+  bool waited = false;
+  services_.onTick = [&](GameState& game) {
+    if (waited || game.stage.stageStatus != 1) return;
+    // Give the real render thread time to take the request.
+    for (int i = 0; i < 400 && services_.framesDrawn == 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    waited = true;
+    Close(platform_.now + 10);
+  };
+  Run();
+  EXPECT_GE(services_.framesDrawn.load(), 1);
+  EXPECT_TRUE(services_.drewOffMainThread.load());
+  EXPECT_EQ(game_.flags.renderRequest.load(), 0);
+}
+
+TEST_F(StageTest, DropDuringAFailedLoadStillOpensTheDroppedFile) {
+  services_.onRead = [&](GameState& game) {
+    if (services_.readPaths.size() == 1) {
+      services_.readResult = -1;  // the reader's message box is up while a file is dropped
+      game.stage.pendingChartPath = "/songs/dropped.kba";
+      game.flags.nextStagePending = 1;
+    } else {
+      services_.readResult = -1;
+    }
+  };
+  Run("broken.kba");
+  // The stage after a failed load only tears down; the one after it opens the dropped file.
+  EXPECT_EQ(services_.readPaths, (std::vector<std::string>{"broken.kba", "/songs/dropped.kba"}));
+}
+
+class OpeningWipeTest : public StageTest,
+                        public ::testing::WithParamInterface<std::pair<const char*, uint32_t>> {};
+
+TEST_P(OpeningWipeTest, RunsTicksFor150TimesTheFactor) {
+  const auto [playspeed, wipe] = GetParam();
+  Set("Playspeed", playspeed);
+  std::vector<uint32_t> tickTimes;
+  services_.onRead = [&, wipe = wipe](GameState&) { Close(platform_.now + wipe + 100); };
+  services_.onTick = [&](GameState& game) {
+    if (game.stage.wipeOpening == 1 && game.stage.wipeStart != 0)
+      tickTimes.push_back(platform_.now - game.stage.wipeStart);
+  };
+  Run();
+  ASSERT_FALSE(tickTimes.empty());
+  EXPECT_LT(tickTimes.back(), wipe);
+  EXPECT_GE(tickTimes.back(), wipe - 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(PlaySpeeds, OpeningWipeTest,
+                         ::testing::Values(std::make_pair("1", 150u), std::make_pair("0.5", 300u),
+                                           std::make_pair("2", 75u)));
+
+}  // namespace
+}  // namespace kb
