@@ -306,6 +306,9 @@ TEST_F(ImageTest, BrokenPngsFailQuietly) {
       bytes.substr(0, 8),                 // signature only
       "not a png at all",
   };
+  // A text chunk after the header that claims 2 GB: refused before any allocation follows it.
+  variants.push_back(bytes.substr(0, 33) + std::string("\x7e\x00\x00\x25tEXtdate", 12) +
+                     bytes.substr(33));
   std::string corrupt = bytes;
   corrupt[20] ^= 0x55;  // inside the header chunk: its checksum fails
   variants.push_back(corrupt);

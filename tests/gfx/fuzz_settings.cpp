@@ -1,0 +1,41 @@
+// libFuzzer target: one input becomes dispconf.ini and img/imgdet.ini of a scratch program
+// directory; the first byte picks one or two players and the window mode. Both readers must
+// complete without a fault, and the layout must come out free of the "unknown" marker.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "skin/image_settings.h"
+#include "skin/layout.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const std::string dir = "/dev/shm/kb_fuzz_settings_" + std::to_string(getpid());
+  static const bool made = std::filesystem::create_directories(dir + "/img") || true;
+  (void)made;
+  const uint8_t selector = size ? data[0] : 0;
+  for (const char* file : {"/dispconf.ini", "/img/imgdet.ini"}) {
+    FILE* f = std::fopen((dir + file).c_str(), "wb");
+    if (!f) return 0;
+    if (size > 1) std::fwrite(data + 1, 1, size - 1, f);
+    std::fclose(f);
+  }
+  kb::SearchPaths paths;
+  paths.programDirectory = dir;
+  kb::Options options;
+  options.Windowmode = selector & 3;
+  options.Showscore = (selector >> 2) & 1;
+  kb::FrameBuffer frame;
+  kb::Layout layout;
+  kb::LaneViewports lanes{};
+  kb::LoadLayout(paths, (selector & 0x80) ? 2 : 1, options, frame, layout, lanes);
+  if (layout.play.scrollFieldHeight == 1024 || layout.result.gaugeWidth == 1024) __builtin_trap();
+  if (layout.play.scrollFieldHeight > 384) __builtin_trap();
+  kb::ImageSettings settings;
+  kb::LoadImageSettings(paths, settings);
+  if (settings.backGroundLoopWidth < 256 || settings.backGroundLoopWidth > 512) __builtin_trap();
+  if (!(settings.comboStretchRate >= 0)) __builtin_trap();
+  return 0;
+}
