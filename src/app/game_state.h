@@ -25,6 +25,8 @@ struct RunSettings {
   KeyAssignment keys;
   LanguageTexts texts;
   std::string programDirectory;
+  // Keeps the wait screen up this long (KORINBO_HOLD_WAIT_SCREEN_MS), for looking at it.
+  uint32_t waitScreenHoldMs = 0;
 };
 
 // Lifetime: the run. The window and the sizes worked out from the display options.

@@ -1,5 +1,6 @@
 // korinbo [CHART]           play a chart or course file (or pick one)
 // korinbo --dump-chart ...  print a chart as the game reads it, as JSON
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -24,6 +25,8 @@ int main(int argc, char** argv) {
     commandLine += argv[i];
   }
   auto game = std::make_unique<kb::GameState>();
+  if (const char* hold = std::getenv("KORINBO_HOLD_WAIT_SCREEN_MS"))
+    game->settings.waitScreenHoldMs = static_cast<uint32_t>(std::strtoul(hold, nullptr, 10));
   std::unique_ptr<kb::Platform> platform = kb::CreateSdlPlatform();
   std::unique_ptr<kb::StageServices> services = kb::CreateGameServices(*platform);
   return kb::RunProgram(*game, *platform, *services, kb::GetProgramDirectory(), commandLine);

@@ -93,6 +93,10 @@ int RunProgram(GameState& game, Platform& platform, StageServices& services,
   }
   game.window.dragAnchor = {-game.window.clientWidth, 0};
   ShowWaitScreen(game, platform);
+  const uint32_t holdStart = platform.TimeGetTime();
+  while (!game.flags.quitRequested &&
+         platform.TimeGetTime() - holdStart < game.settings.waitScreenHoldMs)
+    PumpMessagesFor(game, platform, 10);
 
   services.BuildSongList(game);
   if (game.flags.quitRequested) {
