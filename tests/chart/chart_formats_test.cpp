@@ -2,6 +2,9 @@
 // UTF-8, byte-order marks, odd line ends, long lines, NUL bytes.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "chart/chart_check.h"
 #include "chart_test_util.h"
 #include "platform/encoding.h"
 
@@ -121,6 +124,44 @@ TEST(ChartFiles, MoreNotesThanTheTableHoldsAreCut) {
   EXPECT_LE(h.set.noteTable.size(), kNoteTableLimit);
   EXPECT_GT(kept, 60000u);
   EXPECT_EQ(h.players[0].stats[0].hitNotes, kept);
+}
+
+}  // namespace
+}  // namespace kb::test
+
+namespace kb::test {
+namespace {
+
+TEST(ChartFiles, EverySeedChartReadsIntoAConsistentSet) {
+  int read = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(KB_TEST_DATA_DIR "/chart/seeds")) {
+    const std::string ext = entry.path().extension().string();
+    if (ext != ".kba" && ext != ".kbf") continue;
+    for (int players : {1, 2}) {
+      SCOPED_TRACE(entry.path().string() + " players " + std::to_string(players));
+      ChartHarness h;
+      h.playerCount = players;
+      ASSERT_EQ(h.ReadPath(entry.path().string()), 0);
+      EXPECT_EQ(CheckChartSet(h.set), "");
+      ++read;
+    }
+  }
+  EXPECT_GE(read, 8);
+}
+
+TEST(ChartFiles, ConsistencyCheckFindsBrokenRanges) {
+  ChartHarness h;
+  ASSERT_EQ(h.Read("#START\n1,\n#END\n"), 0);
+  ASSERT_EQ(CheckChartSet(h.set), "");
+  ChartSet broken = h.set;
+  broken.charts[0].noteCount[2] = 60;
+  EXPECT_NE(CheckChartSet(broken), "");
+  broken = h.set;
+  broken.charts[0].scrollChangeCount[1] = 9;
+  EXPECT_NE(CheckChartSet(broken), "");
+  broken = h.set;
+  broken.noteTable[1].state = 0;  // a spare entry left pending
+  EXPECT_NE(CheckChartSet(broken), "");
 }
 
 }  // namespace

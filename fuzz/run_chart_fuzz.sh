@@ -1,0 +1,24 @@
+#!/bin/bash
+# Builds the fuzz targets with clang (AddressSanitizer, UBSan, libFuzzer) and runs each for
+# SECONDS seconds (default 600) on a copy of the seed corpus in tests/data/chart/seeds.
+# Usage: fuzz/run_chart_fuzz.sh [SECONDS] [target ...]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+seconds=${1:-600}
+shift || true
+build=$root/build-chart-fuzz
+cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKB_SANITIZE=ON -DKB_FUZZ=ON -DKB_TESTS=OFF >/dev/null
+targets=("$@")
+if [ ${#targets[@]} -eq 0 ]; then
+  targets=(chart_fuzz chart_header_fuzz chart_course_fuzz chart_highscore_fuzz)
+fi
+cmake --build "$build" -j6 --target "${targets[@]}"
+for target in "${targets[@]}"; do
+  corpus=$build/corpus/$target
+  mkdir -p "$corpus"
+  cp -n "$root"/tests/data/chart/seeds/* "$corpus"/ 2>/dev/null || true
+  echo "== $target: ${seconds}s"
+  "$build/fuzz/$target" -max_total_time="$seconds" -max_len=65536 -timeout=10 \
+    -print_final_stats=1 "$corpus" 2>&1 | tail -n 12
+done
