@@ -57,15 +57,16 @@ template <typename Op>
 void Apply(const Target& t, const Sprite& sprite, SourceBounds src, int dx, int dy, int w, int sx,
            int sy, const Walk& walk, bool mirrored, Op op) {
   const uint32_t* pixels = sprite.pixels.get();
+  // Indices are formed whole (dx + c, sx + c lie inside their pictures), never as pointers
+  // offset by a coordinate that may lie outside.
+  const long long last = static_cast<long long>(dx) + w - 1;
   for (int r = walk.r0; r < walk.r1; ++r) {
-    const uint32_t* from = pixels + static_cast<size_t>(sy + r) * src.stride + sx;
+    const uint32_t* from = pixels + static_cast<size_t>(sy + r) * src.stride;
     uint32_t* to = t.pixels + static_cast<size_t>(dy + r) * t.stride;
     if (!mirrored) {
-      to += dx;
-      for (int c = walk.c0; c < walk.c1; ++c) op(from[c], to[c]);
+      for (int c = walk.c0; c < walk.c1; ++c) op(from[sx + c], to[dx + c]);
     } else {
-      const int last = dx + w - 1;
-      for (int k = walk.c0; k < walk.c1; ++k) op(from[k], to[last - k]);
+      for (int k = walk.c0; k < walk.c1; ++k) op(from[sx + k], to[last - k]);
     }
   }
 }

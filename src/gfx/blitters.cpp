@@ -82,9 +82,10 @@ int LaneBlit(FrameBuffer& fb, const Sprite& sprite, int dx, int dy, int w, int h
 void BlendWalk(const Target& t, const Sprite& sprite, SourceBounds src, int dx, int dy, int sx,
                int sy, const Walk& walk) {
   for (int r = walk.r0; r < walk.r1; ++r) {
-    const uint32_t* from = sprite.pixels.get() + static_cast<size_t>(sy + r) * src.stride + sx;
-    uint32_t* to = t.pixels + static_cast<size_t>(dy + r) * t.stride + dx;
-    blit::BlendRow(from + walk.c0, to + walk.c0, walk.c1 - walk.c0);
+    const uint32_t* from =
+        sprite.pixels.get() + static_cast<size_t>(sy + r) * src.stride + (sx + walk.c0);
+    uint32_t* to = t.pixels + static_cast<size_t>(dy + r) * t.stride + (dx + walk.c0);
+    blit::BlendRow(from, to, walk.c1 - walk.c0);
   }
 }
 
@@ -170,15 +171,16 @@ int ComposeSprite(int rows, int w, int destRow, Sprite& dest, const Sprite& src,
   uint32_t* out = dest.pixels.get();
   const uint32_t* in = src.pixels.get();
   for (int r = walk.r0; r < walk.r1; ++r) {
-    const uint32_t* s = in + static_cast<size_t>(sy + r) * from.stride + sx;
+    const uint32_t* s = in + static_cast<size_t>(sy + r) * from.stride;
     uint32_t* d = out + static_cast<size_t>(destRow + r) * destWidth;
     for (int c = walk.c0; c < walk.c1; ++c) {
-      const uint32_t a = s[c] >> 24;
+      const uint32_t p = s[sx + c];
+      const uint32_t a = p >> 24;
       if (a == 255) {
-        d[c] = s[c];
+        d[c] = p;
       } else if (a != 0) {
         const uint32_t alpha = std::min<uint32_t>(255, a + (d[c] >> 24));
-        d[c] = Blend(s[c], d[c], a) | (alpha << 24);
+        d[c] = Blend(p, d[c], a) | (alpha << 24);
       }
     }
   }

@@ -1,5 +1,7 @@
 #include "gfx/text_drawers.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "gfx/blitters.h"
@@ -32,6 +34,11 @@ int CellCode(unsigned char c) {
   }
 }
 
+// Cell sizes far beyond any picture would only overflow the cell arithmetic.
+int CellSize(int v) {
+  return std::clamp(v, -(1 << 20), 1 << 20);
+}
+
 bool Fallback(FrameBuffer& fb, const TextFallback& fallback, int x, int y, std::string_view text) {
   if (fallback.fontImagePresent) return false;
   if (fallback.textOutput && *fallback.textOutput) (*fallback.textOutput)(fb.dc, x, y - 2, text);
@@ -41,8 +48,12 @@ bool Fallback(FrameBuffer& fb, const TextFallback& fallback, int x, int y, std::
 // The glyph walk shared by the font drawers; piece draws cellsWide cells from source cell
 // (column, row) counted in cells.
 template <typename Piece>
-void WalkGlyphs(std::string_view text, int x, int glyphW, Piece piece) {
-  int pen = x;
+void WalkGlyphs(std::string_view text, int x, int glyphW, Piece draw) {
+  // The pen runs in 64 bits; pieces that fall outside the int range are off screen anyway.
+  auto piece = [&draw](long long at, int cells, int col, int row) {
+    if (at >= INT_MIN && at <= INT_MAX) draw(static_cast<int>(at), cells, col, row);
+  };
+  long long pen = x;
   int previous = kNoGlyph;
   size_t i = 0;
   while (i < text.size()) {
@@ -53,19 +64,19 @@ void WalkGlyphs(std::string_view text, int x, int glyphW, Piece piece) {
         case '2': {
           const int code = text[i + 1] == '1' ? 66 : 68;
           piece(pen, 2, code % 12, code / 12);
-          pen += 2 * glyphW;
+          pen += 2LL * glyphW;
           i += 2;
           break;
         }
         case '3':
           piece(pen, 2, 70 % 12, 70 / 12);
-          piece(pen + 2 * glyphW, 2, 8, 5);
-          pen += 4 * glyphW;
+          piece(pen + 2LL * glyphW, 2, 8, 5);
+          pen += 4LL * glyphW;
           i += 4;
           break;
         default:
           piece(pen, 6, 6, 6);
-          pen += 5 * glyphW;
+          pen += 5LL * glyphW;
           i += 5;
           break;
       }
@@ -86,6 +97,8 @@ void WalkGlyphs(std::string_view text, int x, int glyphW, Piece piece) {
 int DrawFontText(FrameBuffer& fb, const TextFallback& fallback, int glyphH,
                  const Sprite& fontSprite, int x, int y, std::string_view text, int glyphW) {
   if (Fallback(fb, fallback, x, y, text)) return 0;
+  glyphW = CellSize(glyphW);
+  glyphH = CellSize(glyphH);
   WalkGlyphs(text, x, glyphW, [&](int pen, int cells, int col, int row) {
     DrawSprite(fb, fontSprite, pen, y, cells * glyphW, glyphH, col * glyphW, row * glyphH);
   });
@@ -101,6 +114,10 @@ int DrawFontTextStretched(FrameBuffer& fb, const TextFallback& fallback, int cel
                           const Sprite& fontSprite, int x, int y, std::string_view text, int drawW,
                           int drawH) {
   if (Fallback(fb, fallback, x, y, text)) return 0;
+  cellW = CellSize(cellW);
+  cellH = CellSize(cellH);
+  drawW = CellSize(drawW);
+  drawH = CellSize(drawH);
   WalkGlyphs(text, x, cellW, [&](int pen, int cells, int col, int row) {
     DrawScaled(fb, fontSprite, pen, y, cells * drawW, drawH, col * cellW, row * cellH,
                cells * cellW, cellH);
@@ -111,9 +128,12 @@ int DrawFontTextStretched(FrameBuffer& fb, const TextFallback& fallback, int cel
 int DrawDigits(FrameBuffer& fb, const TextFallback& fallback, int digitW, int x,
                const Sprite& sprite, int y, std::string_view text, int digitH) {
   if (Fallback(fb, fallback, x, y, text)) return 0;
-  int pen = x;
+  digitW = CellSize(digitW);
+  long long pen = x;
   for (char c : text) {
-    if (c >= '0' && c <= '9') DrawSprite(fb, sprite, pen, y, digitW, digitH, digitW * (c - '0'), 0);
+    if (c >= '0' && c <= '9' && pen >= INT_MIN && pen <= INT_MAX) {
+      DrawSprite(fb, sprite, static_cast<int>(pen), y, digitW, digitH, digitW * (c - '0'), 0);
+    }
     pen += digitW;
   }
   return 0;

@@ -144,15 +144,15 @@ TextSize Font::Measure(std::string_view cp932) const {
 
 namespace {
 
-void BlendCoverage(uint32_t* pixels, int width, int height, int left, int top,
+void BlendCoverage(uint32_t* pixels, int width, int height, long long left, long long top,
                    const FT_Bitmap& bitmap, uint32_t colour) {
   const int cr = (colour >> 16) & 0xFF, cg = (colour >> 8) & 0xFF, cb = colour & 0xFF;
   for (unsigned row = 0; row < bitmap.rows; ++row) {
-    int y = top + static_cast<int>(row);
+    const long long y = top + row;
     if (y < 0 || y >= height) continue;
     const unsigned char* line = bitmap.buffer + static_cast<long>(row) * bitmap.pitch;
     for (unsigned col = 0; col < bitmap.width; ++col) {
-      int x = left + static_cast<int>(col);
+      const long long x = left + col;
       if (x < 0 || x >= width) continue;
       int cover = bitmap.pixel_mode == FT_PIXEL_MODE_MONO
                       ? ((line[col >> 3] >> (7 - (col & 7))) & 1) * 255
@@ -175,7 +175,7 @@ void Font::Draw(uint32_t* pixels, int width, int height, int x, int y, std::stri
   if (!pixels || width <= 0 || height <= 0) return;
   const bool down = impl_->escapement == 2700;
   FT_Matrix turn{0, 0x10000, -0x10000, 0};  // 90 degrees clockwise on screen
-  int pen = 0;
+  long long pen = 0;  // positions may come from files: kept in 64 bits, clipped per pixel
   for (char32_t code : Cp932ToUtf32(cp932)) {
     int advance = impl_->Advance(code);
     FT_UInt index = 0;
@@ -183,8 +183,8 @@ void Font::Draw(uint32_t* pixels, int width, int height, int x, int y, std::stri
     FT_Set_Transform(f, down ? &turn : nullptr, nullptr);
     if (FT_Load_Glyph(f, index, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) == 0 &&
         FT_Render_Glyph(f->glyph, FT_RENDER_MODE_NORMAL) == 0) {
-      int originX = down ? x - impl_->ascent : x + pen;
-      int originY = down ? y + pen : y + impl_->ascent;
+      const long long originX = down ? 0LL + x - impl_->ascent : x + pen;
+      const long long originY = down ? y + pen : 0LL + y + impl_->ascent;
       BlendCoverage(pixels, width, height, originX + f->glyph->bitmap_left,
                     originY - f->glyph->bitmap_top, f->glyph->bitmap, colour);
     }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
+#include "gfx/text_drawers.h"
 #include "gfx_fixtures.h"
 
 namespace kb {
@@ -347,6 +350,51 @@ TEST(BlitTable, InstalledSlotsAndLaneDrawerSwap) {
   EXPECT_EQ(table.drawNoteTinted, &DrawNoteTinted);
   EXPECT_EQ(table.drawNote, &DrawNote);
   EXPECT_EQ(table.drawScaledTinted, &DrawScaledTinted);
+}
+
+}  // namespace
+}  // namespace kb
+
+namespace kb {
+namespace {
+
+TEST(BlitterExtremes, CoordinatesAtTheIntLimitsDrawOnlyWhatIsInside) {
+  constexpr int kMin = INT32_MIN, kMax = INT32_MAX;
+  const Sprite s = test::MakeIdSprite(4, 4);
+  LaneViewport lane{kMin, kMin, kMax, kMax, kMax, kMax, 0, 0};
+  FrameBuffer fb = test::MakeFrame(8, 6, 10, 8);
+  DrawSprite(fb, s, kMax, 0, kMax, kMax, 0, 0);
+  DrawSprite(fb, s, kMin, kMin, kMax, kMax, kMin, kMin);
+  DrawFaded(fb, s, 1, 1, kMax, kMax, kMax, kMax, kMin);
+  DrawNoteMirrored(fb, s, 1, 0, kMax, 1, 0, 0, lane);  // its column 0 lands far right
+  DrawNoteTintedMirrored(fb, s, 1, 0, kMax, 1, 0, 0, 256, 256, 256, lane);
+  DrawScaled(fb, s, kMin, kMin, kMax, kMax, 0, 0, 1, 1);
+  DrawScaledTinted(fb, s, 0, 0, kMax, kMax, kMax, kMax, kMax, kMax, kMax, kMax, kMax, kMax);
+  DrawLightened(fb, kMax, kMin, kMax, s, kMin, kMin, kMax, kMax, kMax, kMin);
+  EXPECT_EQ(test::CountChanged(fb), 0);
+
+  // Crossing the edge, the column count is (W - dx) / (step >> 8): a step wider than what is
+  // left of the frame draws no column at all.
+  DrawScaled(fb, s, -1, -1, kMax, kMax, 0, 0, 4, 4);
+  EXPECT_EQ(test::CountChanged(fb), 0);
+  DrawScaled(fb, s, 0, 0, 1 << 20, 1 << 20, 0, 0, 4, 4);
+  EXPECT_EQ(test::CountChanged(fb), 0);
+  DrawScaled(fb, s, 4, 2, 8, 8, 0, 0, 4, 4);  // (8 - 4) / 2 = 2 columns, (6 - 2) / 2 = 2 rows
+  EXPECT_EQ(test::CountChanged(fb), 4 * 4);
+  EXPECT_EQ(test::At(fb, 7, 5), test::Id(1, 1));
+  Sprite dest = MakeSprite(2, 2);
+  ComposeSprite(kMax, kMax, kMin, dest, s, kMin, kMax);
+  ComposeSprite(kMax, kMax, -1, dest, s, 0, 0);
+  EXPECT_EQ(dest.pixels[0], test::Id(0, 1));
+  EXPECT_EQ(dest.pixels[3], test::Id(1, 2));
+
+  FrameBuffer text = test::MakeFrame(20, 14);
+  const Sprite font = test::MakeIdSprite(96, 84);
+  DrawFontText(text, TextFallback{}, 12, font, kMax - 3, 0, "\\4    AB", 8);
+  DrawFontText(text, TextFallback{}, kMax, font, 0, 0, "\\3xxA", kMax);
+  DrawDigits(text, TextFallback{}, kMax, kMax, font, 0, "999", kMax);
+  DrawFontTextStretched(text, TextFallback{}, kMax, kMax, font, kMin, 0, "\\1A", kMax, kMax);
+  EXPECT_EQ(test::CountChanged(text), 0);
 }
 
 }  // namespace

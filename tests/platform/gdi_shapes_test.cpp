@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <vector>
 
 #include "platform/gdi.h"
@@ -128,6 +129,42 @@ TEST(GdiBitBlt, CopiesWholeWordsClippedToBothBitmaps) {
   BitBlt(dst.dc, 0, 0, 5, 5, src.dc, 2, 2);  // one source pixel left in range
   EXPECT_EQ(dst.At(0, 0), src.At(2, 2));
   EXPECT_EQ(dst.At(1, 0), kUntouched);
+}
+
+}  // namespace
+}  // namespace kb
+
+namespace kb {
+namespace {
+
+// Coordinates can come from settings files: the extremes must neither fault nor spin.
+TEST(GdiExtremes, HugeCoordinatesClipQuicklyAndExactly) {
+  constexpr int kMin = INT32_MIN, kMax = INT32_MAX;
+  Canvas canvas(4, 3);
+  canvas.dc.pen = {PenStyle::Solid, 1, Rgb(5, 5, 5)};
+  canvas.dc.brush.hollow = true;
+  Ellipse(canvas.dc, kMin, kMin, kMax, kMax);  // the outline passes far outside
+  Rectangle(canvas.dc, kMin, kMin, kMax, kMax);
+  PatBlt(canvas.dc, kMax - 1, 0, kMax, 1, RasterOp::Whiteness);
+  PatBlt(canvas.dc, kMin, kMin, 2, 2, RasterOp::Whiteness);
+  MoveToEx(canvas.dc, kMin, kMin);
+  LineTo(canvas.dc, kMin, kMax);
+  BitBlt(canvas.dc, kMin, kMin, kMax, kMax, canvas.dc, kMax, kMax);
+  EXPECT_EQ(canvas.Count(kUntouched), 12);
+
+  // A line across the whole int range passes the canvas on its middle row.
+  MoveToEx(canvas.dc, kMin, 0);
+  LineTo(canvas.dc, kMax, 2);
+  for (int x = 0; x < 4; ++x) EXPECT_EQ(canvas.At(x, 1), Rgb(5, 5, 5)) << x;
+  EXPECT_EQ(canvas.Count(kUntouched), 8);
+
+  canvas.dc.brush = {false, Rgb(6, 6, 6)};
+  Rectangle(canvas.dc, kMin, kMin, kMax, kMax);  // inside covers everything
+  EXPECT_EQ(canvas.Count(Rgb(6, 6, 6)), 12);
+  canvas.dc.pen.width = kMax;  // absurd pens are held to a sane width
+  MoveToEx(canvas.dc, 1, 1);
+  LineTo(canvas.dc, 2, 1);
+  EXPECT_EQ(canvas.Count(Rgb(5, 5, 5)), 12);
 }
 
 }  // namespace
