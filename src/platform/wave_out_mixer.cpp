@@ -51,10 +51,12 @@ WaveMixer::Voice* WaveMixer::Find(WaveHandle handle) {
 
 void WaveMixer::WaitForRelease(Voice&) {
   if (!RenderThreadLive()) return;
-  uint32_t s = renderSeq_.load(std::memory_order_acquire);
+  // Sequentially consistent with Render's count and voice reads: either a block in flight is
+  // seen here, or that block sees the voice's new state.
+  uint32_t s = renderSeq_.load();
   if ((s & 1) == 0) return;
   // A block in flight may still read the old buffers; it ends within one block.
-  for (int i = 0; i < 500 && renderSeq_.load(std::memory_order_acquire) == s; ++i)
+  for (int i = 0; i < 500 && renderSeq_.load() == s; ++i)
     std::this_thread::sleep_for(std::chrono::microseconds(200));
 }
 
@@ -135,7 +137,7 @@ int WaveMixer::Write(WaveHandle handle, WaveHeader& header) {
 int WaveMixer::Reset(WaveHandle handle) {
   Voice* v = Find(handle);
   if (!v) return kWaveBadDevice;
-  v->gen.fetch_add(1, std::memory_order_acq_rel);
+  v->gen.fetch_add(1);
   return kWaveOk;
 }
 
@@ -143,8 +145,7 @@ int WaveMixer::Close(WaveHandle handle) {
   Voice* v = Find(handle);
   if (!v) return kWaveBadDevice;
   int expected = 2;
-  if (!v->state.compare_exchange_strong(expected, 1, std::memory_order_acq_rel))
-    return kWaveBadDevice;
+  if (!v->state.compare_exchange_strong(expected, 1)) return kWaveBadDevice;
   WaitForRelease(*v);
   v->state.store(0, std::memory_order_release);
   return kWaveOk;

@@ -59,7 +59,7 @@ bool WaveMixer::PopNext(Voice& v, uint32_t gen) {
 }
 
 void WaveMixer::MixVoice(Voice& v, int32_t* acc, int frames, uint64_t heardAtUs) {
-  uint32_t g = v.gen.load(std::memory_order_acquire);
+  uint32_t g = v.gen.load();
   if (g != v.curGen) {  // reset: forget the current buffer without touching its memory
     v.curGen = g;
     v.curData.store(nullptr, std::memory_order_release);
@@ -113,10 +113,10 @@ void WaveMixer::MixVoice(Voice& v, int32_t* acc, int frames, uint64_t heardAtUs)
 
 void WaveMixer::Render(int16_t* out, int frames, uint64_t heardAtUs) {
   frames = std::clamp(frames, 0, kMaxBlockFrames);
-  renderSeq_.fetch_add(1, std::memory_order_acq_rel);
+  renderSeq_.fetch_add(1);
   std::fill(acc_.begin(), acc_.begin() + 2 * frames, 0);
   for (Voice& v : voices_) {
-    if (v.state.load(std::memory_order_acquire) == 2) MixVoice(v, acc_.data(), frames, heardAtUs);
+    if (v.state.load() == 2) MixVoice(v, acc_.data(), frames, heardAtUs);
   }
   for (int i = 0; i < 2 * frames; ++i) {
     out[i] = static_cast<int16_t>(std::clamp(acc_[i], -32768, 32767));
