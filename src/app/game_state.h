@@ -15,6 +15,8 @@
 #include "select/song_entry.h"
 #include "settings/language.h"
 #include "settings/options.h"
+#include "skin/image_settings.h"
+#include "skin/layout.h"
 
 namespace kb {
 
@@ -87,6 +89,13 @@ struct StageControl {
   uint16_t sortMode = 0;  // the select screen's sort in use, written at exit
 };
 
+// Lifetime: the run; the frame buffer is made once, the settings are read again per skin load.
+struct SkinState {
+  FrameBuffer frame;
+  Layout layout;
+  ImageSettings imageSettings;
+};
+
 struct GameState {
   RunSettings settings;
   WindowState window;
@@ -96,6 +105,7 @@ struct GameState {
   ChartSet charts;
   std::array<PlayerState, kMaxPlayers> players{};
   SongEntry stageSong;
+  SkinState skin;
 };
 
 }  // namespace kb

@@ -335,7 +335,10 @@ TEST_P(OpeningWipeTest, RunsTicksFor150TimesTheFactor) {
 
 INSTANTIATE_TEST_SUITE_P(PlaySpeeds, OpeningWipeTest,
                          ::testing::Values(std::make_pair("1", 150u), std::make_pair("0.5", 300u),
-                                           std::make_pair("2", 75u)));
+                                           std::make_pair("2", 75u)),
+                         [](const auto& info) {
+                           return "wipe" + std::to_string(info.param.second);
+                         });
 
 }  // namespace
 }  // namespace kb

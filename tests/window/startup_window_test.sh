@@ -45,9 +45,9 @@ wait $pid || status=$?
 [ "$status" = 0 ] || fail "exit status $status"
 grep -q '^\[options\]' "$work/program/config.ini" || fail "config.ini not written"
 grep -q 'L_KaP1=68' "$work/program/keyconf.ini" || fail "keyconf.ini not written"
-if [ -n "${KB_EXPECT_MESSAGE:-}" ]; then
-  grep -q "$KB_EXPECT_MESSAGE" "$work/stderr1" || fail "message not on stderr: $(cat "$work/stderr1")"
-fi
+# The reader's message, with the file as its caption.
+grep -q "notes.txt: 譜面データ（.kbaまたは.kbf形式）を指定してください" "$work/stderr1" ||
+  fail "message not on stderr: $(cat "$work/stderr1")"
 
 # 2. Closing the window during the wait screen ends the program without running a stage.
 start=$(date +%s%N)

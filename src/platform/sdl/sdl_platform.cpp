@@ -170,6 +170,7 @@ class SdlPlatform : public Platform {
   }
 
   bool OpenFileDialog(std::string& pathOut) override {
+    if (!dialogs_) return false;
     if (!ProgramOnPath("zenity")) {
       ShowMessageBox("Give the path of a .kba, .kbf or .kbc file on the command line.", "Korinbo");
       return false;
