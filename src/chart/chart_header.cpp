@@ -154,6 +154,8 @@ std::string_view CleanBodyLine(std::string_view line, bool hexDigits) {
 void ApplyHeaderLine(const ChartLine& line, const BlockSelector& selector, bool courseFileActive,
                      bool& firstCourseSeen, uint16_t& scoreModeAtFirstCourse, HeaderValues& v) {
   const std::string_view text = line.text;
+  // Every key starts with a capital letter or '#': note lines are passed over at once.
+  if (text.empty() || !((text[0] >= 'A' && text[0] <= 'Z') || text[0] == '#')) return;
   // Taken anywhere outside the chosen block.
   if (Starts(text, "BPM:")) {
     if (auto bpm = ScanDouble(text.substr(4), 8)) v.bpm = *bpm;

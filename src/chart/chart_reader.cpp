@@ -131,7 +131,7 @@ bool StartCourseFile(ChartReadContext& ctx, const std::string& path) {
 void ReadCourseLife(ChartReadContext& ctx) {
   const auto bytes = ReadWholeFile(ctx.course.courseFilePath, kChartFileLimit);
   if (bytes) {
-    for (const ChartLine& line : SplitChartLines(*bytes)) {
+    for (const ChartLine& line : SplitChartLines(*bytes).lines) {
       if (line.text.compare(0, 5, "LIFE:") == 0) {
         ctx.players[0].lifeCount =
             static_cast<uint16_t>(ScanUnsigned(line.text.substr(5)).value_or(0));
@@ -201,13 +201,14 @@ int ReadChosenFile(ChartReadContext& ctx, const std::string& path, std::string_v
   set.currentChartPath = path;
   set.chartFolder = FolderOf(path);
   set.kbfChart = Extension(path) == ".kbf";
-  bool utf8 = false;
-  const std::vector<ChartLine> lines = SplitChartLines(bytes, kChartLineBytes, &utf8);
+  const ChartText chartText = SplitChartLines(bytes, kChartLineBytes);
+  const std::vector<ChartLine>& lines = chartText.lines;
+  const bool utf8 = chartText.utf8;
 
   SongEntry scanned;
   scanned.kind = kEntryChart;
   scanned.path = path;
-  ScanSongHeaderText(scanned, bytes);
+  ScanSongHeaderLines(scanned, chartText);
   if (!ctx.course.courseMode) {
     ReadHighScore(scanned);
     ctx.stageSong = scanned;

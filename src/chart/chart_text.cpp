@@ -1,5 +1,6 @@
 #include "chart/chart_text.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -26,16 +27,21 @@ int Utf8Tail(unsigned char lead) {
   return -1;
 }
 
-void AppendPieces(std::string_view text, std::string_view original, size_t maxBytes,
-                  std::vector<ChartLine>& out) {
+struct Piece {
+  size_t textBegin, textLength;  // into the bytes, or into the converted text
+  std::string_view original;
+};
+
+void AppendPieces(std::string_view text, size_t base, std::string_view original, size_t maxBytes,
+                  std::vector<Piece>& out) {
   const size_t nul = text.find('\0');
   if (nul != std::string_view::npos) text = text.substr(0, nul);
   if (maxBytes == 0) maxBytes = 1;
   size_t pos = 0;
   do {
-    const std::string_view piece = text.substr(pos, maxBytes);
+    const size_t length = std::min(maxBytes, text.size() - pos);
     // The original bytes follow the first piece only; later pieces keep their CP932 text.
-    out.push_back({std::string(piece), pos == 0 ? std::string(original) : std::string(piece)});
+    out.push_back({base + pos, length, pos == 0 ? original : std::string_view()});
     pos += maxBytes;
   } while (pos < text.size());
 }
@@ -65,25 +71,27 @@ bool LooksLikeUtf8(std::string_view bytes) {
   return nonAscii;
 }
 
-std::vector<ChartLine> SplitChartLines(std::string_view bytes, size_t maxBytes, bool* utf8Out) {
-  bool utf8 = false;
+ChartText SplitChartLines(std::string_view bytes, size_t maxBytes) {
+  ChartText result;
   if (bytes.substr(0, 3) == "\xEF\xBB\xBF") {
     bytes.remove_prefix(3);
-    utf8 = true;
+    result.utf8 = true;
   } else {
-    utf8 = LooksLikeUtf8(bytes);
+    result.utf8 = LooksLikeUtf8(bytes);
   }
-  if (utf8Out) *utf8Out = utf8;
-  std::vector<ChartLine> lines;
+  std::vector<Piece> pieces;
+  std::string converted;
   size_t start = 0;
   while (start < bytes.size()) {
     size_t end = start;
     while (end < bytes.size() && bytes[end] != '\n' && bytes[end] != '\r') ++end;
     const std::string_view raw = bytes.substr(start, end - start);
-    if (utf8) {
-      AppendPieces(Utf8ToCp932(raw), raw, maxBytes, lines);
+    if (result.utf8) {
+      const size_t base = converted.size();
+      converted += Utf8ToCp932(raw);
+      AppendPieces(std::string_view(converted).substr(base), base, raw, maxBytes, pieces);
     } else {
-      AppendPieces(raw, raw, maxBytes, lines);
+      AppendPieces(raw, start, raw, maxBytes, pieces);
     }
     if (end < bytes.size() && bytes[end] == '\r' && end + 1 < bytes.size() &&
         bytes[end + 1] == '\n') {
@@ -91,7 +99,15 @@ std::vector<ChartLine> SplitChartLines(std::string_view bytes, size_t maxBytes, 
     }
     start = end + 1;
   }
-  return lines;
+  result.converted.assign(converted.begin(), converted.end());
+  const std::string_view source =
+      result.utf8 ? std::string_view(result.converted.data(), result.converted.size()) : bytes;
+  result.lines.reserve(pieces.size());
+  for (const Piece& piece : pieces) {
+    const std::string_view text = source.substr(piece.textBegin, piece.textLength);
+    result.lines.push_back({text, piece.original.data() ? piece.original : text});
+  }
+  return result;
 }
 
 std::optional<uint32_t> ScanUnsigned(std::string_view text) {

@@ -13,18 +13,24 @@ namespace kb {
 // Longest line the reader takes in one piece; a longer line continues as the next line.
 constexpr size_t kChartLineBytes = 511;
 
+// Views into the file's bytes, or into the converted text its ChartText holds.
 struct ChartLine {
-  std::string text;      // CP932, without its line end, cut at the first NUL byte
-  std::string original;  // the file's own bytes (UTF-8 in a UTF-8 file), for file names
+  std::string_view text;      // CP932, without its line end, cut at the first NUL byte
+  std::string_view original;  // the file's own bytes (UTF-8 in a UTF-8 file), for file names
+};
+
+struct ChartText {
+  bool utf8 = false;  // the file was read as UTF-8
+  std::vector<ChartLine> lines;
+  std::vector<char> converted;  // a vector keeps its buffer when moved, so the views stay valid
 };
 
 // Splits file bytes into lines. LF, CR LF and a lone CR end a line; the last line needs no
 // line end. A file that starts with the UTF-8 byte-order mark, or is valid UTF-8 holding
 // non-ASCII bytes, is converted to CP932 ('?' for characters without a CP932 form); any other
-// file is taken as CP932. Lines are then cut into pieces of at most maxBytes bytes.
-// utf8 (when given) tells whether the file was read as UTF-8.
-std::vector<ChartLine> SplitChartLines(std::string_view fileBytes,
-                                       size_t maxBytes = kChartLineBytes, bool* utf8 = nullptr);
+// file is taken as CP932. Lines are then cut into pieces of at most maxBytes bytes. The lines
+// view fileBytes, which must outlive the result.
+ChartText SplitChartLines(std::string_view fileBytes, size_t maxBytes = kChartLineBytes);
 
 // True when the bytes are well-formed UTF-8 and hold at least one non-ASCII byte.
 bool LooksLikeUtf8(std::string_view bytes);

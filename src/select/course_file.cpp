@@ -24,11 +24,12 @@ int ReadCourseFileText(SongEntry& entry, const std::string& programDirectory,
   const std::string& path = entry.path;
   if (path.size() < 4 || path.compare(path.size() - 4, 4, ".kbc") != 0) return -1;
   ScanSongHeaderText(entry, fileBytes);
-  bool utf8 = false;
-  for (const ChartLine& line : SplitChartLines(fileBytes, 511, &utf8)) {
-    if (line.text.compare(0, 5, "SONG:") != 0) continue;
-    std::string value = utf8 ? line.original.substr(std::min<size_t>(5, line.original.size()))
-                             : Cp932ToUtf8(std::string_view(line.text).substr(5));
+  const ChartText text = SplitChartLines(fileBytes, 511);
+  for (const ChartLine& line : text.lines) {
+    if (line.text.substr(0, 5) != "SONG:") continue;
+    std::string value =
+        text.utf8 ? std::string(line.original.substr(std::min<size_t>(5, line.original.size())))
+                  : Cp932ToUtf8(line.text.substr(5));
     std::replace(value.begin(), value.end(), '\\', '/');
     // The name ends three characters after its last '.', which also drops trailing blanks.
     const size_t dot = value.rfind('.');

@@ -73,6 +73,8 @@ void ApplyCourse(SongEntry& entry, std::string_view value, int& current) {
 
 void ScanChartLine(SongEntry& entry, const ChartLine& line, bool utf8File, int& current) {
   const std::string_view text = line.text;
+  // Every key starts with a capital letter or '#': note lines are passed over at once.
+  if (text.empty() || !((text[0] >= 'A' && text[0] <= 'Z') || text[0] == '#')) return;
   if (Starts(text, "TITLE:")) {
     entry.title = CutText(text.substr(6));
   } else if (Starts(text, "SUBTITLE:")) {
@@ -163,11 +165,10 @@ void SetScanDefaults(SongEntry& entry) {
   entry.courseMask = 0;
 }
 
-void ScanLines(SongEntry& entry, std::string_view bytes) {
-  bool utf8 = false;
-  const std::vector<ChartLine> lines = SplitChartLines(bytes, kScanLineBytes, &utf8);
+void ScanLines(SongEntry& entry, const ChartText& text) {
+  const bool utf8 = text.utf8;
   int current = -1;
-  for (const ChartLine& line : lines) {
+  for (const ChartLine& line : text.lines) {
     if (entry.kind == kEntryCourseFile) {
       const std::string_view text = line.text;
       if (Starts(text, "TITLE:")) {
@@ -192,10 +193,14 @@ void FinishScan(SongEntry& entry) {
 
 }  // namespace
 
-void ScanSongHeaderText(SongEntry& entry, std::string_view fileBytes) {
+void ScanSongHeaderLines(SongEntry& entry, const ChartText& text) {
   SetScanDefaults(entry);
-  ScanLines(entry, fileBytes);
+  ScanLines(entry, text);
   FinishScan(entry);
+}
+
+void ScanSongHeaderText(SongEntry& entry, std::string_view fileBytes) {
+  ScanSongHeaderLines(entry, SplitChartLines(fileBytes, kScanLineBytes));
 }
 
 void ScanSongHeader(SongEntry& entry) {

@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "chart/chart_text.h"
 #include "select/song_entry.h"
 
 namespace kb {
@@ -15,6 +16,8 @@ namespace kb {
 void ScanSongHeader(SongEntry& entry);
 // The same scan over file bytes already read (entry.path still names the folder).
 void ScanSongHeaderText(SongEntry& entry, std::string_view fileBytes);
+// The same over lines already split.
+void ScanSongHeaderLines(SongEntry& entry, const ChartText& text);
 
 // The course a COURSE: value names, or -1 when it names none (no word and no number 0..5).
 int RecognizeCourseValue(std::string_view value);

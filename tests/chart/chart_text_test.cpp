@@ -36,27 +36,31 @@ TEST(ChartText, TruncToI32NeverOverflows) {
 }
 
 TEST(ChartText, SplitChartLines) {
-  bool utf8 = true;
-  auto lines = SplitChartLines("a\r\nb\rc\n\nd", 511, &utf8);
-  ASSERT_EQ(lines.size(), 5u);
-  EXPECT_EQ(lines[0].text, "a");
-  EXPECT_EQ(lines[1].text, "b");
-  EXPECT_EQ(lines[2].text, "c");
-  EXPECT_EQ(lines[3].text, "");
-  EXPECT_EQ(lines[4].text, "d");
-  EXPECT_FALSE(utf8);
-  lines = SplitChartLines("abcdefg", 3);
-  ASSERT_EQ(lines.size(), 3u);
-  EXPECT_EQ(lines[2].text, "g");
+  ChartText split = SplitChartLines("a\r\nb\rc\n\nd", 511);
+  ASSERT_EQ(split.lines.size(), 5u);
+  EXPECT_EQ(split.lines[0].text, "a");
+  EXPECT_EQ(split.lines[1].text, "b");
+  EXPECT_EQ(split.lines[2].text, "c");
+  EXPECT_EQ(split.lines[3].text, "");
+  EXPECT_EQ(split.lines[4].text, "d");
+  EXPECT_FALSE(split.utf8);
+  split = SplitChartLines("abcdefg", 3);
+  ASSERT_EQ(split.lines.size(), 3u);
+  EXPECT_EQ(split.lines[2].text, "g");
   // CP932 bytes that are not UTF-8 stay as they are.
-  lines = SplitChartLines("\x83\x41\n", 511, &utf8);
-  EXPECT_FALSE(utf8);
-  EXPECT_EQ(lines[0].text, "\x83\x41");
-  // A UTF-8 file turns into CP932 text, with the original bytes kept beside it.
-  lines = SplitChartLines("\xE3\x82\xA2\n", 511, &utf8);
-  EXPECT_TRUE(utf8);
-  EXPECT_EQ(lines[0].text, "\x83\x41");
-  EXPECT_EQ(lines[0].original, "\xE3\x82\xA2");
+  split = SplitChartLines("\x83\x41\n", 511);
+  EXPECT_FALSE(split.utf8);
+  EXPECT_EQ(split.lines[0].text, "\x83\x41");
+  // A UTF-8 file turns into CP932 text, with the original bytes kept beside it; the views
+  // survive a move of the result.
+  ChartText moved = SplitChartLines("\xE3\x82\xA2\n\xE3\x82\xA2\xE3\x82\xA2\n", 3);
+  const ChartText utf8 = std::move(moved);
+  EXPECT_TRUE(utf8.utf8);
+  ASSERT_EQ(utf8.lines.size(), 3u);
+  EXPECT_EQ(utf8.lines[0].text, "\x83\x41");
+  EXPECT_EQ(utf8.lines[0].original, "\xE3\x82\xA2");
+  EXPECT_EQ(utf8.lines[1].text, "\x83\x41\x83");  // cut into pieces of three bytes
+  EXPECT_EQ(utf8.lines[2].text, "\x41");
 }
 
 TEST(ChartText, LooksLikeUtf8) {
