@@ -51,7 +51,7 @@ bool MapAxis(long long d, long long dsize, long long s, long long ssize, int lim
     } while (written < end && pos < limit);
     end += step;
   }
-  map.last = static_cast<int>(pos);
+  map.last = static_cast<int>(std::min<long long>(pos, limit));
   return map.first < map.last;
 }
 

@@ -261,6 +261,10 @@ TEST(DrawScaled, DoublesCopiesAndStopsAtTheEdges) {
   EXPECT_EQ(At(fb, 0, 3), Id(0, 1));
   EXPECT_EQ(At(fb, 0, 4), kFrameFill);
   EXPECT_EQ(CountChanged(fb), 8);
+  // Below the frame: nothing, however far below (the row walk must not start past H).
+  FrameBuffer below = MakeFrame(4, 3, 4, 8);
+  for (int dy : {3, 5, 5000}) DrawScaled(below, column, 0, dy, 2, 2, 0, 0, 1, 1);
+  EXPECT_EQ(CountChanged(below), 0);
   // Degenerate sizes and a source rectangle past the picture draw only what exists.
   FrameBuffer empty = MakeFrame(4, 4);
   DrawScaled(empty, column, 0, 0, 4, 4, 0, 0, 0, 3);
