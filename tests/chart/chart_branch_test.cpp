@@ -162,3 +162,52 @@ TEST(ChartBranch, UnbranchedPlayerBesideABranchedOne) {
 
 }  // namespace
 }  // namespace kb::test
+
+namespace kb::test {
+namespace {
+
+TEST(ChartTwoPlayers, PlayerTwoTakesPlayerOnesTempoRecordsAsFarAsBothHaveThem) {
+  struct Case {
+    const char* p1;
+    const char* p2;
+    std::vector<double> p2Bpms;
+  };
+  const Case cases[] = {
+      // Player 2 has more records: the first is player 1's, the rest its own.
+      {"1,\n1,\n", "1,\n#BPMCHANGE 200\n1,\n", {120, 200}},
+      // Player 2 has fewer: only its own count is overwritten.
+      {"1,\n#BPMCHANGE 90\n1,\n", "1,\n1,\n", {120}},
+      {"#BPMCHANGE 90\n1,\n", "#BPMCHANGE 300\n1,\n", {120, 90}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.p2);
+    ChartHarness h;
+    h.playerCount = 2;
+    ASSERT_EQ(h.Read(std::string("BPM:120\nSTYLE:Double\n#START P1\n") + c.p1 +
+                     "#END\n#START P2\n" + c.p2 + "1,\n1,\n#END\n"),
+              0);
+    std::vector<double> bpms;
+    for (const TempoChange& t : h.chart(1).tempoChanges) bpms.push_back(t.bpm);
+    EXPECT_EQ(bpms, c.p2Bpms);
+    // Both players count the larger number of measures; the table has as many entries.
+    EXPECT_EQ(h.chart(0).measureCount, h.chart(1).measureCount);
+    EXPECT_EQ(h.set.measureStartTimes.size(), h.chart(1).measureCount);
+  }
+}
+
+TEST(ChartTwoPlayers, BalloonValuesSplitBetweenThePlayers) {
+  ChartHarness h;
+  h.playerCount = 2;
+  ASSERT_EQ(h.Read("STYLE:Double\nBALLOON:11,12\n#START P1\n7008,\n#END\nBALLOON:21,22\n"
+                   "#START P2\n7008,\n7008,\n7008,\n#END\n"),
+            0);
+  EXPECT_EQ(h.Notes(0, 0)[0].hitCount, 11);
+  std::vector<uint16_t> p2;
+  for (const Note& n : h.Notes(1, 0)) {
+    if (n.kind == Balloon) p2.push_back(n.hitCount);
+  }
+  EXPECT_EQ(p2, (std::vector<uint16_t>{21, 22, 5}));
+}
+
+}  // namespace
+}  // namespace kb::test
