@@ -1,6 +1,9 @@
 #include "platform/ini.h"
 
+#include <sys/stat.h>
+
 #include <climits>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -63,9 +66,34 @@ std::optional<std::pair<std::string_view, std::string_view>> KeyValue(std::strin
   return std::make_pair(Trim(line.substr(0, eq)), Trim(line.substr(eq + 1)));
 }
 
+// Settings are read key by key; the last file read is kept while its size and modification
+// time stay the same, so a file of a hundred keys is read once, not a hundred times.
+struct CachedFile {
+  std::string path;
+  off_t size = -1;
+  struct timespec mtime {};
+  ino_t inode = 0;
+  std::string data;
+};
+
+std::optional<std::string> ReadCached(const std::string& path) {
+  static std::mutex mutex;
+  static CachedFile cache;
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return std::nullopt;
+  std::lock_guard<std::mutex> lock(mutex);
+  if (cache.path == path && cache.size == st.st_size && cache.inode == st.st_ino &&
+      cache.mtime.tv_sec == st.st_mtim.tv_sec && cache.mtime.tv_nsec == st.st_mtim.tv_nsec)
+    return cache.data;
+  std::optional<std::string> data = ReadWholeFile(path, kMaxIniBytes);
+  if (!data || static_cast<off_t>(data->size()) != st.st_size) return data;
+  cache = CachedFile{path, st.st_size, st.st_mtim, st.st_ino, *data};
+  return data;
+}
+
 std::optional<std::string> LookUp(std::string_view section, std::string_view key,
                                   const std::string& path) {
-  std::optional<std::string> data = ReadWholeFile(path, kMaxIniBytes);
+  std::optional<std::string> data = ReadCached(path);
   if (!data) return std::nullopt;
   section = Trim(section);
   key = Trim(key);
