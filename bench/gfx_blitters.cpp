@@ -82,11 +82,21 @@ void BM_DrawScaled2x(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawScaled2x);
 
+// Forty different hiragana in CP932 (0x829F onward), so no glyph repeats within the title.
+std::string FortyKana() {
+  std::string title;
+  for (int i = 0; i < 40; ++i) {
+    title += '\x82';
+    title += static_cast<char>(0x9F + i);
+  }
+  return title;
+}
+
+// The font is reused, so after the first run its glyphs come from its cache.
 void BM_MakeTextPicture40(benchmark::State& state) {
   kb::FontLibrary library;
   auto font = library.CreateFont(28, 0, "");
-  std::string title;
-  for (int i = 0; i < 20; ++i) title += "\x82\xa0\x82\xa2";  // 40 kana
+  const std::string title = FortyKana();
   for (auto _ : state) {
     kb::TextPicture picture;
     kb::MakeTextPicture(picture, *font, title, 3, 512);
@@ -94,5 +104,18 @@ void BM_MakeTextPicture40(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_MakeTextPicture40)->Unit(benchmark::kMillisecond);
+
+// As the skin load does it: a fresh title font each time, so every glyph is rendered anew.
+void BM_MakeTextPicture40FreshFont(benchmark::State& state) {
+  kb::FontLibrary library;
+  const std::string title = FortyKana();
+  for (auto _ : state) {
+    auto font = library.CreateFont(28, 0, "");
+    kb::TextPicture picture;
+    kb::MakeTextPicture(picture, *font, title, 3, 512);
+    benchmark::DoNotOptimize(picture.sprite.pixels.get());
+  }
+}
+BENCHMARK(BM_MakeTextPicture40FreshFont)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -6,7 +6,10 @@
 #include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
+#include <mutex>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "platform/encoding.h"
 
@@ -81,6 +84,14 @@ void CellUnits(FT_Face face, int& ascent, int& descent) {
 
 }  // namespace
 
+// A glyph as drawn: its advance and its 8-bit coverage, placed relative to the pen origin.
+struct CachedGlyph {
+  int advance = 0;
+  int left = 0, top = 0;  // bitmap_left, bitmap_top
+  int width = 0, rows = 0;
+  std::vector<unsigned char> coverage;  // rows x width, 0..255
+};
+
 struct Font::Impl {
   std::shared_ptr<FontLibrary::Shared> shared;
   FT_Face face = nullptr;
@@ -115,12 +126,44 @@ struct Font::Impl {
     return face;
   }
 
-  int Advance(char32_t code) const {
+  // Rendered glyphs by code point; a title drawn many times over (its outline) renders each
+  // glyph once. The lock makes a font safe to share between threads.
+  mutable std::mutex lock;
+  mutable std::unordered_map<char32_t, CachedGlyph> glyphs;
+
+  const CachedGlyph& Glyph(char32_t code) const {
+    auto found = glyphs.find(code);
+    if (found != glyphs.end()) return found->second;
+    if (glyphs.size() >= 8192) glyphs.clear();  // bounded whatever the text
+    CachedGlyph g;
     FT_UInt index = 0;
     FT_Face f = Pick(code, index);
     FT_Set_Transform(f, nullptr, nullptr);
-    if (FT_Load_Glyph(f, index, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) != 0) return 0;
-    return static_cast<int>((f->glyph->advance.x + 32) >> 6);
+    if (FT_Load_Glyph(f, index, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) == 0) {
+      g.advance = static_cast<int>((f->glyph->advance.x + 32) >> 6);
+    }
+    FT_Matrix turn{0, 0x10000, -0x10000, 0};  // 90 degrees clockwise on screen
+    FT_Set_Transform(f, escapement == 2700 ? &turn : nullptr, nullptr);
+    if (FT_Load_Glyph(f, index, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) == 0 &&
+        FT_Render_Glyph(f->glyph, FT_RENDER_MODE_NORMAL) == 0) {
+      const FT_Bitmap& bitmap = f->glyph->bitmap;
+      g.left = f->glyph->bitmap_left;
+      g.top = f->glyph->bitmap_top;
+      g.width = static_cast<int>(bitmap.width);
+      g.rows = static_cast<int>(bitmap.rows);
+      g.coverage.resize(static_cast<size_t>(g.width) * g.rows);
+      for (int row = 0; row < g.rows; ++row) {
+        const unsigned char* line = bitmap.buffer + static_cast<long>(row) * bitmap.pitch;
+        for (int col = 0; col < g.width; ++col) {
+          g.coverage[static_cast<size_t>(row) * g.width + col] =
+              bitmap.pixel_mode == FT_PIXEL_MODE_MONO
+                  ? static_cast<unsigned char>(((line[col >> 3] >> (7 - (col & 7))) & 1) * 255)
+                  : line[col];
+        }
+      }
+    }
+    FT_Set_Transform(f, nullptr, nullptr);
+    return glyphs.emplace(code, std::move(g)).first->second;
   }
 };
 
@@ -138,31 +181,30 @@ int Font::Escapement() const {
 
 TextSize Font::Measure(std::string_view cp932) const {
   TextSize size{0, impl_->height};
-  for (char32_t code : Cp932ToUtf32(cp932)) size.cx += impl_->Advance(code);
+  std::lock_guard<std::mutex> hold(impl_->lock);
+  for (char32_t code : Cp932ToUtf32(cp932)) size.cx += impl_->Glyph(code).advance;
   return size;
 }
 
 namespace {
 
 void BlendCoverage(uint32_t* pixels, int width, int height, long long left, long long top,
-                   const FT_Bitmap& bitmap, uint32_t colour) {
+                   const CachedGlyph& glyph, uint32_t colour) {
   const int cr = (colour >> 16) & 0xFF, cg = (colour >> 8) & 0xFF, cb = colour & 0xFF;
-  for (unsigned row = 0; row < bitmap.rows; ++row) {
+  for (int row = 0; row < glyph.rows; ++row) {
     const long long y = top + row;
     if (y < 0 || y >= height) continue;
-    const unsigned char* line = bitmap.buffer + static_cast<long>(row) * bitmap.pitch;
-    for (unsigned col = 0; col < bitmap.width; ++col) {
+    const unsigned char* line = glyph.coverage.data() + static_cast<size_t>(row) * glyph.width;
+    for (int col = 0; col < glyph.width; ++col) {
       const long long x = left + col;
       if (x < 0 || x >= width) continue;
-      int cover = bitmap.pixel_mode == FT_PIXEL_MODE_MONO
-                      ? ((line[col >> 3] >> (7 - (col & 7))) & 1) * 255
-                      : line[col];
+      const int cover = line[col];
       if (cover == 0) continue;
       uint32_t& d = pixels[static_cast<size_t>(y) * width + x];
-      int inv = 255 - cover;
-      int r = (cr * cover + static_cast<int>((d >> 16) & 0xFF) * inv + 127) / 255;
-      int g = (cg * cover + static_cast<int>((d >> 8) & 0xFF) * inv + 127) / 255;
-      int b = (cb * cover + static_cast<int>(d & 0xFF) * inv + 127) / 255;
+      const int inv = 255 - cover;
+      const int r = (cr * cover + static_cast<int>((d >> 16) & 0xFF) * inv + 127) / 255;
+      const int g = (cg * cover + static_cast<int>((d >> 8) & 0xFF) * inv + 127) / 255;
+      const int b = (cb * cover + static_cast<int>(d & 0xFF) * inv + 127) / 255;
       d = (static_cast<uint32_t>(r) << 16) | (static_cast<uint32_t>(g) << 8) | b;
     }
   }
@@ -174,22 +216,14 @@ void Font::Draw(uint32_t* pixels, int width, int height, int x, int y, std::stri
                 uint32_t colour) const {
   if (!pixels || width <= 0 || height <= 0) return;
   const bool down = impl_->escapement == 2700;
-  FT_Matrix turn{0, 0x10000, -0x10000, 0};  // 90 degrees clockwise on screen
+  std::lock_guard<std::mutex> hold(impl_->lock);
   long long pen = 0;  // positions may come from files: kept in 64 bits, clipped per pixel
   for (char32_t code : Cp932ToUtf32(cp932)) {
-    int advance = impl_->Advance(code);
-    FT_UInt index = 0;
-    FT_Face f = impl_->Pick(code, index);
-    FT_Set_Transform(f, down ? &turn : nullptr, nullptr);
-    if (FT_Load_Glyph(f, index, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) == 0 &&
-        FT_Render_Glyph(f->glyph, FT_RENDER_MODE_NORMAL) == 0) {
-      const long long originX = down ? 0LL + x - impl_->ascent : x + pen;
-      const long long originY = down ? y + pen : 0LL + y + impl_->ascent;
-      BlendCoverage(pixels, width, height, originX + f->glyph->bitmap_left,
-                    originY - f->glyph->bitmap_top, f->glyph->bitmap, colour);
-    }
-    FT_Set_Transform(f, nullptr, nullptr);
-    pen += advance;
+    const CachedGlyph& glyph = impl_->Glyph(code);
+    const long long originX = down ? 0LL + x - impl_->ascent : x + pen;
+    const long long originY = down ? y + pen : 0LL + y + impl_->ascent;
+    BlendCoverage(pixels, width, height, originX + glyph.left, originY - glyph.top, glyph, colour);
+    pen += glyph.advance;
   }
 }
 
