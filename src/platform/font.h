@@ -16,6 +16,7 @@ struct TextSize {
 
 class FontLibrary;
 
+// A font may be used from several threads: its calls are serialised by the font itself.
 class Font {
  public:
   ~Font();
