@@ -101,9 +101,10 @@ int MeasureTextVertical(DeviceContext& dc, const SelectFonts& fonts, std::string
 TextOutputFn MakeTextOutput(bool vertical, SelectFonts fonts, const FrameBuffer* frame) {
   if (!vertical) return DrawTextHorizontal;
   return [fonts, frame](DeviceContext& dc, int x, int y, std::string_view text) {
-    // The slot's x is the column position, its y the starting row.
+    // The slot passes the transposed layout: its x runs down the column (a), its y picks the
+    // column (b).
     return DrawTextVertical(dc, fonts, frame ? frame->width : kFrameWidth,
-                            frame ? frame->height : 384, y, x, text);
+                            frame ? frame->height : 384, x, y, text);
   };
 }
 

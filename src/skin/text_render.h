@@ -39,7 +39,8 @@ int DrawTextVertical(DeviceContext& dc, const SelectFonts& fonts, int frameWidth
 // The column's height in pixels; leaves the select font selected.
 int MeasureTextVertical(DeviceContext& dc, const SelectFonts& fonts, std::string_view text);
 
-// The slot's two routines: horizontal, or the vertical column over the frame's current size.
+// The slot's two routines: horizontal, or the vertical column over the frame's current size
+// with the slot's x as the column's starting y (a) and its y as the column position (b).
 TextOutputFn MakeTextOutput(bool vertical, SelectFonts fonts, const FrameBuffer* frame);
 
 // A rendered, outlined title: the picture and the context that holds it.

@@ -112,11 +112,11 @@ TEST_F(TextRenderTest, VerticalDrawingStaysInTheColumnAndTheSlotUsesTheFrameSize
   SelectBitmap(other, viaSlot.data(), w, h);
   other.textColour = Rgb(255, 255, 255);
   TextOutputFn slot = MakeTextOutput(true, fonts, &frame);
-  slot(other, 100, 20, text);
+  slot(other, 20, 100, text);  // x runs down the column, y picks it
   EXPECT_EQ(viaSlot, pixels);
   frame.height = 48;  // the column moves with the frame: x0 = 100 + 256 - 24
   std::fill(viaSlot.begin(), viaSlot.end(), 0xFF000000);
-  slot(other, 100, 20, text);
+  slot(other, 20, 100, text);
   EXPECT_NE(viaSlot, pixels);
 
   std::vector<uint32_t> flat(w * h, 0xFF000000);
