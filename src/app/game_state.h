@@ -10,6 +10,7 @@
 
 #include "chart/chart.h"
 #include "chart/chart_reader.h"
+#include "gfx/blitters.h"
 #include "gfx/sprite.h"
 #include "play/player_state.h"
 #include "select/song_entry.h"
@@ -73,8 +74,9 @@ struct StageControl {
   int frameCounter = 0;
   uint32_t secondStart = 0;
   bool framesCounted = false;
-  uint32_t wipeStart = 0;
-  int16_t wipeOpening = 0;  // 1 reveals the picture, 0 covers it
+  // Read by the renderer for the black wipe.
+  std::atomic<uint32_t> wipeStart{0};
+  std::atomic<int16_t> wipeOpening{0};  // 1 reveals the picture, 0 covers it
   int mirrorPlay = 0;
   int16_t playerCount = 1;
   int32_t startMeasure = -1;  // -1 = from the beginning
@@ -91,7 +93,8 @@ struct StageControl {
 
 // Lifetime: the run; the frame buffer is made once, the settings are read again per skin load.
 struct SkinState {
-  FrameBuffer frame;
+  FrameBuffer frame;  // drawn by the render thread only, once it runs
+  BlitTable blitTable;
   Layout layout;
   ImageSettings imageSettings;
 };
