@@ -44,8 +44,8 @@ void DecodeOgg(AudioState* audio, std::string path, double factor) {
     f.channels = static_cast<uint16_t>(vi ? vi->channels : 0);
     f.bitsPerSample = 16;
     f.blockAlign = static_cast<uint16_t>(f.channels * 2);
-    f.samplesPerSec = static_cast<uint32_t>((vi ? vi->rate : 0) / factor);
-    f.avgBytesPerSec = f.blockAlign * f.samplesPerSec;
+    f.samplesPerSec = RateForSpeed(vi ? vi->rate : 0, factor);
+    f.avgBytesPerSec = RateForSpeed(static_cast<double>(f.samplesPerSec) * f.blockAlign, 1.0);
     std::vector<uint8_t>& out = audio->decodedBytes;
     try {
       out.assign(static_cast<size_t>(total * f.blockAlign), 0);

@@ -86,8 +86,8 @@ StreamOpenResult openStream(MusicStream& s, WaveOut& out, AudioHeap& heap, doubl
   f.channels = static_cast<uint16_t>(channels);
   f.bitsPerSample = 16;
   f.blockAlign = static_cast<uint16_t>(channels * 2);
-  f.samplesPerSec = static_cast<uint32_t>(rate / factor);
-  f.avgBytesPerSec = f.blockAlign * f.samplesPerSec;
+  f.samplesPerSec = RateForSpeed(rate, factor);
+  f.avgBytesPerSec = RateForSpeed(static_cast<double>(f.samplesPerSec) * f.blockAlign, 1.0);
   s.bufferBytes = bytesPerBuffer;
   s.bufferCount = 2;
   s.current = 0;

@@ -33,6 +33,12 @@ struct PcmSound {
   bool Empty() const { return !loaded; }
 };
 
+// A rate divided by the play-speed factor, truncated; saturates instead of overflowing.
+inline uint32_t RateForSpeed(double rate, double factor) {
+  const double v = rate / factor;
+  return v >= 4294967295.0 ? 4294967295u : v <= 0 ? 0u : static_cast<uint32_t>(v);
+}
+
 // Takes zero-filled bytes from the heap; false when it cannot give them.
 bool HeapTake(AudioHeap& heap, std::vector<uint8_t>& bytes, uint64_t size);
 void HeapGive(AudioHeap& heap, std::vector<uint8_t>& bytes);

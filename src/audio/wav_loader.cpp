@@ -58,8 +58,8 @@ WavLayout ParseWav(std::span<const uint8_t> file, double factor) {
     f.formatTag = kWaveFormatPcm;  // extensible with a PCM sub-format
   }
   f.cbSize = 0;
-  f.samplesPerSec = static_cast<uint32_t>(f.samplesPerSec / factor);
-  f.avgBytesPerSec = static_cast<uint32_t>(f.avgBytesPerSec / factor);
+  f.samplesPerSec = RateForSpeed(f.samplesPerSec, factor);
+  f.avgBytesPerSec = RateForSpeed(f.avgBytesPerSec, factor);
   if (f.formatTag != kWaveFormatPcm) {
     w.code = kWavNotPcm;
     return w;
@@ -68,7 +68,7 @@ WavLayout ParseWav(std::span<const uint8_t> file, double factor) {
   if (f.bitsPerSample == 24 || f.bitsPerSample == 32) {
     f.bitsPerSample = 16;
     f.blockAlign = static_cast<uint16_t>(f.channels * 2);
-    f.avgBytesPerSec = f.samplesPerSec * f.blockAlign;
+    f.avgBytesPerSec = RateForSpeed(static_cast<double>(f.samplesPerSec) * f.blockAlign, 1.0);
   }
   uint64_t chunk = 20 + fmtSize;
   if (Tag(file, chunk, "fact")) chunk += 8 + uint64_t{U32(file, chunk + 4)};

@@ -271,6 +271,12 @@ TEST(ParseWav, DamagedImagesNeverPointOutsideTheFile) {
     return w.code;
   };
   for (size_t n = 0; n <= good.size(); ++n) check(good.substr(0, n));
+  // A rate that overflows when divided by a factor of 0.25 saturates instead.
+  WavSpec fast;
+  fast.rate = 0xF93BAC44u;
+  const std::string huge = BuildWav(fast, "abcd");
+  WavLayout w = ParseWav({reinterpret_cast<const uint8_t*>(huge.data()), huge.size()}, 0.25);
+  EXPECT_EQ(w.format.samplesPerSec, 0xFFFFFFFFu);
   EXPECT_EQ(check(good.substr(0, 11)), kWavNotWave);
   EXPECT_EQ(check(good), kWavOk);
   for (int i = 0; i < 3000; ++i) {
