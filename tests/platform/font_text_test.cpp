@@ -80,6 +80,32 @@ TEST_F(FontTest, HeightsAndFaceNamesAsCreateFontTakesThem) {
   EXPECT_EQ(unknown->Measure(kSampleJapanese).cx, standard->Measure(kSampleJapanese).cx);
 }
 
+TEST_F(FontTest, NamedFacesAndTheJapaneseFallback) {
+  auto standard = library.CreateFont(16, 0, "");
+  // The face's Japanese name in CP932 finds the same face as the default.
+  auto named = library.CreateFont(16, 0, "IPA\x83\x53\x83\x56\x83\x62\x83\x4e");
+  // A common Windows face name that is not installed still shows Japanese.
+  auto windowsName = library.CreateFont(16, 0, "\x82\x6c\x82\x72 \x83\x53\x83\x56\x83\x62\x83\x4e");
+  ASSERT_TRUE(standard && named && windowsName);
+  EXPECT_EQ(named->Measure("AbgW").cx, standard->Measure("AbgW").cx);
+  EXPECT_EQ(named->Measure(kSampleJapanese).cx, standard->Measure(kSampleJapanese).cx);
+  EXPECT_GE(windowsName->Measure(kSampleJapanese).cx, 3 * 12);
+
+  // A Latin-only proportional face keeps its own Latin glyphs ("i" narrower than "W", where
+  // the fixed-pitch default has them equal) and borrows Japanese ones from the default.
+  auto latin = library.CreateFont(16, 0, "DejaVu Sans");
+  ASSERT_TRUE(latin);
+  if (standard->Measure("i").cx != standard->Measure("W").cx ||
+      latin->Measure("i").cx == standard->Measure("i").cx) {
+    GTEST_SKIP() << "needs a fixed-pitch default face and DejaVu Sans";
+  }
+  EXPECT_LT(latin->Measure("i").cx, latin->Measure("W").cx);
+  EXPECT_EQ(latin->Measure(kSampleJapanese).cx, standard->Measure(kSampleJapanese).cx);
+  std::vector<uint32_t> pixels(64 * 20, kBackground);
+  latin->Draw(pixels.data(), 64, 20, 0, 0, kHiraganaA, 0);
+  EXPECT_GT(Inspect(pixels, 64, 0).drawn, 10);
+}
+
 TEST_F(FontTest, HorizontalTextStaysInItsCellInTheTextColour) {
   auto font = library.CreateFont(16, 0, "");
   ASSERT_NE(font, nullptr);
