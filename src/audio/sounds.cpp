@@ -207,6 +207,23 @@ void PlayFullComboCall(AudioState& audio, int player) {
     audio.waveOut->Write(s.voiceDevice[player], s.fullCombo[player].header);
 }
 
+void SilenceSoundEffects(AudioState& audio) {
+  if (!audio.waveOut) return;
+  SoundSet& s = audio.sounds;
+  auto reset = [&](WaveHandle h) {
+    if (h) audio.waveOut->Reset(h);
+  };
+  for (DrumVoice& v : s.voices) {
+    reset(v.centreDevice);
+    reset(v.rimDevice);
+  }
+  reset(s.balloonDevice);
+  reset(s.voiceDevice[0]);
+  reset(s.voiceDevice[1]);
+  s.centreIndex = {};
+  s.rimIndex = {};
+}
+
 void ReleaseDrumVoices(AudioState& audio) {
   for (DrumVoice& v : audio.sounds.voices) {
     releaseSound(audio.waveOut, audio.heap, v.centreBig, v.centreDevice);

@@ -28,6 +28,8 @@ void PlayBurst(AudioState& audio, bool potato);
 bool PlayComboCall(AudioState& audio, int player, int combo);
 void PlayFullComboCall(AudioState& audio, int player);
 
+// Resets every effect device (all sounds stay loaded).
+void SilenceSoundEffects(AudioState& audio);
 // Stage end: every voice's four sounds with their devices.
 void ReleaseDrumVoices(AudioState& audio);
 // Every sound effect and the combo lists; the heap is destroyed (the music is released on
