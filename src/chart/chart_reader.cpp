@@ -303,7 +303,11 @@ int ReadChosenFile(ChartReadContext& ctx, const std::string& path, std::string_v
 
 int readChart(ChartReadContext& ctx) {
   freeChart(ctx.set);
-  for (PlayerState& player : ctx.players) ResetPlayerHeader(player);
+  for (PlayerState& player : ctx.players) {
+    ResetPlayerHeader(player);
+    // A course file's LIFE: lasts for all its songs; a single chart states its own.
+    if (!ctx.course.courseMode) player.lifeCount = 0;
+  }
   for (int depth = 0; depth <= kCourseFileDepth; ++depth) {
     const bool courseSongPicked = ctx.course.courseMode;
     if (courseSongPicked && ctx.course.courseSongIndex == 0) ReadCourseLife(ctx);

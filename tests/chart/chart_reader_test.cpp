@@ -75,6 +75,14 @@ TEST(ChartReader, CourseFilePlaysItsSongsInTurn) {
   EXPECT_EQ(h.Kinds(0, 0), std::vector<uint16_t>{Ka});
 }
 
+TEST(ChartReader, LifeCountOfASingleChart) {
+  ChartHarness h;
+  ASSERT_EQ(h.Read("LIFE:5\n#START\n1,\n#END\n"), 0);
+  EXPECT_EQ(h.players[0].lifeCount, 5);
+  ASSERT_EQ(h.Read("#START\n1,\n#END\n"), 0);
+  EXPECT_EQ(h.players[0].lifeCount, 0);  // not carried over from the chart before
+}
+
 TEST(ChartReader, CourseFileWithoutLifeUsesTheCourseGauge) {
   ChartHarness h;
   WriteFile(h.folder, "one.kba", "#START\n1,\n#END\n");
