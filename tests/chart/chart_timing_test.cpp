@@ -64,6 +64,10 @@ INSTANTIATE_TEST_SUITE_P(
         TimingCase{"roll_end", "500008,\n", {5, 1666}, {0}},
         // A hit note that ends a roll puts the roll's end 50 ms before itself.
         TimingCase{"roll_ended_by_hit", "500001,\n", {5, 1616, 1666}, {0}},
+        // A digit followed by a letter marks a line to skip; text after "//" is a comment.
+        TimingCase{"skipped_lines", "1x11,\n// 1111,\n#11,\n11, // 1\n", {5, 1000}, {0}},
+        // Shift-JIS bytes after a digit do not skip the line; other characters are passed by.
+        TimingCase{"odd_characters", "1\x82\xa0 1,\n", {5, 1000}, {0}},
         // A measure without comma at the end of the block is never placed.
         TimingCase{"unterminated_measure", "1,\n11\n", {5}, {0}}),
     [](const auto& info) { return std::string(info.param.name); });
