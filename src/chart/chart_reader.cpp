@@ -195,94 +195,127 @@ void ReadBody(const std::vector<ChartLine>& lines, const BlockChoiceInputs& in,
   if (!finished) reader.Finish();
 }
 
+// The BALLOON: lists of the taken blocks, player 1's first, cut to 255 characters.
+struct BalloonLists {
+  std::string combined;
+  size_t player1End = 0;
+};
+
+BodyConfig MakeBodyConfig(const ChartReadContext& ctx, const HeaderValues& header, int p,
+                          int players, BalloonLists& balloons) {
+  if (header.blockTaken) {
+    balloons.combined += header.takenBalloonText + ",";
+    if (balloons.combined.size() > 255) balloons.combined.resize(255);
+  }
+  if (p == 0) balloons.player1End = balloons.combined.size();
+  const std::string_view combined = balloons.combined;
+  BodyConfig config;
+  config.gameType = header.gameType;
+  config.kbf = ctx.set.kbfChart;
+  config.trackCount = header.blockHasBranches && !ctx.set.kbfChart ? 3 : 1;
+  config.initialBpm = header.bpm > 0 ? header.bpm : 120.0;
+  config.notesStripHas13 = ctx.notesStripHas13;
+  config.balloonValues = p == 0 ? BalloonValues(combined.substr(0, balloons.player1End), 0)
+                                : BalloonValues(combined, balloons.player1End);
+  // Both players' notes and every track's spare entries fit the u16 note table.
+  config.noteBudget = (kNoteTableLimit - 1 - 2 * 3 * 3) / static_cast<size_t>(players);
+  return config;
+}
+
+// Moves a player's read into the chart set and the player's state.
+void StorePlayerResults(ChartReadContext& ctx, int p, const HeaderValues& header, BodyOutput& out,
+                        int trackCount) {
+  ChartSet& set = ctx.set;
+  StoreChartArrays(out, trackCount, set.charts[p]);
+  for (int t = 0; t < kMaxTracks; ++t) {
+    ctx.players[p].stats[t] = out.tracks[t].stats;
+    set.balloonCounts[p][t] = out.tracks[t].balloonCount;
+    set.denseBalloonCounts[t] = static_cast<uint16_t>(
+        std::min(65535, set.denseBalloonCounts[t] + out.tracks[t].denseCount));
+  }
+  // The shared table keeps the last player's values where it has them.
+  auto& table = set.measureStartTimes;
+  const auto& own = out.measureStartTimes;
+  if (table.size() < own.size()) table.resize(own.size(), 0);
+  std::copy(own.begin(), own.end(), table.begin());
+  PlayerState& player = ctx.players[p];
+  SetGaugeConstants(player, set.charts[p].course, set.charts[p].level, header.total);
+  player.gaugeMarks = GaugeMarks(ctx.gaugeLength, ctx.gaugeMargin, player.clearFraction);
+}
+
+// Reads player p's course: the header pass, the body pass and the finishing steps.
+HeaderValues ReadPlayer(ChartReadContext& ctx, const ChartText& text, const SongEntry& scanned,
+                        int p, int players, BalloonLists& balloons, BodyOutput& out) {
+  ChartSet& set = ctx.set;
+  BlockChoiceInputs in;
+  in.player = p;
+  in.playerCount = players;
+  in.courses = {set.charts[0].course, set.charts[1].course};
+  in.playStyles = scanned.playStyles;
+  const HeaderValues header = ReadChartHeader(text.lines, in, ctx.course.courseMode);
+  StoreHeader(header, p, text.utf8, ctx);
+  in.courses[p] = header.course;
+  const BodyConfig config = MakeBodyConfig(ctx, header, p, players, balloons);
+  ReadBody(text.lines, in, config, out);
+  FinishBody(out, config.trackCount, ctx.dancerLoopBeats);
+  StorePlayerResults(ctx, p, header, out, config.trackCount);
+  return header;
+}
+
+// Player 2 plays on player 1's tempo records (as far as it has records) and both count the
+// larger number of measures.
+void ShareBetweenPlayers(ChartSet& set) {
+  Chart& second = set.charts[1];
+  Chart& first = set.charts[0];
+  const size_t copied = std::min(second.tempoChanges.size(), first.tempoChanges.size());
+  std::copy_n(first.tempoChanges.begin(), copied, second.tempoChanges.begin());
+  const uint16_t measures = std::max(first.measureCount, second.measureCount);
+  first.measureCount = measures;
+  second.measureCount = measures;
+}
+
+// Chooses the players' courses from the file's first course when the stage asks for it.
+void ChooseCourses(ChartReadContext& ctx, const SongEntry& scanned, bool passedAsPath) {
+  auto setBoth = [&](uint32_t course) {
+    for (Chart& chart : ctx.set.charts) chart.course = static_cast<uint16_t>(course);
+  };
+  if ((passedAsPath || ctx.options.SongSelect == 0) && ctx.stageMode == 0) {
+    setBoth(scanned.firstCourse);
+  }
+  // A course file plays the course it names.
+  if (ctx.course.courseMode && ctx.stageSong.firstCourse <= 5) setBoth(ctx.stageSong.firstCourse);
+}
+
 int ReadChosenFile(ChartReadContext& ctx, const std::string& path, std::string_view bytes,
                    bool passedAsPath) {
   ChartSet& set = ctx.set;
   set.currentChartPath = path;
   set.chartFolder = FolderOf(path);
   set.kbfChart = Extension(path) == ".kbf";
-  const ChartText chartText = SplitChartLines(bytes, kChartLineBytes);
-  const std::vector<ChartLine>& lines = chartText.lines;
-  const bool utf8 = chartText.utf8;
-
+  const ChartText text = SplitChartLines(bytes, kChartLineBytes);
   SongEntry scanned;
   scanned.kind = kEntryChart;
   scanned.path = path;
-  ScanSongHeaderLines(scanned, chartText);
+  ScanSongHeaderLines(scanned, text);
   if (!ctx.course.courseMode) {
     ReadHighScore(scanned);
     ctx.stageSong = scanned;
   }
-  if ((passedAsPath || ctx.options.SongSelect == 0) && ctx.stageMode == 0) {
-    for (Chart& chart : set.charts) chart.course = static_cast<uint16_t>(scanned.firstCourse);
-  }
-  if (ctx.course.courseMode && ctx.stageSong.firstCourse <= 5) {
-    for (Chart& chart : set.charts) chart.course = static_cast<uint16_t>(ctx.stageSong.firstCourse);
-  }
+  ChooseCourses(ctx, scanned, passedAsPath);
 
   const int players = std::clamp(ctx.playerCount, 1, 2);
   set.playerCount = players;
   std::array<BodyOutput, kMaxPlayers> outputs;
-  std::string combinedBalloons;
-  size_t player1End = 0;
+  BalloonLists balloons;
   std::string title = ctx.texts.AppName + " >> ";
   for (int p = 0; p < players; ++p) {
-    BlockChoiceInputs in;
-    in.player = p;
-    in.playerCount = players;
-    in.courses = {set.charts[0].course, set.charts[1].course};
-    in.playStyles = scanned.playStyles;
-    const HeaderValues header = ReadChartHeader(lines, in, ctx.course.courseMode);
-    StoreHeader(header, p, utf8, ctx);
-    in.courses[p] = header.course;
-    if (header.blockTaken) {
-      combinedBalloons += header.takenBalloonText + ",";
-      if (combinedBalloons.size() > 255) combinedBalloons.resize(255);
-    }
-    const size_t from = p == 0 ? 0 : player1End;
-    if (p == 0) player1End = combinedBalloons.size();
-
-    BodyConfig config;
-    config.gameType = header.gameType;
-    config.kbf = set.kbfChart;
-    config.trackCount = header.blockHasBranches && !set.kbfChart ? 3 : 1;
-    config.initialBpm = header.bpm > 0 ? header.bpm : 120.0;
-    config.notesStripHas13 = ctx.notesStripHas13;
-    config.balloonValues = BalloonValues(
-        std::string_view(combinedBalloons).substr(0, p == 0 ? player1End : std::string::npos),
-        from);
-    config.noteBudget = (kNoteTableLimit - 1 - 2 * 3 * 3) / static_cast<size_t>(players);
-    ReadBody(lines, in, config, outputs[p]);
-    FinishBody(outputs[p], config.trackCount, ctx.dancerLoopBeats);
-    StoreChartArrays(outputs[p], config.trackCount, set.charts[p]);
-    for (int t = 0; t < kMaxTracks; ++t) {
-      ctx.players[p].stats[t] = outputs[p].tracks[t].stats;
-      set.balloonCounts[p][t] = outputs[p].tracks[t].balloonCount;
-      set.denseBalloonCounts[t] = static_cast<uint16_t>(
-          std::min(65535, set.denseBalloonCounts[t] + outputs[p].tracks[t].denseCount));
-    }
-    // The shared table keeps the last player's values where it has them.
-    auto& table = set.measureStartTimes;
-    const auto& own = outputs[p].measureStartTimes;
-    if (table.size() < own.size()) table.resize(own.size(), 0);
-    std::copy(own.begin(), own.end(), table.begin());
-    SetGaugeConstants(ctx.players[p], set.charts[p].course, set.charts[p].level, header.total);
-    ctx.players[p].gaugeMarks =
-        GaugeMarks(ctx.gaugeLength, ctx.gaugeMargin, ctx.players[p].clearFraction);
+    const HeaderValues header = ReadPlayer(ctx, text, scanned, p, players, balloons, outputs[p]);
     if (p == 0) {
       title += header.title;
       if (header.subtitleShown && !header.subtitle.empty()) title += " " + header.subtitle;
     }
   }
-  if (players == 2) {
-    Chart& second = set.charts[1];
-    const Chart& first = set.charts[0];
-    const size_t copied = std::min(second.tempoChanges.size(), first.tempoChanges.size());
-    std::copy_n(first.tempoChanges.begin(), copied, second.tempoChanges.begin());
-    const uint16_t measures = std::max(first.measureCount, second.measureCount);
-    set.charts[0].measureCount = measures;
-    second.measureCount = measures;
-  }
+  if (players == 2) ShareBetweenPlayers(set);
   BuildNoteTable(set, {&outputs[0], &outputs[1]}, players);
   title += LevelMarks(ctx.texts, set.charts, players);
   set.windowTitle = title;
