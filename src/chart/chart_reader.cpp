@@ -153,7 +153,8 @@ void StoreHeader(const HeaderValues& h, int p, bool utf8File, ChartReadContext& 
   chart.level = h.level;
   chart.offsetMs = h.offsetMs;
   chart.scrollMode = h.scrollMode;
-  chart.course = h.course;
+  // A course still unset after the read (no COURSE: in the file) is Oni, as the scan has it.
+  chart.course = h.course > 5 ? 3 : h.course;
   if (p == 0) {
     chart.title = h.title;
     chart.subtitle = h.subtitle;

@@ -75,6 +75,20 @@ TEST(ChartReader, CourseFilePlaysItsSongsInTurn) {
   EXPECT_EQ(h.Kinds(0, 0), std::vector<uint16_t>{Ka});
 }
 
+TEST(ChartReader, UnsetCourseTakesTheFirstCourseOfTheFile) {
+  const std::pair<const char*, uint16_t> cases[] = {
+      {"#START\n1,\n#END\n", 3},
+      {"COURSE:Hard\n#START\n1,\n#END\nCOURSE:Oni\n#START\n2,\n#END\n", 2},
+  };
+  for (const auto& [chart, course] : cases) {
+    ChartHarness h;
+    h.set.charts[0].course = 255;
+    ASSERT_EQ(h.ReadPath(WriteFile(h.folder, "u.kba", chart), 1), 0);
+    EXPECT_EQ(h.chart().course, course) << chart;
+    EXPECT_EQ(h.Kinds(0, 0), std::vector<uint16_t>{Don}) << chart;
+  }
+}
+
 TEST(ChartReader, LifeCountOfASingleChart) {
   ChartHarness h;
   ASSERT_EQ(h.Read("LIFE:5\n#START\n1,\n#END\n"), 0);
