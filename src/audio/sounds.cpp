@@ -166,8 +166,12 @@ void Hit(AudioState& audio, int player, bool big, bool centre) {
   DrumVoice& v = s.voices[kVoicesPerPlayer * player + index];
   PcmSound& sound = centre ? (big ? v.centreBig : v.centreSmall) : (big ? v.rimBig : v.rimSmall);
   WaveHandle device = centre ? v.centreDevice : v.rimDevice;
+  // With a single voice the reset that readies the next voice would cut this hit: the voice
+  // is reset before the hit instead.
+  if (count == 1 && device != 0) audio.waveOut->Reset(device);
   if (!sound.Empty() && device != 0) audio.waveOut->Write(device, sound.header);
   index = static_cast<uint16_t>((index + 1) % count);
+  if (count == 1) return;
   DrumVoice& next = s.voices[kVoicesPerPlayer * player + index];
   WaveHandle nextDevice = centre ? next.centreDevice : next.rimDevice;
   if (nextDevice != 0) audio.waveOut->Reset(nextDevice);

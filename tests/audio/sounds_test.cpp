@@ -115,6 +115,17 @@ TEST_F(SoundsFixture, TenOpenableVoicesRotateAndWarnOnce) {
   EXPECT_EQ(platform.messageBoxes.size(), 1u) << "the warning shows once per run";
 }
 
+TEST_F(SoundsFixture, ASingleOpenableVoiceStillSounds) {
+  out.openLimit = 4;  // voice 0's centre and rim, the balloon and the call device
+  ASSERT_EQ(loadSounds(platform, audio, in), 0);
+  EXPECT_EQ(audio.sounds.voiceCount[0], 1);
+  out.capture = true;
+  PlayCentreHit(audio, 0, false);
+  PlayCentreHit(audio, 0, false);
+  out.Advance(5);
+  EXPECT_EQ(out.output[0], 4000) << "the last hit sounds, once";
+}
+
 TEST_F(SoundsFixture, TwoPlayersLeanToTheirSides) {
   in.playerCount = 2;
   ASSERT_EQ(loadSounds(platform, audio, in), 0);
