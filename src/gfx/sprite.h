@@ -59,6 +59,13 @@ SourceBounds BoundsOf(const Sprite& sprite);
 // The back buffer: 512 wide; height is the clipping bound set by the window mode (384, 80 or
 // 48); the section holds max(height, 80) rows. Its alpha bytes carry no meaning.
 struct FrameBuffer {
+  // The context points into the section: moving keeps that buffer, a copy would not.
+  FrameBuffer() = default;
+  FrameBuffer(FrameBuffer&&) = default;
+  FrameBuffer& operator=(FrameBuffer&&) = default;
+  FrameBuffer(const FrameBuffer&) = delete;
+  FrameBuffer& operator=(const FrameBuffer&) = delete;
+
   int width = 512;
   int height = 384;
   std::vector<uint32_t> section;
