@@ -19,6 +19,8 @@ for target in "${targets[@]}"; do
   mkdir -p "$corpus"
   cp -n "$root"/tests/data/chart/seeds/* "$corpus"/ 2>/dev/null || true
   echo "== $target: ${seconds}s"
+  dict=()
+  if [ "$target" = chart_fuzz ]; then dict=(-dict="$root/fuzz/chart.dict" -len_control=0); fi
   "$build/fuzz/$target" -max_total_time="$seconds" -max_len=65536 -timeout=10 \
-    -print_final_stats=1 "$corpus" 2>&1 | tail -n 12
+    -print_final_stats=1 "${dict[@]}" "$corpus" 2>&1 | tail -n 12
 done
