@@ -43,10 +43,6 @@ void ReleaseMusic(AudioState& audio, bool keepBuffer);
 // Closes the stream opened for play (after StopAudioThreads).
 void ReleaseStream(AudioState& audio);
 
-}  // namespace kb
-
-namespace kb {
-
 // Opens the stream for play at startMs (song time) and starts the stream thread, which waits
 // for musicStarted, refills the stream every millisecond and sets musicFinished when it ends.
 // Returns the stream's length in ms, or -1 when the file did not open (the thread then idles
@@ -56,10 +52,6 @@ int32_t StartStreaming(Platform& platform, AudioState& audio, const AudioInputs&
                        std::atomic<int>& musicFinished);
 // Two buffers of WavBufferSize / 2 KB each, never below 1024 bytes (a size of 1 would stall).
 int32_t StreamBufferBytes(long wavBufferSize);
-
-}  // namespace kb
-
-namespace kb {
 
 // The select screen's song preview: a WAV played once from its DEMOSTART: on the music device,
 // or an Ogg song streamed from DEMOSTART: over and over by the preview thread. MP3 songs have
