@@ -230,6 +230,14 @@ void FollowStartPoint(Stage& s) {
   st.startTime = std::max<int32_t>(static_cast<int32_t>(target), 0);
 }
 
+// Esc with the select screen on: a closing wipe, then the next stage.
+void CloseTowardsNextStage(Stage& s, int stageMode, uint32_t now) {
+  s.flags().stageMode = stageMode;
+  s.flags().nextStagePending = 1;
+  s.st().wipeOpening = 0;
+  s.st().wipeStart = now;
+}
+
 void ReadyScreen(Stage& s) {
   StageControl& st = s.st();
   SharedFlags& flags = s.flags();
@@ -261,10 +269,7 @@ void ReadyScreen(Stage& s) {
       const bool esc = s.Down(vk::Escape);
       if (esc && !keys.escLatched && st.stageStatus == 1) {
         if (s.options().SongSelect >= 1) {
-          flags.stageMode = kStageOpenPending;
-          flags.nextStagePending = 1;
-          st.wipeOpening = 0;
-          st.wipeStart = t0;
+          CloseTowardsNextStage(s, kStageOpenPending, t0);
         } else {
           flags.quitRequested = 1;
         }
@@ -303,10 +308,7 @@ void PlayLoop(Stage& s) {
     if (esc && !escLatched && flags.nextStagePending == 0) {
       s.services.EndPlayRecords(s.game);
       if (s.options().SongSelect >= 1) {
-        flags.stageMode = kStageSelect;
-        flags.nextStagePending = 1;
-        st.wipeOpening = 0;
-        st.wipeStart = t0;
+        CloseTowardsNextStage(s, kStageSelect, t0);
       } else {
         flags.quitRequested = 1;
         flags.stageMode = kStageOpenPending;
