@@ -108,6 +108,14 @@ void BodyReader::EndSection(bool atBranchEnd) {
   trackCommands_ = 0;
   tempoIndex_ = LastPlacedTempo();
   currentBpm_ = out_.tempo[tempoIndex_].bpm;
+  // The common part goes on with the ratio the first track left in force, so note positions
+  // agree with the measure lengths; the last track read may not have repeated its #MEASURE.
+  for (auto it = out_.measureChanges.rbegin(); it != out_.measureChanges.rend(); ++it) {
+    if (it->fromMeasure <= m_ + 1) {
+      ratio_ = it->ratio;
+      break;
+    }
+  }
   if (atBranchEnd) {
     text_.clear();
     for (char c : savedText_) {

@@ -97,6 +97,20 @@ TEST(ChartBranch, TempoCommandsCountOnlyInTheFirstTrack) {
   EXPECT_EQ(used.Times(0, 1), (Times{5, 500, 1000, 1500, 2000, 3000, 3500}));
 }
 
+TEST(ChartBranch, MeasureRatioOfTheFirstTrackHoldsAfterTheSection) {
+  ChartHarness h;
+  ASSERT_EQ(h.Read(Branched("p, 50, 80",
+                            "#N\n#MEASURE 2/4\n11,\n#E\n#MEASURE 2/4\n22,\n#M\n33,\n"
+                            "#BRANCHEND\n11,\n1,\n")),
+            0);
+  // Half measures from the section on: 1000 ms each.
+  EXPECT_EQ(h.Times(0, 0), (Times{5, 500, 1000, 1500, 2000, 2500, 3000, 3500, 4000}));
+  EXPECT_EQ(h.Times(0, 1), (Times{5, 500, 1000, 1500, 2000, 2500, 3000, 3500, 4000}));
+  // A later track that does not repeat #MEASURE keeps the ratio of the section's start.
+  EXPECT_EQ(h.Times(0, 2), (Times{5, 500, 1000, 1500, 2000, 3000, 3000, 3500, 4000}));
+  EXPECT_EQ(h.set.measureStartTimes, (Times{0, 2000, 3000, 4000}));
+}
+
 TEST(ChartBranch, DecidedSectionsCountThePresetTrackEverywhere) {
   struct Case {
     const char* condition;
