@@ -29,8 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kb::ChartReadContext ctx(platform, texts, options, set, players, song, course);
   ctx.playerCount = (mode & 1) + 1;
   ctx.stableScoreMode = (mode & 0x20) != 0;
-  const int course = (mode >> 1) % 7;  // 6: no course chosen yet
-  set.charts[0].course = static_cast<uint16_t>(course == 6 ? 255 : course);
+  const int firstCourse = (mode >> 1) % 7;  // 6: no course chosen yet
+  set.charts[0].course = static_cast<uint16_t>(firstCourse == 6 ? 255 : firstCourse);
   set.charts[1].course = static_cast<uint16_t>((mode >> 4) % 3 + 3);
   ctx.stageMode = (mode & 0x80) ? 0 : 1;
   const char* path = (mode & 0x40) ? "/nonexistent/fuzz.kbf" : "/nonexistent/fuzz.kba";
