@@ -17,11 +17,11 @@ enum SongEntryKind : uint16_t {
   kEntryCourseFile = 4,
 };
 
-enum MusicKind : uint16_t {
-  kMusicNone = 0,
-  kMusicWav = 1,
-  kMusicOgg = 2,
-  kMusicMp3 = 3,
+enum SongMusicKind : uint16_t {
+  kSongMusicNone = 0,
+  kSongMusicWav = 1,
+  kSongMusicOgg = 2,
+  kSongMusicMp3 = 3,
 };
 
 // Lifetime: the whole run (the song list), or one stage (the stage's song record). Texts are
@@ -33,7 +33,7 @@ struct SongEntry {
   std::string title;              // "untitled" when the file cannot be opened
   std::string subtitle;           // without its "--" / "++" marker
   std::array<double, 6> level{};  // per course index 0..5
-  uint16_t musicKind = kMusicNone;
+  uint16_t musicKind = kSongMusicNone;
   std::string musicPath;  // the chart's folder + WAVE:
   uint16_t songVolume = 100;
   uint32_t demoStart = 0;               // ms

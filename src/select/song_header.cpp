@@ -38,12 +38,12 @@ std::string FileNameFromChart(std::string_view original, bool utf8File) {
 
 uint16_t MusicKindOf(std::string_view value) {
   const size_t dot = value.rfind('.');
-  if (dot == std::string_view::npos) return kMusicNone;
+  if (dot == std::string_view::npos) return kSongMusicNone;
   const std::string_view ext = value.substr(dot, 4);
-  if (ext == ".wav") return kMusicWav;
-  if (ext == ".ogg") return kMusicOgg;
-  if (ext == ".mp3") return kMusicMp3;
-  return kMusicNone;
+  if (ext == ".wav") return kSongMusicWav;
+  if (ext == ".ogg") return kSongMusicOgg;
+  if (ext == ".mp3") return kSongMusicMp3;
+  return kSongMusicNone;
 }
 
 uint16_t SideValue(std::string_view value) {
@@ -90,8 +90,8 @@ void ScanChartLine(SongEntry& entry, const ChartLine& line, bool utf8File, int& 
     }
   } else if (Starts(text, "WAVE:")) {
     const uint16_t kind = MusicKindOf(text.substr(5));
-    if (kind == kMusicNone && entry.musicKind == kMusicNone) return;
-    if (kind != kMusicNone) entry.musicKind = kind;
+    if (kind == kSongMusicNone && entry.musicKind == kSongMusicNone) return;
+    if (kind != kSongMusicNone) entry.musicKind = kind;
     std::string_view original = line.original;
     original.remove_prefix(std::min<size_t>(5, original.size()));
     entry.musicPath = FolderOf(entry.path) + FileNameFromChart(original, utf8File);
@@ -159,7 +159,7 @@ void SetScanDefaults(SongEntry& entry) {
   entry.firstCourse = 255;
   entry.hasBranches = 0;
   entry.songCount = 0;
-  entry.musicKind = kMusicNone;
+  entry.musicKind = kSongMusicNone;
   entry.demoStart = 0;
   entry.subtitle.clear();
   entry.courseMask = 0;

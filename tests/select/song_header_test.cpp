@@ -65,11 +65,11 @@ TEST(SongHeader, MusicFileVolumeDemoAndSide) {
     uint16_t kind;
     bool pathSet;
   };
-  const Case cases[] = {{"song.ogg", kMusicOgg, true},
-                        {"song.wav", kMusicWav, true},
-                        {"a.b.mp3", kMusicMp3, true},
-                        {"song.OGG", kMusicNone, false},
-                        {"song", kMusicNone, false}};
+  const Case cases[] = {{"song.ogg", kSongMusicOgg, true},
+                        {"song.wav", kSongMusicWav, true},
+                        {"a.b.mp3", kSongMusicMp3, true},
+                        {"song.OGG", kSongMusicNone, false},
+                        {"song", kSongMusicNone, false}};
   for (const Case& c : cases) {
     const SongEntry e = Scan(std::string("WAVE:") + c.wave + "\n");
     EXPECT_EQ(e.musicKind, c.kind) << c.wave;
@@ -80,7 +80,7 @@ TEST(SongHeader, MusicFileVolumeDemoAndSide) {
   }
   // With a kind already set a later line of another extension still names the file.
   const SongEntry kept = Scan("WAVE:a.ogg\nWAVE:b.OGG\n");
-  EXPECT_EQ(kept.musicKind, kMusicOgg);
+  EXPECT_EQ(kept.musicKind, kSongMusicOgg);
   EXPECT_EQ(kept.musicPath, FolderOf(kept.path) + "b.OGG");
   const SongEntry e = Scan("SONGVOL:80\nDEMOSTART:12.3456\n");
   EXPECT_EQ(e.songVolume, 80);
