@@ -129,6 +129,7 @@ bool StartCourseFile(ChartReadContext& ctx, const std::string& path) {
 }
 
 void ReadCourseLife(ChartReadContext& ctx) {
+  ctx.players[0].lifeCount = 0;
   const auto bytes = ReadWholeFile(ctx.course.courseFilePath, kChartFileLimit);
   if (bytes) {
     for (const ChartLine& line : SplitChartLines(*bytes).lines) {
