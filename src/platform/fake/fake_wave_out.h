@@ -25,13 +25,15 @@ class FakeWaveOut : public WaveMixer {
   int openLimit = 1 << 30;            // further opens fail with kWaveAllocated
   int openError = 0;                  // when non-zero, every open fails with it
   uint32_t positionTypeOverride = 0;  // when non-zero, GetPosition reports this type
-  int opens = 0;                      // successful opens
+  std::atomic<int> opens{0};          // successful opens, counted from any thread
 
   int Open(WaveHandle& handle, const PcmFormat& format, WaveNotify notify,
            WaveDoneCallback callback = nullptr, void* user = nullptr) override;
   int GetPosition(WaveHandle handle, WavePosition& position) override;
 
  protected:
+  // Another thread may close a voice while the test's thread renders.
+  bool RenderThreadLive() const override { return true; }
   uint64_t NowUs() const override { return kBaseUs + nowUs_.load(std::memory_order_acquire); }
 
  private:
