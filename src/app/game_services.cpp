@@ -3,12 +3,17 @@
 #include <algorithm>
 #include <vector>
 
+#include "audio/clock_link.h"
+#include "audio/music_cache.h"
+#include "audio/music_loader.h"
+#include "audio/stage_music.h"
 #include "chart/chart.h"
 #include "chart/chart_reader.h"
 #include "gfx/blitters.h"
 #include "gfx/text_drawers.h"
 #include "platform/files.h"
 #include "platform/search_folder.h"
+#include "platform/wave_out.h"
 #include "skin/image_settings.h"
 #include "skin/layout.h"
 
@@ -24,9 +29,40 @@ SearchPaths SearchPathsOf(const GameState& game) {
   return paths;
 }
 
+// Player 1's last timed note of track 0, 0 when the course has none.
+int32_t LastNoteTime(const ChartSet& set) {
+  const Chart& chart = set.charts[0];
+  if (chart.lastNote[0] == 65535) return 0;
+  const size_t index = static_cast<size_t>(chart.firstNote[0]) + chart.lastNote[0];
+  return index < set.noteTable.size() ? set.noteTable[index].timeMs : 0;
+}
+
+AudioInputs AudioInputsOf(const GameState& game) {
+  const Options& options = game.settings.options;
+  const Chart& p1 = game.charts.charts[0];
+  AudioInputs in;
+  in.factor = options.playSpeedFactor;
+  in.wavBufferSize = options.WavBufferSize;
+  in.playerCount = game.stage.playerCount;
+  in.gameType = {game.charts.charts[0].gameType, game.charts.charts[1].gameType};
+  in.songVolume = p1.songVolume;
+  in.seVolume = p1.seVolume;
+  in.offsetMs = p1.offsetMs;
+  in.timingAdjust = game.clock.timingAdjust;
+  in.lastNoteTime = LastNoteTime(game.charts);
+  in.musicPath = p1.musicPath;
+  in.chartPath = game.stage.currentChartPath;
+  in.courseFilePath = game.course.courseFilePath;
+  in.courseMode = game.course.courseMode;
+  in.programDirectory = game.settings.programDirectory;
+  in.appNameCp932 = game.settings.texts.AppName;
+  return in;
+}
+
 class GameServices : public StageServices {
  public:
-  explicit GameServices(Platform& platform) : platform_(platform) {}
+  explicit GameServices(Platform& platform)
+      : platform_(platform), waveOut_(OpenSystemWaveOut(&platform)) {}
 
   void LoadLayoutSettings(GameState& game) override {
     LoadLayout(SearchPathsOf(game), game.stage.playerCount, game.settings.options, game.skin.frame,
@@ -54,6 +90,68 @@ class GameServices : public StageServices {
   }
   void ReleaseCharts(GameState& game) override { freeChart(game.charts); }
 
+  // Music: the loader, the "tmpsng" cache and the stage-end releases.
+  int MusicKind(const GameState& game) override {
+    return MusicKindOf(game.charts.charts[0].musicPath);
+  }
+  int MusicLoader(GameState& game) override {
+    game.audio.waveOut = waveOut_.get();
+    inputs_ = AudioInputsOf(game);
+    return loadMusic(platform_, game.audio, inputs_, false);
+  }
+  void SaveMusicCache(GameState& game) override {
+    kb::SaveMusicCache(platform_, game.audio, game.stage.currentChartPath,
+                       game.settings.texts.AppName);
+  }
+  void LoadMusicCache(GameState& game) override {
+    kb::LoadMusicCache(platform_, game.audio, game.stage.currentChartPath,
+                       game.settings.texts.AppName);
+  }
+  bool BackgroundDecodeEnded(GameState& game) override {
+    return kb::BackgroundDecodeEnded(game.audio);
+  }
+  void WaitBackgroundDecode(GameState& game) override { WaitForBackgroundDecode(game.audio); }
+  bool HasMusicBuffer(const GameState& game) override {
+    return game.audio.musicBufferExists || game.audio.streaming;
+  }
+  int32_t MusicOffset(const GameState& game) override { return game.charts.charts[0].offsetMs; }
+  int32_t TimingAdjust(const GameState& game) override { return game.clock.timingAdjust; }
+  void TrimMusicToStart(GameState& game) override {
+    inputs_ = AudioInputsOf(game);
+    TrimRequest trim;
+    trim.startMeasure = game.stage.startMeasure;
+    trim.measureStartTimes = &game.charts.measureStartTimes;
+    trim.musicOffset = game.charts.charts[0].offsetMs;
+    trim.timingAdjust = game.clock.timingAdjust;
+    trim.factor = game.settings.options.playSpeedFactor;
+    game.clock.musicLength = PrepareMusicForPlay(platform_, game.audio, inputs_, trim);
+  }
+  void StopAudioThread(GameState& game) override { StopStageAudio(game.audio); }
+  void ReleaseStageAudio(GameState& game, bool keepMusic) override {
+    kb::ReleaseStageAudio(game.audio, keepMusic);
+  }
+  void LeaveStageAudio(GameState& game) override {
+    kb::LeaveStageAudio(game.audio, AudioInputsOf(game), game.flags.stageMode);
+  }
+  void EndProgramAudio(GameState& game) override {
+    kb::EndProgramAudio(game.audio, AudioInputsOf(game));
+  }
+
+  // Play: the clock runs from the music; the song's end ends the play.
+  void ResetTimingAdjustments(GameState& game) override { game.clock.timingAdjust = 0; }
+  void BeginPlay(GameState& game) override {
+    PlayClock& clock = game.clock;
+    inputs_ = AudioInputsOf(game);
+    clock.musicOffset = game.charts.charts[0].offsetMs;
+    clock.playStartMeasure = game.stage.startMeasure;
+    clock.playStartTime = PlayStartTimeFor(game.stage.startMeasure, game.charts.measureStartTimes);
+    clock.playPhase = 0;
+    clock.measureCursor = clock.barCursor = 0;
+    clockAudio_ = MakeClockAudio(platform_, game.audio, inputs_, clock);
+    PreparePlayClock(clock, platform_.TimeGetTime(), game.settings.options.playSpeedFactor);
+  }
+  void PlayTick(GameState& game) override;
+
   void InstallBlitters(GameState& game) override {
     InstallBlitTable(game.skin.blitTable);
     // The frame buffer is made once and lives until the program ends.
@@ -79,8 +177,45 @@ class GameServices : public StageServices {
 
  private:
   Platform& platform_;
+  std::unique_ptr<WaveOut> waveOut_;
+  AudioInputs inputs_;  // what the loader and the clock were given; kept for the play
+  ClockAudio clockAudio_;
   std::vector<uint32_t> black_;
 };
+
+// The play tick as far as the play engine exists: the clock, the song's end and the frame.
+void GameServices::PlayTick(GameState& game) {
+  PlayClock& clock = game.clock;
+  const uint32_t now = platform_.TimeGetTime();
+  const double factor = game.settings.options.playSpeedFactor;
+  const std::vector<int32_t>& measures = game.charts.measureStartTimes;
+  if (clock.stageBaseTime != 0 && !measures.empty()) {
+    if (clock.firstTick) {
+      clock.firstTick = 0;
+      if (clockAudio_.streamed) StartStreamingAtFirstTick(clock, clockAudio_);
+    }
+    AdvancePlayClock(clock, clockAudio_, now, factor, measures);
+    SongEndInputs in;
+    in.showResult = game.settings.options.ShowResult;
+    in.courseMode = game.course.courseMode;
+    in.courseSongCount = game.course.courseSongCount;
+    in.wipeOpening = game.stage.wipeOpening == 1;
+    const SongEndActions act =
+        CheckSongEnd(clock, clockAudio_, now, factor, measures, in, game.course.courseSongIndex);
+    if (act.quit) game.flags.quitRequested = 1;
+    if (act.startResultWipe || act.showResultScreen) {
+      game.stage.wipeStart = now;
+      game.stage.wipeOpening = act.showResultScreen ? 1 : 0;
+    }
+    if (act.nextCourseSong) {
+      game.flags.nextStagePending = 1;
+      game.flags.stageMode = kStageSelect;
+    }
+  } else if (!measures.empty()) {
+    RecomputeCursors(clock, measures);
+  }
+  kb::RequestFrame(clock, game.flags.renderRequest);
+}
 
 }  // namespace
 

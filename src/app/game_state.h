@@ -8,10 +8,12 @@
 #include <string>
 #include <thread>
 
+#include "audio/audio_state.h"
 #include "chart/chart.h"
 #include "chart/chart_reader.h"
 #include "gfx/blitters.h"
 #include "gfx/sprite.h"
+#include "play/play_clock.h"
 #include "play/player_state.h"
 #include "select/song_entry.h"
 #include "settings/language.h"
@@ -53,7 +55,6 @@ struct SharedFlags {
   std::atomic<int> quitRequested{0};
   std::atomic<int> nextStagePending{0};
   std::atomic<int> stageMode{0};
-  std::atomic<int> musicFinished{0};
   // 0 no render thread / stop, 1 idle, 2 frame requested, 3 drawing.
   std::atomic<int16_t> renderRequest{0};
 };
@@ -81,9 +82,7 @@ struct StageControl {
   int16_t playerCount = 1;
   int32_t startMeasure = -1;  // -1 = from the beginning
   double previewTime = 0;
-  int32_t chartTime = -2000;  // the play clock in chart milliseconds
-  int32_t startTime = 0;
-  uint32_t stageBaseTime = 0;
+  int32_t startTime = 0;  // where play starts, max(0, the start point)
   uint32_t stageStart = 0;
   bool stableScoreMode = false;
   int rememberedGaugeMode = 0;
@@ -109,6 +108,8 @@ struct GameState {
   std::array<PlayerState, kMaxPlayers> players{};
   SongEntry stageSong;
   SkinState skin;
+  AudioState audio;
+  PlayClock clock;  // chartTime, the music's progress (musicFinished), the cursors
 };
 
 }  // namespace kb

@@ -107,7 +107,7 @@ void PrepareStage(Stage& s) {
   StageControl& st = s.st();
   SharedFlags& flags = s.flags();
   flags.nextStagePending = 0;
-  flags.musicFinished = 0;
+  s.game.clock.musicFinished = 0;
   st.stageStatus = 0;
   s.services.ResetPlayersForStage(s.game);
   s.services.FillWindowBlack(s.game);
@@ -121,7 +121,7 @@ void PrepareStage(Stage& s) {
   // A file dropped while the reader's message box was up is kept for the next stage.
   if (st.pendingChartPath == consumed) st.pendingChartPath.clear();
   if (s.Mode() != kStageReload) s.services.LoadSkin(s.game);
-  st.chartTime = -2000;
+  s.game.clock.chartTime = -2000;
   st.startTime = 0;
   StartRenderThread(s);
   s.services.CourseCarryOver(s.game);
@@ -159,15 +159,15 @@ void PrepareForReady(Stage& s) {
   s.services.CopyGreatWindowOverGood(s.game);
   if (s.Mode() % 2 == 0 || s.options().Autostart || s.game.course.courseMode) {
     st.startMeasure = -1;
-    st.chartTime = s.MeasureStart(-1);
+    s.game.clock.chartTime = s.MeasureStart(-1);
     s.services.ResetPlayOptions(s.game);
   }
   s.services.PreparePlayers(s.game);
   const bool ready = kind == 0 || s.Streaming() || s.Mode() == kStageReload ||
                      (s.Mode() == kStageTogglePlayers && kind != 2);
   st.stageStatus = ready ? 1 : 0;
-  s.flags().musicFinished = 0;
-  st.stageBaseTime = 0;
+  s.game.clock.musicFinished = 0;
+  s.game.clock.stageBaseTime = 0;
   if (!s.game.course.courseMode || s.game.course.courseSongIndex == 0)
     s.services.ClearJudgementCounts(s.game);
   s.flags().renderRequest = 2;
@@ -226,7 +226,7 @@ void FollowStartPoint(Stage& s) {
     st.previewTime = std::min(target, st.previewTime + (target - st.previewTime) * 10 / fps + 0.1);
   else if (target < st.previewTime)
     st.previewTime = std::max(target, st.previewTime - (st.previewTime - target) * 10 / fps - 0.1);
-  st.chartTime = static_cast<int32_t>(st.previewTime);
+  s.game.clock.chartTime = static_cast<int32_t>(st.previewTime);
   st.startTime = std::max<int32_t>(static_cast<int32_t>(target), 0);
 }
 
@@ -256,7 +256,7 @@ void ReadyScreen(Stage& s) {
     if (st.stageStatus == 0 && (kind == 2 || (kind == 1 && s.options().WavBufferSize == 0)) &&
         s.services.BackgroundDecodeEnded(s.game))
       FinishBackgroundDecode(s);
-    flags.musicFinished = 0;
+    s.game.clock.musicFinished = 0;
     s.services.PlayTick(s.game);
     if (flags.nextStagePending == 1 && t0 - st.wipeStart > wipe) flags.quitRequested = 1;
     if (s.options().SongSelect == 1 && flags.nextStagePending == 1 && t0 - st.wipeStart > wipe) {
@@ -286,7 +286,7 @@ void BeginPlaying(Stage& s) {
   StageControl& st = s.st();
   s.services.ClearSharedBalloonState(s.game);
   if (s.services.GaugeMode(s.game) != st.rememberedGaugeMode) s.services.LoadSkin(s.game);
-  st.chartTime = s.MeasureStart(st.startMeasure);
+  s.game.clock.chartTime = s.MeasureStart(st.startMeasure);
   s.services.ResetTimingAdjustments(s.game);
   if (!s.Streaming() && !s.Quitting()) s.services.TrimMusicToStart(s.game);
   if (st.startMeasure != -1 &&
@@ -343,24 +343,17 @@ void AfterStage(Stage& s) {
     if (s.Mode() == kStageTogglePlayers) {
       st.playerCount = static_cast<int16_t>((st.playerCount & 1) + 1);
       s.game.charts.charts[1].course = s.game.charts.charts[0].course;
-      s.services.FreeMusicBuffer(s.game);
-    } else if (s.Mode() % 2 == 0 || s.Streaming()) {
-      s.services.FreeMusicBuffer(s.game);
-      s.services.DeleteMusicCache(s.game);
-      if (s.Mode() % 2 == 0) s.services.ReleaseTextBitmap(s.game);
+    } else if (s.Mode() % 2 == 0) {
+      s.services.ReleaseTextBitmap(s.game);
     }
-    if (s.Mode() != kStageReload) {
-      s.services.ReleaseSoundsAndHeap(s.game);
-      s.services.ReleaseStageSkin(s.game);
-    }
+    s.services.LeaveStageAudio(s.game);
+    if (s.Mode() != kStageReload) s.services.ReleaseStageSkin(s.game);
     flags.quitRequested = 0;
-    st.stageBaseTime = 0;
+    s.game.clock.stageBaseTime = 0;
     return;
   }
   s.services.ReleaseCourseData(s.game);
-  s.services.FreeMusicBuffer(s.game);
-  s.services.ReleaseSoundsAndHeap(s.game);
-  s.services.DeleteMusicCache(s.game);
+  s.services.EndProgramAudio(s.game);
   WriteSortMode(s.game.settings.programDirectory, st.sortMode);
   s.services.ReleaseSkin(s.game);
 }

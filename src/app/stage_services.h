@@ -59,9 +59,10 @@ class StageServices {
   virtual void StopAudioThread(GameState&) {}
   // keepMusic: a retry keeps the music device and buffers.
   virtual void ReleaseStageAudio(GameState&, bool /*keepMusic*/) {}
-  virtual void FreeMusicBuffer(GameState&) {}
-  virtual void DeleteMusicCache(GameState&) {}
-  virtual void ReleaseSoundsAndHeap(GameState&) {}
+  // Another stage follows: what it must not reuse goes ("tmpsng" too when the chart changes);
+  // everything but a retry releases the sounds.
+  virtual void LeaveStageAudio(GameState&) {}
+  virtual void EndProgramAudio(GameState&) {}  // music, sounds and "tmpsng"
   virtual void RestoreGoodWindows(GameState&) {}
 
   // Charts and skin at stage end.

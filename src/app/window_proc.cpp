@@ -48,7 +48,7 @@ void WindowProc(GameState& game, Platform& platform, const WindowEvent& event) {
       flags.stageMode = kStageOpenPending;
       break;
     case WindowEventKind::WaveBufferDone:
-      flags.musicFinished = 1;
+      game.clock.musicFinished = 1;
       break;
   }
 }

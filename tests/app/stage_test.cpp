@@ -247,7 +247,7 @@ TEST_F(StageTest, HomeAndEndJumpAndThePreviewFollowsTheStartPoint) {
     Press(vk::Home, t + 500, t + 520);
     platform_.At(t + 3000, [&] {
       measures.push_back(game_.stage.startMeasure);
-      measures.push_back(game_.stage.chartTime);
+      measures.push_back(game_.clock.chartTime);
     });
     Close(t + 3100);
   };

@@ -98,7 +98,7 @@ TEST_F(WindowProcTest, DropOfOneFileOpensItAndSeveralAreRefused) {
 TEST_F(WindowProcTest, WaveBufferDoneSetsMusicFinished) {
   platform_.PostWaveBufferDone();
   PumpMessagesFor(game_, platform_, 0);
-  EXPECT_EQ(game_.flags.musicFinished, 1);
+  EXPECT_EQ(game_.clock.musicFinished, 1);
 }
 
 TEST_F(WindowProcTest, PumpWaitsTheGivenTimeAndHandlesOneEventWithZero) {
