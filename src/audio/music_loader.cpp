@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <new>
 
@@ -24,9 +25,13 @@ std::string StripControl(std::string path) {
   return path;
 }
 
+// Opens the file for reading as the test of its presence.
 bool Readable(const std::string& path) {
-  return !path.empty() && FileExists(path) && !DirectoryExists(path) &&
-         std::filesystem::status(path).permissions() != std::filesystem::perms::none;
+  if (path.empty() || DirectoryExists(path)) return false;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  std::fclose(f);
+  return true;
 }
 
 // The decode thread: the whole Ogg song into decodedBytes at the music format.
