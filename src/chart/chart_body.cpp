@@ -133,12 +133,10 @@ void BodyReader::MeasureCommand(std::string_view arg) {
   size_t i = 0;
   while (i < arg.size() && (arg[i] == ' ' || arg[i] == '\t')) ++i;
   const std::string_view field = arg.substr(i, 10);
-  const auto numerator = ScanDouble(field);
-  if (!numerator) return;
-  const size_t slash = field.find('/');
-  if (slash == std::string_view::npos) return;
-  const auto denominatorText = field.substr(slash + 1);
-  const auto denominator = ScanUnsigned(denominatorText);
+  size_t used = 0;
+  const auto numerator = ScanDouble(field, 0, &used);
+  if (!numerator || used >= field.size() || field[used] != '/') return;
+  const auto denominator = ScanUnsigned(field.substr(used + 1));
   // A zero denominator keeps the ratio in force.
   if (!denominator || *denominator == 0) return;
   const double ratio = *numerator / static_cast<double>(static_cast<int32_t>(*denominator));

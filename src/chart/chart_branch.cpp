@@ -11,28 +11,18 @@ namespace {
 constexpr int32_t kMeasureLimit = 65535;
 constexpr size_t kRecordLimit = 65535;
 
-bool IsDigit(char c) {
-  return c >= '0' && c <= '9';
-}
-
 // "%lf, %lf" after the first comma of a #BRANCHSTART argument.
 void ReadThresholds(std::string_view arg, double& expert, double& master) {
   const size_t comma = arg.find(',');
   if (comma == std::string_view::npos) return;
-  std::string_view rest = arg.substr(comma + 1);
-  const auto first = ScanDouble(rest);
+  const std::string_view rest = arg.substr(comma + 1);
+  size_t used = 0;
+  const auto first = ScanDouble(rest, 0, &used);
   if (!first) return;
   expert = *first;
-  // Skip the number just read, then expect a comma.
-  size_t i = 0;
-  while (i < rest.size() && (rest[i] == ' ' || rest[i] == '\t')) ++i;
-  while (i < rest.size() && (IsDigit(rest[i]) || rest[i] == '.' || rest[i] == '+' ||
-                             rest[i] == '-' || rest[i] == 'e' || rest[i] == 'E')) {
-    ++i;
-  }
-  while (i < rest.size() && (rest[i] == ' ' || rest[i] == '\t')) ++i;
-  if (i >= rest.size() || rest[i] != ',') return;
-  if (const auto second = ScanDouble(rest.substr(i + 1))) master = *second;
+  while (used < rest.size() && (rest[used] == ' ' || rest[used] == '\t')) ++used;
+  if (used >= rest.size() || rest[used] != ',') return;
+  if (const auto second = ScanDouble(rest.substr(used + 1))) master = *second;
 }
 
 }  // namespace

@@ -129,7 +129,7 @@ std::optional<uint32_t> ScanUnsigned(std::string_view text) {
   return result;
 }
 
-std::optional<double> ScanDouble(std::string_view text, size_t width) {
+std::optional<double> ScanDouble(std::string_view text, size_t width, size_t* consumed) {
   size_t i = 0;
   while (i < text.size() && IsBlank(text[i])) ++i;
   std::string_view field = text.substr(i);
@@ -151,6 +151,7 @@ std::optional<double> ScanDouble(std::string_view text, size_t width) {
       n = e;
     }
   }
+  if (consumed) *consumed = i + n;
   const std::string number(field.substr(0, n));
   const double value = std::strtod(number.c_str(), nullptr);
   if (!std::isfinite(value)) return std::nullopt;

@@ -40,8 +40,9 @@ bool LooksLikeUtf8(std::string_view bytes);
 std::optional<uint32_t> ScanUnsigned(std::string_view text);
 // "%lf" with an optional field width (0 = none) counted after the leading blanks: decimal
 // digits with an optional point and exponent. nullopt when nothing parses or the value is not
-// finite.
-std::optional<double> ScanDouble(std::string_view text, size_t width = 0);
+// finite. consumed (when given) receives the characters read, blanks included.
+std::optional<double> ScanDouble(std::string_view text, size_t width = 0,
+                                 size_t* consumed = nullptr);
 
 // Double to int32, truncating toward zero; NaN gives 0 and out-of-range values the nearest
 // limit, so no conversion is ever undefined.
