@@ -49,11 +49,11 @@ INSTANTIATE_TEST_SUITE_P(
         TimingCase{"zero_denominator",
                    "1,\n#MEASURE 3/0\n11,\n1,\n",
                    {5, 2000, 3000, 4000},
-                   // So does a fraction that does not parse as numerator/denominator.
-                   TimingCase{"unreadable_measure",
-                              "1,\n#MEASURE 3 /4\n11,\n1,\n",
-                              {5, 2000, 3000, 4000},
-                              {0, 2000, 4000}},
+                   {0, 2000, 4000}},
+        // So does a fraction that does not parse as numerator/denominator.
+        TimingCase{"unreadable_measure",
+                   "1,\n#MEASURE 3 /4\n11,\n1,\n",
+                   {5, 2000, 3000, 4000},
                    {0, 2000, 4000}},
         // Tempo change at position 2 of 4: the rest of the measure runs at 250 ms a beat.
         TimingCase{"mid_measure_tempo",
