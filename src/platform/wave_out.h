@@ -132,7 +132,6 @@ class WaveMixer : public WaveOut {
     std::atomic<uint32_t> head{0};  // consumer
     std::atomic<uint32_t> tail{0};  // producer
     std::atomic<uint32_t> gen{0};   // bumped by Reset
-    std::atomic<uint32_t> ackGen{0};
     // Consumer-only state.
     uint32_t curGen = 0;
     std::atomic<const uint8_t*> curData{nullptr};  // read by Unprepare
@@ -146,8 +145,7 @@ class WaveMixer : public WaveOut {
     std::atomic<uint64_t> pubStart{0};  // source frames at the block's first frame
     std::atomic<uint64_t> pubEnd{0};    // source frames at its end
     std::atomic<uint32_t> pubGen{0};
-    std::atomic<uint64_t> lastReported{0};
-    std::atomic<uint32_t> lastReportedGen{0};
+    std::atomic<uint64_t> lastReported{0};  // generation (16 bits) and frames: never goes back
   };
 
   Voice* Find(WaveHandle handle);

@@ -76,7 +76,6 @@ int WaveMixer::Open(WaveHandle& handle, const PcmFormat& format, WaveNotify noti
     uint32_t g = v.gen.load(std::memory_order_relaxed) + 1;
     v.gen.store(g, std::memory_order_relaxed);
     v.curGen = g;
-    v.ackGen.store(g, std::memory_order_relaxed);
     v.curData.store(nullptr, std::memory_order_relaxed);
     v.curLength = 0;
     v.hasCur = false;

@@ -108,7 +108,6 @@ void WaveMixer::MixVoice(Voice& v, int32_t* acc, int frames, uint64_t heardAtUs)
   v.pubEnd.store(Played(v), std::memory_order_relaxed);
   v.pubGen.store(g, std::memory_order_relaxed);
   v.seq.store(s + 2, std::memory_order_release);
-  v.ackGen.store(g, std::memory_order_release);
 }
 
 void WaveMixer::Render(int16_t* out, int frames, uint64_t heardAtUs) {
