@@ -358,7 +358,7 @@ int32_t BodyReader::PositionTime(int32_t measure, int32_t p, int32_t n, bool dig
   int32_t time = ClampTime(v);
   if (time == 0 && AnyTrackEmpty()) time = 5;
   if (config_.kbf && digit) {
-    if (lastCharV_ >= 0 && time <= lastCharV_) time = lastCharV_ + 5;
+    if (lastCharV_ >= 0 && time <= lastCharV_) time = ClampTime(int64_t{lastCharV_} + 5);
     lastCharV_ = time;
   }
   return time;

@@ -51,7 +51,10 @@ void FinishGogo(std::vector<GogoSpan>& spans, const BodyOutput& out) {
     }
   }
   for (size_t i = 1; i < spans.size(); ++i) {
-    if (spans[i].startMs <= spans[i - 1].endMs) spans[i].startMs = spans[i - 1].endMs + 1;
+    if (spans[i].startMs <= spans[i - 1].endMs) {
+      spans[i].startMs =
+          static_cast<int32_t>(std::min<int64_t>(int64_t{spans[i - 1].endMs} + 1, INT32_MAX));
+    }
   }
   if (!spans.empty() && spans.back().endMs < 6) {
     const bool endedLast = !out.lastMeasureText.empty() && out.lastMeasureText[0] == 'H';
@@ -77,7 +80,9 @@ void FinishBody(BodyOutput& out, int trackCount, int32_t dancerLoopBeats) {
     const bool readable = out.sectionEnded[i] && s.endMeasure < out.measureStartTimes.size();
     s.endMs = readable ? out.measureStartTimes[s.endMeasure] : 0;
     // A section closed by #END (or never closed) ends just after the last note.
-    if (!readable || (i + 1 == out.sections.size() && s.endMs == 0)) s.endMs = lastNote + 1;
+    if (!readable || (i + 1 == out.sections.size() && s.endMs == 0)) {
+      s.endMs = static_cast<int32_t>(std::min<int64_t>(int64_t{lastNote} + 1, INT32_MAX));
+    }
   }
   for (int t = 0; t < kMaxTracks; ++t) {
     TrackOutput& track = out.tracks[t];

@@ -16,6 +16,10 @@ bool IsBalloonKind(uint16_t kind) {
 void AddU16(uint16_t& field, int delta) {
   field = static_cast<uint16_t>(std::clamp(int{field} + delta, 0, 65535));
 }
+// Balloon hit sums of a crafted chart could pass the i32 range; they stop at its ends.
+void AddI32(int32_t& field, int64_t delta) {
+  field = static_cast<int32_t>(std::clamp<int64_t>(field + delta, INT32_MIN, INT32_MAX));
+}
 
 }  // namespace
 
@@ -218,9 +222,9 @@ void BodyReader::RollStart(int track, uint16_t kind, int32_t v, uint16_t hitCoun
   for (int u = 0; u < config_.trackCount; ++u) {
     if ((w.rollStatMask & (1u << u)) == 0) continue;
     CourseStats& stats = out_.tracks[u].stats;
-    stats.balloonHits += hitCount;
+    AddI32(stats.balloonHits, hitCount);
     if (parseGogo_) {
-      stats.balloonHitsGogo += hitCount;
+      AddI32(stats.balloonHitsGogo, hitCount);
       AddU16(stats.balloonsGogo, 1);
     }
   }
@@ -232,7 +236,8 @@ void BodyReader::EndRoll(int track, int32_t v, bool byHitNote) {
   auto& notes = out_.tracks[track].notes;
   Note& start = notes[w.rollIndex];
   if (start.kind == Potato && start.potatoMs == 0) {
-    start.potatoMs = start.timeMs + TruncToI32(0.6 * (int64_t{v} - start.timeMs));
+    const int64_t midway = start.timeMs + int64_t{TruncToI32(0.6 * (int64_t{v} - start.timeMs))};
+    start.potatoMs = static_cast<int32_t>(std::clamp<int64_t>(midway, 0, INT32_MAX));
   }
   int32_t endTime = v;
   if (byHitNote && (start.kind == Roll || start.kind == BigRoll)) endTime = std::max(0, v - 50);
@@ -253,9 +258,9 @@ void BodyReader::EndRoll(int track, int32_t v, bool byHitNote) {
   for (int u = 0; u < config_.trackCount; ++u) {
     if ((w.rollStatMask & (1u << u)) == 0) continue;
     CourseStats& stats = out_.tracks[u].stats;
-    stats.balloonHits -= hits;
+    AddI32(stats.balloonHits, -int64_t{hits});
     if (w.rollGogo) {
-      stats.balloonHitsGogo -= hits;
+      AddI32(stats.balloonHitsGogo, -int64_t{hits});
       AddU16(stats.balloonsGogo, -1);
     }
   }

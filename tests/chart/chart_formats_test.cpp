@@ -166,3 +166,22 @@ TEST(ChartFiles, ConsistencyCheckFindsBrokenRanges) {
 
 }  // namespace
 }  // namespace kb::test
+
+namespace kb::test {
+namespace {
+
+TEST(ChartFiles, ExtremeTemposKeepTimesInRange) {
+  for (const char* bpm : {"0.0001", "1e9", "-120", "0"}) {
+    SCOPED_TRACE(bpm);
+    ChartHarness h;
+    ASSERT_EQ(h.Read(std::string("BPM:") + bpm +
+                     "\n#START\n9000,\n1,\n#GOGOSTART\n1,\n#GOGOSTART\n1,\n#BPMCHANGE 0.0001\n1,\n"
+                     "#BRANCHSTART p,50,80\n#N\n1,\n#E\n1,\n#END\n"),
+              0);
+    EXPECT_EQ(CheckChartSet(h.set), "");
+    for (const Note& n : h.Notes(0, 0)) EXPECT_GE(n.timeMs, 0);
+  }
+}
+
+}  // namespace
+}  // namespace kb::test
