@@ -134,6 +134,15 @@ TEST_F(StageTest, WithoutAChartTheStageEndsAtOnceAndTheProgramExits) {
   EXPECT_TRUE(FileExists(dir_ + "/keyconf.ini"));
 }
 
+TEST_F(StageTest, OverlongCommandLineIsRefusedNotCut) {
+  services_.readResult = -1;
+  Run(std::string(256, 'a'));
+  ASSERT_EQ(platform_.messageBoxes.size(), 1u);
+  EXPECT_EQ(platform_.messageBoxes[0].text, kPathTooLongText);
+  EXPECT_EQ(platform_.messageBoxes[0].caption, "Korinbo");
+  EXPECT_EQ(services_.readPaths, std::vector<std::string>{""});
+}
+
 TEST_F(StageTest, WaitScreenIsShownBeforeTheSongList) {
   services_.readResult = -1;
   Run();

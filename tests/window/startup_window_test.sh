@@ -60,4 +60,17 @@ timeout 10 sh -c "while kill -0 $pid 2>/dev/null; do sleep 0.1; done" || fail "c
 wait $pid || fail "exit status after close"
 elapsed=$(( ($(date +%s%N) - start) / 1000000 ))
 [ "$elapsed" -lt 10000 ] || fail "took ${elapsed} ms to close"
+
+# 3. Full screen: a border-less window over the whole display.
+sed -i 's/^FullScreen=0/FullScreen=1/' "$work/program/config.ini"
+KORINBO_HOLD_WAIT_SCREEN_MS=2500 "$program" "$work/notes.txt" 2> "$work/stderr3" &
+pid=$!
+wid=$(find_window $pid) || true
+[ -n "$wid" ] || fail "no full-screen window appeared"
+eval "$(xdotool getwindowgeometry --shell "$wid")"
+root=$(xdotool getdisplaygeometry)
+[ "$WIDTH $HEIGHT" = "$root" ] || fail "full screen is ${WIDTH}x${HEIGHT}, display $root"
+[ "$X" = 0 ] && [ "$Y" = 0 ] || fail "full screen at $X,$Y"
+timeout 20 sh -c "while kill -0 $pid 2>/dev/null; do sleep 0.1; done" || fail "did not exit (3)"
+wait $pid || fail "exit status (3)"
 echo "PASS"

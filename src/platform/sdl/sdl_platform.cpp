@@ -67,8 +67,19 @@ class SdlPlatform : public Platform {
     if (spec.popup) flags |= SDL_WINDOW_BORDERLESS;
     if (spec.fullScreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     std::string title = Cp932ToUtf8(spec.titleCp932);
-    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                               spec.clientWidth, spec.clientHeight, flags);
+    int x = SDL_WINDOWPOS_UNDEFINED, y = SDL_WINDOWPOS_UNDEFINED;
+    int w = spec.clientWidth, h = spec.clientHeight;
+    SDL_Rect display;
+    // Full screen is a border-less window over the whole display (also without a window
+    // manager to honour the full-screen state), showing the 640 x 480 picture scaled.
+    if (spec.fullScreen && SDL_GetDisplayBounds(0, &display) == 0) {
+      flags |= SDL_WINDOW_BORDERLESS;
+      x = display.x;
+      y = display.y;
+      w = display.w;
+      h = display.h;
+    }
+    window_ = SDL_CreateWindow(title.c_str(), x, y, w, h, flags);
     if (!window_) return false;
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
@@ -144,6 +155,11 @@ class SdlPlatform : public Platform {
     if (active) {
       SDL_RestoreWindow(window_);
       SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+      SDL_Rect display;
+      if (SDL_GetDisplayBounds(0, &display) == 0) {
+        SDL_SetWindowPosition(window_, display.x, display.y);
+        SDL_SetWindowSize(window_, display.w, display.h);
+      }
       SDL_RaiseWindow(window_);
     } else {
       SDL_SetWindowFullscreen(window_, 0);
