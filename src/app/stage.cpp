@@ -177,57 +177,22 @@ void PrepareForReady(Stage& s) {
   st.rememberedGaugeMode = s.services.GaugeMode(s.game);
 }
 
-// Page Up / Page Down with key repeat: at once, after 500 ms, then every 100 ms, faster after
-// 8, 32 and 64 steps.
-struct StartPointKeys {
-  bool repeating = false;
-  uint32_t lastStep = 0;
-  int steps = 0;
-  bool escLatched = false;
-
-  uint32_t Interval() const {
-    if (steps == 1) return 500;
-    if (steps > 64) return 10;
-    if (steps > 32) return 25;
-    if (steps > 8) return 50;
-    return 100;
-  }
-};
-
-void MoveStartPoint(Stage& s, StartPointKeys& keys, uint32_t now) {
-  StageControl& st = s.st();
-  const bool up = s.Down(vk::Prior), down = s.Down(vk::Next);
-  const bool end = s.Down(vk::End), home = s.Down(vk::Home);
-  if (!up && !down && !end && !home) {
-    keys = StartPointKeys{false, 0, 0, keys.escLatched};
-    return;
-  }
-  if (up || down) {
-    if (!keys.repeating || now - keys.lastStep >= keys.Interval()) {
-      const int32_t last = s.MeasureCount() - 1;
-      if (up) st.startMeasure = std::min(st.startMeasure + 1, last);
-      if (down) st.startMeasure = std::max(st.startMeasure - 1, -1);
-      keys.repeating = true;
-      keys.lastStep = now;
-      ++keys.steps;
-    }
-    return;
-  }
-  if (keys.repeating) return;
-  if (end) st.startMeasure = std::max(s.MeasureCount() - 1, -1);
-  if (home) st.startMeasure = -1;
+// The start point moves by measures with Page Up / Page Down (with key repeat), End and Home;
+// the shown time eases toward it.
+void MoveStartPoint(Stage& s, StartPointRepeat& repeat, uint32_t now) {
+  StartPointKeys keys;
+  keys.pageUp = s.Down(vk::Prior);
+  keys.pageDown = s.Down(vk::Next);
+  keys.end = s.Down(vk::End);
+  keys.home = s.Down(vk::Home);
+  StepStartMeasure(s.st().startMeasure, repeat, keys, now, s.MeasureCount());
 }
 
 void FollowStartPoint(Stage& s) {
   StageControl& st = s.st();
-  const double target = s.MeasureStart(st.startMeasure);
-  const double fps = std::max(1, st.displayedFps);
-  if (target > st.previewTime)
-    st.previewTime = std::min(target, st.previewTime + (target - st.previewTime) * 10 / fps + 0.1);
-  else if (target < st.previewTime)
-    st.previewTime = std::max(target, st.previewTime - (st.previewTime - target) * 10 / fps - 0.1);
-  s.game.clock.chartTime = static_cast<int32_t>(st.previewTime);
-  st.startTime = std::max<int32_t>(static_cast<int32_t>(target), 0);
+  s.game.clock.chartTime =
+      EaseStartPoint(st.previewTime, st.startMeasure, s.game.charts.measureStartTimes,
+                     st.displayedFps, st.startTime);
 }
 
 // Esc with the select screen on: a closing wipe, then the next stage.
@@ -244,7 +209,8 @@ void ReadyScreen(Stage& s) {
   while ((s.Down(vk::Space) || s.Down(vk::Escape)) && !s.Quitting())
     PumpMessagesFor(s.game, s.platform, 1);
   st.previewTime = s.MeasureStart(st.startMeasure);
-  StartPointKeys keys;
+  StartPointRepeat repeat;
+  bool escLatched = false;
   const uint32_t wipe = static_cast<uint32_t>(150 * s.factor());
   for (;;) {
     const bool space = s.platform.GetAsyncKeyState(vk::Space) != 0;
@@ -267,15 +233,15 @@ void ReadyScreen(Stage& s) {
     }
     if (s.KeysAct()) {
       const bool esc = s.Down(vk::Escape);
-      if (esc && !keys.escLatched && st.stageStatus == 1) {
+      if (esc && !escLatched && st.stageStatus == 1) {
         if (s.options().SongSelect >= 1) {
           CloseTowardsNextStage(s, kStageOpenPending, t0);
         } else {
           flags.quitRequested = 1;
         }
       }
-      keys.escLatched = esc;
-      MoveStartPoint(s, keys, t0);
+      escLatched = esc;
+      MoveStartPoint(s, repeat, t0);
     }
     FollowStartPoint(s);
     FramePacing(s, t0);
