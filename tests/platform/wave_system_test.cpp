@@ -48,20 +48,27 @@ void PlaysInRealTime(WaveOut& out) {
   const auto start = Clock::now();
   out.Write(dev, h);
   uint32_t last = 0;
-  double worstGap = 0;
+  auto lastAt = Clock::now();
+  // How far the position ran ahead of the time between two looks: a position that moved a
+  // whole block at a time would jump about 11 ms within a 1 ms look. Looks that come late on
+  // a busy machine see a larger move, but over as much time.
+  double worstJump = 0;
   while (!done && Ms(start, Clock::now()) < 3000) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
     WavePosition pos{kTimeMs, 0};
+    const auto at = Clock::now();
     ASSERT_EQ(out.GetPosition(dev, pos), kWaveOk);
     ASSERT_GE(pos.value, last) << "never goes back";
-    if (pos.value > 0 && pos.value < 280) worstGap = std::max(worstGap, pos.value - last + 0.0);
+    if (pos.value > 0 && pos.value < 280)
+      worstJump = std::max(worstJump, (pos.value - last) - Ms(lastAt, at));
     last = pos.value;
+    lastAt = at;
   }
   const double took = Ms(start, Clock::now());
   EXPECT_EQ(done.load(), 1);
   EXPECT_GT(took, 240) << "played, not skipped";
   EXPECT_LT(took, 1500);
-  EXPECT_LT(worstGap, 20) << "the position moves smoothly, not a whole block at a time";
+  EXPECT_LT(worstJump, 6) << "the position moves smoothly, not a whole block at a time";
   // Done comes when the last block is mixed; the heard position reaches the end within it.
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
   WavePosition pos{kTimeBytes, 0};
