@@ -3,9 +3,10 @@
 # Usage: scripts/install-deps.sh [--tests]
 set -eu
 packages="build-essential cmake pkg-config libsdl2-dev libfreetype-dev libfontconfig-dev
-fonts-ipafont-gothic libpng-dev zlib1g-dev libvorbis-dev libogg-dev nlohmann-json3-dev lame
-zenity"
-if [ "${1:-}" = "--tests" ]; then
+fonts-ipafont-gothic libpng-dev zlib1g-dev libvorbis-dev libogg-dev nlohmann-json3-dev lame"
+if [ "${1:-}" != "--tests" ]; then
+  packages="$packages zenity"  # the open-file dialog; the tests never open it
+else
   packages="$packages libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool xauth xfonts-base
 imagemagick vorbis-tools libx11-dev x11-utils"
 fi
