@@ -61,8 +61,7 @@ AudioInputs AudioInputsOf(const GameState& game) {
 
 class GameServices : public StageServices {
  public:
-  explicit GameServices(Platform& platform)
-      : platform_(platform), waveOut_(OpenSystemWaveOut(&platform)) {}
+  explicit GameServices(Platform& platform) : platform_(platform) {}
 
   void LoadLayoutSettings(GameState& game) override {
     LoadLayout(SearchPathsOf(game), game.stage.playerCount, game.settings.options, game.skin.frame,
@@ -95,6 +94,9 @@ class GameServices : public StageServices {
     return MusicKindOf(game.charts.charts[0].musicPath);
   }
   int MusicLoader(GameState& game) override {
+    // Opened with the first song, not at start-up: looking for a sound device can take a
+    // tenth of a second, and the window should not wait for it.
+    if (!waveOut_) waveOut_ = OpenSystemWaveOut(&platform_);
     game.audio.waveOut = waveOut_.get();
     inputs_ = AudioInputsOf(game);
     return loadMusic(platform_, game.audio, inputs_, false);
