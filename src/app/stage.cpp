@@ -326,13 +326,8 @@ void AfterStage(Stage& s) {
 
 }  // namespace
 
-void RequestFrame(GameState& game) {
-  int16_t idle = 1;
-  game.flags.renderRequest.compare_exchange_strong(idle, 2);
-}
-
 void StageServices::PlayTick(GameState& game) {
-  RequestFrame(game);
+  RequestFrame(game.clock, game.flags.renderRequest);
 }
 
 void RunStage(GameState& game, Platform& platform, StageServices& services) {

@@ -14,7 +14,4 @@ inline constexpr char kNoMarkerImageText[] =
 // One stage: load a chart, prepare the music, the ready screen, play, tear down.
 void RunStage(GameState& game, Platform& platform, StageServices& services);
 
-// The end of every play tick: ask the render thread for a frame when it is idle.
-void RequestFrame(GameState& game);
-
 }  // namespace kb

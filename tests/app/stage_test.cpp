@@ -45,7 +45,7 @@ class ScriptedServices : public StageServices {
   void PlayTick(GameState& game) override {
     ++ticks;
     if (onTick) onTick(game);
-    RequestFrame(game);
+    RequestFrame(game.clock, game.flags.renderRequest);
   }
   void DrawFrame(GameState&) override {
     if (std::this_thread::get_id() != mainThread_) drewOffMainThread = true;
