@@ -1,7 +1,6 @@
 #include "app/stage.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "app/window_proc.h"
 
