@@ -55,15 +55,31 @@ bool MapAxis(long long d, long long dsize, long long s, long long ssize, int lim
   return map.first < map.last;
 }
 
+// One scaled draw's walk: the frame, the readable source and both axis maps.
+struct ScaledWalk {
+  blit::Target t;
+  SourceBounds src;
+  AxisMap cols, rows;
+};
+
+// False when nothing of the draw lands in the frame.
+bool MapScaled(FrameBuffer& fb, const Sprite& sprite, int dx, int dy, int dw, int dh, int sx,
+               int sy, int sw, int sh, ScaledWalk& w) {
+  w.t = blit::TargetOf(fb);
+  if (dx >= w.t.width || !sprite.pixels) return false;
+  w.src = BoundsOf(sprite);
+  return MapAxis(dx, dw, sx, sw, std::min(w.t.width, kMaxSpan), w.src.stride, w.cols) &&
+         MapAxis(dy, dh, sy, sh, std::min(w.t.height, kMaxSpan), w.src.rows, w.rows);
+}
+
 template <typename Op>
 int ScaledBlit(FrameBuffer& fb, const Sprite& sprite, int dx, int dy, int dw, int dh, int sx,
                int sy, int sw, int sh, Op op) {
-  const blit::Target t = blit::TargetOf(fb);
-  if (dx >= t.width || !sprite.pixels) return 0;
-  const SourceBounds src = BoundsOf(sprite);
-  AxisMap cols, rows;
-  if (!MapAxis(dx, dw, sx, sw, std::min(t.width, kMaxSpan), src.stride, cols)) return 0;
-  if (!MapAxis(dy, dh, sy, sh, std::min(t.height, kMaxSpan), src.rows, rows)) return 0;
+  ScaledWalk w;
+  if (!MapScaled(fb, sprite, dx, dy, dw, dh, sx, sy, sw, sh, w)) return 0;
+  const blit::Target t = w.t;  // copies: writes to the frame cannot alias them
+  const SourceBounds src = w.src;
+  const AxisMap &cols = w.cols, &rows = w.rows;
   const uint32_t* pixels = sprite.pixels.get();
   for (int y = rows.first; y < rows.last; ++y) {
     const int row = rows.source[static_cast<size_t>(y)];
@@ -82,12 +98,11 @@ int ScaledBlit(FrameBuffer& fb, const Sprite& sprite, int dx, int dy, int dw, in
 
 int DrawScaled(FrameBuffer& fb, const Sprite& sprite, int dx, int dy, int dw, int dh, int sx,
                int sy, int sw, int sh) {
-  const blit::Target t = blit::TargetOf(fb);
-  if (dx >= t.width || !sprite.pixels) return 0;
-  const SourceBounds src = BoundsOf(sprite);
-  AxisMap cols, rows;
-  if (!MapAxis(dx, dw, sx, sw, std::min(t.width, kMaxSpan), src.stride, cols)) return 0;
-  if (!MapAxis(dy, dh, sy, sh, std::min(t.height, kMaxSpan), src.rows, rows)) return 0;
+  ScaledWalk w;
+  if (!MapScaled(fb, sprite, dx, dy, dw, dh, sx, sy, sw, sh, w)) return 0;
+  const blit::Target t = w.t;  // copies: writes to the frame cannot alias them
+  const SourceBounds src = w.src;
+  const AxisMap &cols = w.cols, &rows = w.rows;
   // Each source row is gathered once into a destination-wide row (missing columns as clear
   // pixels), then blended into every destination row it covers.
   std::array<uint32_t, kMaxSpan> gathered;
