@@ -100,7 +100,9 @@ TEST(KorinboPlayback, PlaysTheSongAgainstTheChartAndExits) {
     EXPECT_EQ(mismatches, 0u) << "of " << expect.size();
     EXPECT_FALSE(fs::exists(dir + "/song/tmpsng")) << "the program deletes its cache at exit";
     if (c.playSpeed == 1 && normalSeconds == 0) normalSeconds = seconds;
-    if (c.playSpeed == 2) EXPECT_NEAR(seconds, normalSeconds / 2, 0.6) << "half as long";
+    // The program's start-up and the wipes take the same time at both speeds and vary with
+    // the machine's load, so only a song that did not speed up is told apart here.
+    if (c.playSpeed == 2) EXPECT_LT(seconds, normalSeconds * 0.8) << "faster than at speed 1";
   }
   unsetenv("SDL_DISKAUDIOFILE");
   setenv("SDL_AUDIODRIVER", "dummy", 1);

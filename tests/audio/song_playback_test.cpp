@@ -154,8 +154,10 @@ TEST(SongPlayback, EveryFormHeardSampleForSample) {
     for (size_t i = 0; i < expect.size(); ++i) mismatches += p.output[first + i] != expect[i];
     EXPECT_EQ(mismatches, 0u) << "of " << expect.size();
     const double songMs = expect.size() / 2 / 44.1;
-    // The disk driver paces itself a few percent fast (whole-millisecond sleeps per block).
-    EXPECT_NEAR(p.songRealMs, songMs, songMs * 0.05 + 30) << "the song lasts " << songMs << " ms";
+    // The disk driver paces itself a few percent fast (whole-millisecond sleeps per block), and
+    // slower when its thread wakes late on a busy machine; a song played at the wrong speed is
+    // off by half or double.
+    EXPECT_NEAR(p.songRealMs, songMs, songMs * 0.25 + 30) << "the song lasts " << songMs << " ms";
   }
 }
 

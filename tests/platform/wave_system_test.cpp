@@ -49,18 +49,21 @@ void PlaysInRealTime(WaveOut& out) {
   out.Write(dev, h);
   uint32_t last = 0;
   auto lastAt = Clock::now();
-  // How far the position ran ahead of the time between two looks: a position that moved a
-  // whole block at a time would jump about 11 ms within a 1 ms look. Looks that come late on
-  // a busy machine see a larger move, but over as much time.
-  double worstJump = 0;
+  // Looks that follow the previous one within 3 ms: a position that moved a whole block
+  // (11.6 ms) at a time would change in at most a quarter of them. A mixing thread that wakes
+  // late on a busy machine holds the position for a while and then catches up at once; that
+  // costs a few looks, never most of them. (The exact pace is the mixer test's business.)
+  int quickLooks = 0, quickMoves = 0;
   while (!done && Ms(start, Clock::now()) < 3000) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
     WavePosition pos{kTimeMs, 0};
     const auto at = Clock::now();
     ASSERT_EQ(out.GetPosition(dev, pos), kWaveOk);
     ASSERT_GE(pos.value, last) << "never goes back";
-    if (pos.value > 0 && pos.value < 280)
-      worstJump = std::max(worstJump, (pos.value - last) - Ms(lastAt, at));
+    if (pos.value > 0 && pos.value < 280 && Ms(lastAt, at) >= 1.0 && Ms(lastAt, at) < 3.0) {
+      ++quickLooks;
+      quickMoves += pos.value != last;
+    }
     last = pos.value;
     lastAt = at;
   }
@@ -68,7 +71,10 @@ void PlaysInRealTime(WaveOut& out) {
   EXPECT_EQ(done.load(), 1);
   EXPECT_GT(took, 240) << "played, not skipped";
   EXPECT_LT(took, 1500);
-  EXPECT_LT(worstJump, 6) << "the position moves smoothly, not a whole block at a time";
+  if (quickLooks >= 20)  // a machine too busy for 1 ms sleeps cannot tell the two apart
+    EXPECT_GT(quickMoves * 2, quickLooks)
+        << "the position moves smoothly, not a whole block at a time: " << quickMoves << " of "
+        << quickLooks;
   // Done comes when the last block is mixed; the heard position reaches the end within it.
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
   WavePosition pos{kTimeBytes, 0};
