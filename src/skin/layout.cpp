@@ -133,33 +133,35 @@ std::vector<Key> ResultKeys(ResultLayout& r) {
   return keys;
 }
 
-void Def(int32_t& v, int32_t value) {
-  if (v == kMarker) v = value;
+// Defaults are summed in 64 bits and kept as 32-bit words: values from the file at the ends of
+// the range wrap instead of overflowing.
+void Def(int32_t& v, int64_t value) {
+  if (v == kMarker) v = static_cast<int32_t>(static_cast<uint32_t>(value));
 }
 
 void CompletePlay(SingleLayout& l, bool two) {
   PlayerLayout& p1 = l.player[0];
   PlayerLayout& p2 = l.player[1];
   Def(l.scrollFieldHeight, 56);
-  const int32_t h = l.scrollFieldHeight;
+  const int64_t h = l.scrollFieldHeight;
   Def(p1.scrollFieldY, two ? H / 2 - h / 2 - 34 : 192);
   if (two) Def(p2.scrollFieldY, H / 2 + h / 2 + 14);
-  const int32_t y1 = p1.scrollFieldY, y2 = p2.scrollFieldY;
+  const int64_t y1 = p1.scrollFieldY, y2 = p2.scrollFieldY;
   const int players = two ? 2 : 1;
   Def(p1.seNotesY, y1 + h / 2 + 10);
   Def(p2.seNotesY, y2 + h / 2 + 10);
   Def(l.normaGaugeWidth, 256);
   for (int i = 0; i < players; ++i) {
     PlayerLayout& p = l.player[i];
-    const int32_t y = i == 0 ? y1 : y2;
+    const int64_t y = i == 0 ? y1 : y2;
     const bool lower = i == 1;
-    Def(p.normaGaugeX, l.normaGaugeWidth / 2 + 220);
+    Def(p.normaGaugeX, int64_t{l.normaGaugeWidth} / 2 + 220);
     Def(p.normaGaugeY, two ? (lower ? 327 : 57) : 117);
     Def(p.scoreX, 450);
     Def(p.scoreY, two ? (lower ? 294 : 90) : 150);
     Def(p.addScoreX, 450);
     Def(p.addScoreY, two ? (lower ? 309 : 75) : 135);
-    const int32_t above20 = y - h / 2 - 20, below40 = y + h / 2 + 40;
+    const int64_t above20 = y - h / 2 - 20, below40 = y + h / 2 + 40;
     Def(p.rollBalloonX, 80);
     Def(p.rollBalloonY, lower ? below40 : above20);
     Def(p.rollNumberX, 80);

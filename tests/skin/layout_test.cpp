@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "platform/ini.h"
 #include "skin_files.h"
 
@@ -130,6 +132,36 @@ TEST(LoadLayout, ReadValuesAreClampedAndFeedTheDerivedDefaults) {
     EXPECT_EQ(Key(f, "prog/dispconf.ini", "SingleLayout", "ScrollFieldY"), c.y);
     EXPECT_EQ(lanes[0].height, c.height);
     EXPECT_EQ(lanes[0].centreY, c.height / 2);
+  }
+}
+
+// Defaults derived from values at the ends of the 32-bit range wrap as 32-bit sums do.
+TEST(LoadLayout, DerivedDefaultsOfExtremeValuesWrapInsteadOfOverflowing) {
+  constexpr int64_t kMin = INT32_MIN;
+  auto wrap = [](int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); };
+  struct Case {
+    const char* name;
+    int players;
+    std::string body;
+    const char* key;
+    int32_t expected;
+  } cases[] = {
+      // h / 2 = -2^30; the first field's centre H / 2 - h / 2 - 34, then its centre - h / 2 - 20.
+      {"two players, lowest height", 2, "ScrollFieldHeight=-2147483648\r\n", "RollBalloonP1Y",
+       wrap((384 / 2 - kMin / 2 - 34) - kMin / 2 - 20)},
+      {"one player, lowest height, highest centre", 1,
+       "ScrollFieldHeight=-2147483648\r\nScrollFieldY=2147483647\r\n", "BranchBalloonY",
+       wrap((384 - kMin / 2) - kMin / 2 - 60)},
+  };
+  for (const auto& c : cases) {
+    SkinFolders f("extreme");
+    const char* section = c.players == 2 ? "DoubleLayout" : "SingleLayout";
+    f.Write("prog/dispconf.ini", std::string("[") + section + "]\r\n" + c.body);
+    FrameBuffer frame;
+    Layout layout;
+    LaneViewports lanes{};
+    LoadLayout(f.paths, c.players, FullWindow(), frame, layout, lanes);
+    EXPECT_EQ(Key(f, "prog/dispconf.ini", section, c.key), c.expected) << c.name;
   }
 }
 
