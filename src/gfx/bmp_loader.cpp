@@ -50,15 +50,17 @@ bool Decode(const std::vector<unsigned char>& b, std::shared_ptr<uint32_t[]>& pi
   if (w <= 0 || h <= 0 || w > kMaxImageSide || h > kMaxImageSide) return false;
   const uint64_t bytesPerPixel = bits / 8;
   const uint64_t rowSize = (static_cast<uint64_t>(w) * bytesPerPixel + 3) & ~uint64_t{3};
-  if (offset > b.size() || rowSize * static_cast<uint64_t>(h) > b.size() - offset) return false;
+  // Every pixel byte must lie in the file; the last row's padding need not.
+  const uint64_t pixelBytes = rowSize * static_cast<uint64_t>(h - 1) + w * bytesPerPixel;
+  if (offset > b.size() || pixelBytes > b.size() - offset) return false;
 
-  // The colour table follows the info header; indices past what the file holds are refused.
-  uint64_t paletteAt = 14 + static_cast<uint64_t>(infoSize), entries = 0;
+  // The colour table follows the info header and is read by index, whatever count of used
+  // colours the header gives; indices whose entry lies past the file are refused.
+  const uint64_t paletteAt = 14 + static_cast<uint64_t>(infoSize);
+  uint64_t entries = 0;
   if (bits == 8) {
-    const uint32_t used = U32(b, 46);
-    entries = (used == 0 || used > 256) ? 256 : used;
     if (paletteAt > b.size()) return false;
-    entries = std::min<uint64_t>(entries, (b.size() - paletteAt) / 4);
+    entries = std::min<uint64_t>(256, (b.size() - paletteAt) / 4);
   }
 
   auto out = std::make_shared<uint32_t[]>(static_cast<size_t>(w) * h);

@@ -162,6 +162,34 @@ TEST_F(ImageTest, BmpColoursRowsPaletteAndHeader) {
   EXPECT_TRUE(platform.messageBoxes.empty());
 }
 
+// Files whose every pixel byte and colour entry lies in the file are read, tidy or not.
+TEST_F(ImageTest, BmpPixelsAndColoursInsideTheFileAreRead) {
+  const auto good = MakeBmp(2, 24, {{1, 2, 3, 4, 5, 6}, {7, 8, 9, 10, 11, 12}});
+  auto good8 = MakeBmp(2, 8, {{0, 1}, {1, 0}}, {0x0, 0xFFFFFF});
+  test::Put32(good8, 46, 1);  // says one colour is used; index 1 still has its entry
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    std::vector<uint32_t> pixels;  // top row first, alpha 0 as the reader leaves it
+  } cases[] = {
+      {"last row without its padding",
+       std::vector<uint8_t>(good.begin(), good.end() - 2),
+       {0x030201, 0x060504, 0x090807, 0x0C0B0A}},
+      {"index beyond the colours said to be used", good8, {0, 0xFFFFFF, 0xFFFFFF, 0}},
+  };
+  for (const auto& c : cases) {
+    const std::string path = Img("prog", "odd.bmp");
+    WriteBytes(path, c.bytes);
+    std::shared_ptr<uint32_t[]> pixels;
+    BitmapInfo header;
+    int w = 0, h = 0;
+    ASSERT_EQ(LoadBmp(platform, path, pixels, header, w, h), 0) << c.name;
+    ASSERT_EQ(w * h, 4) << c.name;
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(pixels[i], c.pixels[i]) << c.name << " " << i;
+  }
+  EXPECT_TRUE(platform.messageBoxes.empty());
+}
+
 TEST_F(ImageTest, BmpHeadersThatDoNotFitAreRefusedWithTheMessage) {
   const auto good = MakeBmp(2, 24, {{1, 2, 3, 4, 5, 6}, {7, 8, 9, 10, 11, 12}});
   const auto good8 = MakeBmp(2, 8, {{0, 1}, {1, 0}}, {0x0, 0xFFFFFF});
@@ -187,9 +215,14 @@ TEST_F(ImageTest, BmpHeadersThatDoNotFitAreRefusedWithTheMessage) {
       {"rows beyond the file", with(good, 22, 3)},
       {"pixel offset beyond the file", with(good, 10, 1000)},
       {"pixel offset wraps", with(good, 10, 0xFFFFFFF0)},
-      {"palette index beyond the table", with(good8, 46, 1)},
+      {"palette entry of an index beyond the file",
+       [&] {
+         auto b = good8;
+         b[62] = 255;  // entry 255 would lie at 54 + 1020, past the file's 70 bytes
+         return b;
+       }()},
       {"palette beyond the file", with(good8, 14, 0xFFFFFF00)},
-      {"pixel data cut", std::vector<uint8_t>(good.begin(), good.end() - 1)},
+      {"pixel data cut", std::vector<uint8_t>(good.begin(), good.end() - 3)},
   };
   for (const auto& c : cases) {
     const std::string path = Img("prog", "bad.bmp");
