@@ -6,26 +6,26 @@ namespace kb {
 
 namespace {
 
-int32_t MeasureTime(const std::vector<int32_t>& mst, size_t i) {
+int64_t MeasureTime(const std::vector<int32_t>& mst, size_t i) {
   return i < mst.size() ? mst[i] : 0;
 }
 
-// Cursors never pass measure count - 2.
+// Cursors never pass measure count - 2, and measure counts are 16-bit.
 int32_t CursorLimit(const std::vector<int32_t>& mst) {
-  return std::max<int32_t>(0, static_cast<int32_t>(mst.size()) - 2);
+  return static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>(mst.size()) - 2, 0, 65535));
 }
 
 }  // namespace
 
 int32_t PlayStartTimeFor(int32_t startMeasure, const std::vector<int32_t>& mst) {
   if (startMeasure < 0 || startMeasure >= static_cast<int32_t>(mst.size()))
-    return std::max(0, MeasureTime(mst, 0) - 2000);
+    return static_cast<int32_t>(std::max<int64_t>(0, MeasureTime(mst, 0) - 2000));
   return std::max(0, mst[startMeasure]);
 }
 
 void PreparePlayClock(PlayClock& c, uint32_t now, double factor) {
   const int32_t k = MusicStartPoint(c);
-  int64_t lead = static_cast<int64_t>((std::max(k, 0) - c.playStartTime + 2000) * factor);
+  int64_t lead = static_cast<int64_t>((int64_t{std::max(k, 0)} - c.playStartTime + 2000) * factor);
   if (c.playStartMeasure >= 0) lead -= 2000;
   c.stageBaseTime = now + static_cast<uint32_t>(lead);
   c.chartTime = static_cast<int32_t>(now - c.stageBaseTime);
@@ -40,9 +40,9 @@ void PreparePlayClock(PlayClock& c, uint32_t now, double factor) {
 
 void StartStreamingAtFirstTick(PlayClock& c, ClockAudio& audio) {
   if (!audio.streamed || !audio.startStreaming) return;
-  int32_t v = c.playStartTime;
-  if (c.playStartMeasure != -1) v -= c.musicOffset + c.timingAdjust;
-  const int32_t length = audio.startStreaming(v);
+  int64_t v = c.playStartTime;
+  if (c.playStartMeasure != -1) v -= int64_t{c.musicOffset} + c.timingAdjust;
+  const int32_t length = audio.startStreaming(SaturateToClock(v));
   if (length >= 0) {
     c.musicLength = length;
   } else {
@@ -63,7 +63,7 @@ void AdvancePlayClock(PlayClock& c, ClockAudio& audio, uint32_t now, double fact
       c.playPhase = 1;
       c.musicStarted = 1;
       c.stageBaseTime = now;
-      if (c.playStartTime + 1000 >= c.musicLength) {
+      if (int64_t{c.playStartTime} + 1000 >= c.musicLength) {
         c.musicFinished = 1;
         if (audio.forgetAudioThread) audio.forgetAudioThread();
       } else if (!audio.streamed) {
@@ -100,8 +100,8 @@ void AdvancePlayClock(PlayClock& c, ClockAudio& audio, uint32_t now, double fact
     }
     if (useTimer) raw = static_cast<int32_t>(now - c.stageBaseTime);
   }
-  const int32_t base = c.playStartMeasure == -1 ? k : c.playStartTime + c.timingAdjust;
-  c.chartTime = static_cast<int32_t>(static_cast<int64_t>(raw / factor) + base);
+  const int64_t base = c.playStartMeasure == -1 ? k : int64_t{c.playStartTime} + c.timingAdjust;
+  c.chartTime = SaturateToClock(static_cast<int64_t>(raw / factor) + base);
   const int32_t limit = CursorLimit(mst);
   if (c.measureCursor < limit && c.chartTime >= MeasureTime(mst, c.measureCursor) + 1000)
     ++c.measureCursor;
@@ -112,7 +112,7 @@ void RecomputeCursors(PlayClock& c, const std::vector<int32_t>& mst) {
   const int32_t limit = CursorLimit(mst);
   uint16_t m = 0, b = 0;
   for (int32_t i = 0; i < static_cast<int32_t>(mst.size()); ++i) {
-    if (c.chartTime >= mst[i] + 1000) m = static_cast<uint16_t>(std::min(i, limit));
+    if (c.chartTime >= int64_t{mst[i]} + 1000) m = static_cast<uint16_t>(std::min(i, limit));
     if (c.chartTime >= mst[i]) b = static_cast<uint16_t>(std::min(i, limit));
   }
   c.measureCursor = m;
@@ -142,7 +142,7 @@ SongEndActions CheckSongEnd(PlayClock& c, ClockAudio& audio, uint32_t now, doubl
     }
   }
   if (c.playPhase == 1) {
-    const bool nearEnd = factor * (c.chartTime - MusicStartPoint(c)) >
+    const bool nearEnd = factor * static_cast<double>(int64_t{c.chartTime} - MusicStartPoint(c)) >
                          c.musicLength - static_cast<int32_t>(450 * factor);
     const bool failed = in.failedAt != 0 && now - in.failedAt > 550 * factor;
     if (nearEnd || failed) {

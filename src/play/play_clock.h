@@ -4,9 +4,11 @@
 // scoring parts of the tick sit between them.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <vector>
 
 #include "platform/wave_out.h"
@@ -51,8 +53,14 @@ struct ClockAudio {
   int32_t fallbackLengthMs = 0;  // used when the stream does not open: the chart's length
 };
 
+// Chart-clock sums are made in 64 bits and held at the ends of the 32-bit clock.
+inline int32_t SaturateToClock(int64_t v) {
+  return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
+                                                  std::numeric_limits<int32_t>::max()));
+}
+
 inline int32_t MusicStartPoint(const PlayClock& c) {
-  return c.musicOffset + c.timingAdjust;
+  return SaturateToClock(int64_t{c.musicOffset} + c.timingAdjust);
 }
 
 // playStartTime for a start measure (-1 = from the beginning).

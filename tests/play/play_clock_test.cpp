@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "platform/fake/fake_wave_out.h"
 
 namespace kb {
@@ -207,6 +209,92 @@ TEST(PlayClockCursors, MeasureCursorTrailsBySecondBarCursorDoesNot) {
   AdvancePlayClock(clock, none, 9000, 1.0, m);
   EXPECT_EQ(clock.barCursor, 1);
   EXPECT_EQ(clock.measureCursor, 1);
+}
+
+// Chart times reach the ends of their 32-bit range (clamped tempos, huge OFFSET: values); the
+// clock's sums must not wrap around into the opposite sign.
+TEST_F(ClockFixture, TimesAtTheEndsOfTheChartClockDoNotWrap) {
+  constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+  constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+  measures = {0, 1000, kMax - 500, kMax, kMax};
+  {
+    SCOPED_TRACE("cursors below a measure at the end of the clock");
+    PlayClock c;
+    c.chartTime = 5000;
+    RecomputeCursors(c, measures);
+    EXPECT_EQ(c.measureCursor, 1);
+    EXPECT_EQ(c.barCursor, 1);
+    c.measureCursor = 2;
+    c.musicStarted = 1;
+    c.stageBaseTime = now - 5000;
+    ClockAudio none;
+    AdvancePlayClock(c, none, now, 1.0, measures);
+    EXPECT_EQ(c.chartTime, 5000);
+    EXPECT_EQ(c.measureCursor, 2) << "measure 2 begins near the end of the clock";
+  }
+  {
+    SCOPED_TRACE("a start measure at the end of the clock is past the music");
+    SetSong(10, 1.0);
+    Begin(1.0, 2);
+    Tick(1.0);
+    EXPECT_EQ(clock.musicFinished, 1);
+    EXPECT_EQ(forgotten, 1);
+    EXPECT_GT(clock.chartTime, 0);
+    out.Close(audio.musicDevice);
+  }
+  {
+    SCOPED_TRACE("an offset at the top of the range: the music lies ahead");
+    clock.musicOffset = kMax;
+    clock.timingAdjust = 20;
+    EXPECT_EQ(MusicStartPoint(clock), kMax);
+    SetSong(10, 1.0);
+    Begin(1.0);
+    Tick(1.0);
+    EXPECT_EQ(clock.musicStarted, 0);
+    out.Close(audio.musicDevice);
+  }
+  {
+    SCOPED_TRACE("an offset at the bottom of the range: the music starts at once");
+    clock.musicOffset = kMin;
+    clock.timingAdjust = -20;
+    EXPECT_EQ(MusicStartPoint(clock), kMin);
+    SetSong(10, 1.0);
+    measures = {0, 1000, 2000};
+    Begin(1.0);
+    Tick(1.0);
+    EXPECT_EQ(clock.musicStarted, 1);
+    for (int i = 0; i < 50; ++i) Tick(1.0);
+    EXPECT_GE(clock.chartTime, kMin);
+    EXPECT_LE(int64_t{clock.chartTime} - kMin, 50);
+    out.Close(audio.musicDevice);
+  }
+  {
+    SCOPED_TRACE("the song's end far past a very negative start point");
+    PlayClock c;
+    c.musicOffset = -2000000000;
+    c.chartTime = 2000000000;
+    c.musicLength = 10000;
+    c.playPhase = 1;
+    int16_t index = 0;
+    CheckSongEnd(c, audio, now, 1.0, measures, SongEndInputs{}, index);
+    EXPECT_EQ(c.playPhase, 2);
+  }
+  {
+    SCOPED_TRACE("a stream asked for a start past the end of the clock");
+    PlayClock c;
+    c.musicOffset = -1000;
+    c.playStartMeasure = 2;
+    c.playStartTime = kMax - 500;
+    ClockAudio streamed;
+    streamed.streamed = true;
+    int32_t asked = 0;
+    streamed.startStreaming = [&](int32_t v) {
+      asked = v;
+      return 1000;
+    };
+    StartStreamingAtFirstTick(c, streamed);
+    EXPECT_EQ(asked, kMax);
+  }
 }
 
 TEST_F(ClockFixture, SongEndAndResultPhases) {
