@@ -41,7 +41,9 @@ int CellSize(int v) {
 
 bool Fallback(FrameBuffer& fb, const TextFallback& fallback, int x, int y, std::string_view text) {
   if (fallback.fontImagePresent) return false;
-  if (fallback.textOutput && *fallback.textOutput) (*fallback.textOutput)(fb.dc, x, y - 2, text);
+  // Two pixels up, held at the int limit for positions that come from files.
+  const int up = static_cast<int>(std::max<long long>(static_cast<long long>(y) - 2, INT_MIN));
+  if (fallback.textOutput && *fallback.textOutput) (*fallback.textOutput)(fb.dc, x, up, text);
   return true;
 }
 

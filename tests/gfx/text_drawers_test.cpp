@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 
 #include "gfx_fixtures.h"
@@ -106,6 +107,15 @@ TEST(FontText, MissingFontImageFallsBackToTextOutputAtYMinus2) {
   EXPECT_EQ(calls[3].y, 11);
   EXPECT_EQ(calls[3].text, "42");
   EXPECT_EQ(CountChanged(fb), 0);
+  // Positions from the layout file may sit at the int limits: the 2 up stops at the limit.
+  calls.clear();
+  DrawDigits(fb, fallback, 5, INT_MIN, font, INT_MIN, "7", 7);
+  DrawStatusText(fb, fallback, font, INT_MAX, INT_MIN + 1, "8");
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0].x, INT_MIN);
+  EXPECT_EQ(calls[0].y, INT_MIN);
+  EXPECT_EQ(calls[1].x, INT_MAX);
+  EXPECT_EQ(calls[1].y, INT_MIN);
   TextFallback silent{false, nullptr};
   DrawStatusText(fb, silent, font, 0, 0, "A");  // no slot: nothing, no fault
   EXPECT_EQ(CountChanged(fb), 0);
