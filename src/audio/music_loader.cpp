@@ -25,15 +25,6 @@ std::string StripControl(std::string path) {
   return path;
 }
 
-// Opens the file for reading as the test of its presence.
-bool Readable(const std::string& path) {
-  if (path.empty() || DirectoryExists(path)) return false;
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
-  std::fclose(f);
-  return true;
-}
-
 // The decode thread: the whole Ogg song into decodedBytes at the music format.
 void DecodeOgg(AudioState* audio, std::string path, double factor) {
   int result = 0;
@@ -162,6 +153,14 @@ int LoadWholeSong(Platform& platform, AudioState& audio, const AudioInputs& in) 
 
 }  // namespace
 
+bool MusicFileReadable(const std::string& path) {
+  if (path.empty() || DirectoryExists(path)) return false;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  std::fclose(f);
+  return true;
+}
+
 std::string FindMp3Decoder(const std::string& programDirectory) {
   const std::string own = programDirectory + "/snd/lame";
   if (FileExists(own)) return own;
@@ -179,7 +178,7 @@ int loadMusic(Platform& platform, AudioState& audio, const AudioInputs& in, bool
   }
   audio.streaming = false;
   audio.musicPath = StripControl(in.musicPath);
-  if (!Readable(audio.musicPath)) audio.musicPath.clear();
+  if (!MusicFileReadable(audio.musicPath)) audio.musicPath.clear();
   audio.musicKind = kMusicWav;
   const std::string& path = audio.musicPath;
   const std::string ext = path.size() >= 4 ? path.substr(path.size() - 4) : path;

@@ -15,6 +15,9 @@ class Platform;
 // decode has ended to take its result. The result is the new stageStatus-style 0 / -1.
 int loadMusic(Platform& platform, AudioState& audio, const AudioInputs& inputs, bool soundsOnly);
 
+// Opens the file for reading as the test of its presence (a song that fails it is no music).
+bool MusicFileReadable(const std::string& path);
+
 // True while the background decode (Ogg decode thread or MP3 decoder) has not ended.
 bool BackgroundDecodeRunning(const AudioState& audio);
 // True when a decode was started and has ended (the stage then calls loadMusic again).

@@ -9,6 +9,8 @@ namespace kb {
 uint16_t MusicKindOf(const std::string& path) {
   std::string p = path;
   if (!p.empty() && static_cast<unsigned char>(p.back()) < 0x20) p.pop_back();
+  // A song that cannot be read is a chart without music, as the loader treats it.
+  if (!MusicFileReadable(p)) return kMusicWav;
   const std::string ext = p.size() >= 4 ? p.substr(p.size() - 4) : "";
   return ext == ".ogg" ? kMusicOgg : ext == ".mp3" ? kMusicMp3 : kMusicWav;
 }

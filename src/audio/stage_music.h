@@ -14,7 +14,8 @@ namespace kb {
 
 class Platform;
 
-// The kind the path's extension names (after the trailing control character).
+// The kind the path's extension names (after the trailing control character); WAV (no music)
+// when the file cannot be read.
 uint16_t MusicKindOf(const std::string& musicPath);
 // Ogg with WavBufferSize >= 1.
 bool IsStreamedSong(const AudioInputs& inputs);

@@ -79,6 +79,29 @@ TEST_F(StageFixture, BackgroundDecodeIsCachedWhenTaken) {
   EXPECT_EQ(out.OpenVoiceCount(), 0);
 }
 
+// A WAVE: naming a file that is not there is a chart without music: the stage sees a WAV-kind
+// silent track, ready at once, never a decode or a stream to wait for.
+TEST_F(StageFixture, MissingSongIsASilentTrackOfTheWavKind) {
+  for (const std::string name : {"nothere.ogg", "nothere.mp3", "nothere.wav"}) {
+    for (long buffer : {0L, 16L}) {
+      SCOPED_TRACE(name + " WavBufferSize " + std::to_string(buffer));
+      in.musicPath = dir + "/song/" + name;
+      in.wavBufferSize = buffer;
+      in.lastNoteTime = 1000;
+      EXPECT_EQ(MusicKindOf(in.musicPath), kMusicWav);
+      EXPECT_FALSE(IsStreamedSong(in));
+      EXPECT_EQ(LoadStageMusic(platform, audio, in, 0, 0), 0);
+      EXPECT_EQ(MusicReadyStatus(audio, in, 0), 1);
+      EXPECT_EQ(PrepareMusicForPlay(platform, audio, in, {}), 3000);
+      EXPECT_TRUE(platform.messageBoxes.empty());
+      StopStageAudio(audio);
+      ReleaseStageAudio(audio, false);
+      LeaveStageAudio(audio, in, 0);
+      platform.messageBoxes.clear();
+    }
+  }
+}
+
 TEST_F(StageFixture, StreamedSongsAreNeverCached) {
   in.musicPath = dir + "/song/music.ogg";
   test::EncodeOgg(in.musicPath, 2, 44100, test::Tone(2, 44100, 0.2));
@@ -88,7 +111,8 @@ TEST_F(StageFixture, StreamedSongsAreNeverCached) {
   EXPECT_EQ(MusicReadyStatus(audio, in, 0), 1);
   EXPECT_EQ(PrepareMusicForPlay(platform, audio, in, {}), 0);
   EXPECT_FALSE(FileExists(cache));
-  EXPECT_EQ(MusicKindOf("a.mp3\n"), kMusicMp3);
+  test::WriteBytes(dir + "/song/a.mp3", "x");
+  EXPECT_EQ(MusicKindOf(dir + "/song/a.mp3\n"), kMusicMp3);
   EXPECT_EQ(MusicKindOf("a.OGG"), kMusicWav);
 }
 
