@@ -35,7 +35,6 @@ void PreparePlayClock(PlayClock& c, uint32_t now, double factor) {
   c.firstTick = 1;
   c.playPhase = 0;
   c.timerOnly = false;
-  c.recordsSettled = false;
 }
 
 void StartStreamingAtFirstTick(PlayClock& c, ClockAudio& audio) {
@@ -135,10 +134,8 @@ SongEndActions CheckSongEnd(PlayClock& c, ClockAudio& audio, uint32_t now, doubl
     }
     if (in.showResult == 0) {
       a.quit = true;
-    } else if (!(in.courseMode && courseSongIndex != in.courseSongCount && in.failedAt == 0) &&
-               !c.recordsSettled) {
+    } else if (!(in.courseMode && courseSongIndex != in.courseSongCount && in.failedAt == 0)) {
       a.settleRecords = true;
-      c.recordsSettled = true;
     }
   }
   if (c.playPhase == 1) {

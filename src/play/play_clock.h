@@ -32,7 +32,6 @@ struct PlayClock {
   uint16_t barCursor = 0;
   int firstTick = 0;
   bool timerOnly = false;  // the device gave no usable position: the timer decides
-  bool recordsSettled = false;
   // Copied for the renderer when a frame is requested.
   std::atomic<int32_t> snapshotChartTime{0};
   std::atomic<uint16_t> snapshotMeasureCursor{0};
@@ -89,7 +88,9 @@ struct SongEndInputs {
 // What the end of the song asks of the rest of the stage this tick.
 struct SongEndActions {
   bool quit = false;              // quitRequested = 1
-  bool settleRecords = false;     // clear the gogo state, then marks and best score (once)
+  bool settleRecords = false;     // clear the gogo state, then marks and best score; asked
+                                  // on every tick from the song's end on, so the records
+                                  // follow the score to its final value
   bool startResultWipe = false;   // wipe start = now, opening 0
   bool addPendingScores = false;  // every pending addition at once
   bool showResultScreen = false;  // wipe start = now, opening 1, judgement shown Great,

@@ -328,7 +328,9 @@ TEST_F(ClockFixture, SongEndAndResultPhases) {
     EXPECT_TRUE(a.addPendingScores);
     EXPECT_EQ(a.showResultScreen, c.screen);
     a = CheckSongEnd(clock, audio, now + 16, 1.0, measures, in, index);
-    EXPECT_FALSE(a.settleRecords) << "records are settled once";
+    // The score still moves after the first settling (the additions of this tick, the score
+    // marker), so every later tick settles again; only improvements are written.
+    EXPECT_EQ(a.settleRecords, c.settle) << "records follow the final score";
     EXPECT_FALSE(a.addPendingScores);
   }
 }
