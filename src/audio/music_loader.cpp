@@ -136,9 +136,10 @@ int LoadWholeSong(Platform& platform, AudioState& audio, const AudioInputs& in) 
       rc = loadWav(platform, audio.heap, in.factor, path, music) == kWavOk ? 0 : -1;
       if (audio.musicKind == kMusicMp3) RemoveFile(path);
     }
-    if (rc == 0 && !music.Empty()) scaleSamples(music, in.songVolume, 0, 1);
   }
   if (rc != 0) return -1;
+  // Every song takes SONGVOL:; a silent track stays silent at any gain.
+  if (!music.Empty()) scaleSamples(music, in.songVolume, 0, 1);
   int open = audio.waveOut
                  ? audio.waveOut->Open(audio.musicDevice, music.format, WaveNotify::Window)
                  : kWaveBadDevice;

@@ -129,6 +129,20 @@ TEST_F(MusicFixture, OggDecodedWholeOnTheDecodeThread) {
   EXPECT_EQ(audio.music.format.samplesPerSec, 88200u);
   EXPECT_EQ(MusicLengthMs(audio), 500);
   EXPECT_NE(audio.musicDevice, 0u);
+  // SONGVOL: scales the decoded song as it does a WAV one.
+  ReleaseMusic(audio, false);
+  in.songVolume = 50;
+  ASSERT_EQ(loadMusic(platform, audio, in, false), 0);
+  WaitForBackgroundDecode(audio);
+  ASSERT_EQ(loadMusic(platform, audio, in, false), 0);
+  std::vector<uint8_t> half = test::DecodeOggReference(path);
+  for (size_t i = 0; i + 1 < half.size(); i += 2) {
+    const int v = static_cast<int16_t>(half[i] | (half[i + 1] << 8)) / 2;
+    half[i] = static_cast<uint8_t>(v & 0xFF);
+    half[i + 1] = static_cast<uint8_t>((v >> 8) & 0xFF);
+  }
+  EXPECT_EQ(MusicBytes(), half);
+  in.songVolume = 100;
   // A file the decoder refuses leaves a silent track.
   ReleaseMusic(audio, false);
   in.musicPath = dir + "/song/junk.ogg";
