@@ -275,7 +275,18 @@ int32_t BodyReader::MeasureStart(const TempoChange& t, int32_t m, int64_t delay)
                           TruncToI32(static_cast<double>(m - t.measure) * 4 * beat);
     return ClampTime(start);
   }
-  const double x = m == 0 ? 0.0 : RatioOfMeasure(t.measure);
+  // X is the ratio in force in T's measure, a 0 ratio included (only the sum S passes over
+  // zero ratios).
+  double x = 0.0;
+  if (m != 0) {
+    const auto& changes = out_.measureChanges;
+    for (auto it = changes.rbegin(); it != changes.rend(); ++it) {
+      if (it->fromMeasure <= t.measure) {
+        x = it->ratio;
+        break;
+      }
+    }
+  }
   // S: 4 * ratio over the measures after the tempo record's measure and before m, summed in
   // order and kept between calls.
   const int32_t from = t.measure;  // 0-based index of the measure after it

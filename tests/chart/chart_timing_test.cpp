@@ -55,6 +55,12 @@ INSTANTIATE_TEST_SUITE_P(
                    "1,\n#MEASURE 3 /4\n11,\n1,\n",
                    {5, 2000, 3000, 4000},
                    {0, 2000, 4000}},
+        // A 0/4 measure that holds the tempo record in force has no length: the next
+        // measure starts where it does.
+        TimingCase{"zero_ratio_measure",
+                   "#MEASURE 0/4\n1,\n#MEASURE 4/4\n01,\n1,\n",
+                   {5, 1000, 2000},
+                   {0, 0, 2000}},
         // Tempo change at position 2 of 4: the rest of the measure runs at 250 ms a beat.
         TimingCase{"mid_measure_tempo",
                    "11\n#BPMCHANGE 240\n11,\n1,\n1,\n",
