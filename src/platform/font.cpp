@@ -255,12 +255,14 @@ std::unique_ptr<Font> FontLibrary::CreateFont(int height, int escapement,
 
   int a = 0, d = 0;
   CellUnits(impl->face, a, d);
-  if (height == 0) height = 16;
-  if (height < 0)
-    height = std::max(1, (-height * (a + d) + impl->face->units_per_EM / 2) /
-                             std::max<int>(1, impl->face->units_per_EM));
-  impl->height = height;
-  impl->ascent = (height * a + (a + d) / 2) / (a + d);
+  long long cell = height == 0 ? 16 : height;  // 64 bits: the int limits may come from files
+  if (cell < 0) {
+    const long long em = std::max<long long>(1, impl->face->units_per_EM);
+    cell = std::max<long long>(1, (-cell * (a + d) + em / 2) / em);
+  }
+  cell = std::min<long long>(cell, kMaxFontHeight);
+  impl->height = static_cast<int>(cell);
+  impl->ascent = static_cast<int>((cell * a + (a + d) / 2) / (a + d));
   impl->SetSize(impl->face);
   if (impl->fallback) impl->SetSize(impl->fallback);
   return std::unique_ptr<Font>(new Font(std::move(impl)));

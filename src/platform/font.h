@@ -16,6 +16,10 @@ struct TextSize {
 
 class FontLibrary;
 
+// The tallest cell a font is made with: taller requests (they come from settings files) get
+// this height, so no glyph renders into a picture larger than the frame could ever show.
+constexpr int kMaxFontHeight = 512;
+
 // A font may be used from several threads: its calls are serialised by the font itself.
 class Font {
  public:
@@ -54,8 +58,9 @@ class FontLibrary {
   FontLibrary& operator=(const FontLibrary&) = delete;
 
   // Height as CreateFont takes it: positive is the cell height, negative the character
-  // height, 0 a default of 16. An empty face name, or one that cannot show Japanese, gives
-  // the default Japanese-capable face. Null only when no face can be loaded at all.
+  // height, 0 a default of 16; the cell is at most kMaxFontHeight. An empty face name, or one that
+  // cannot show Japanese, gives the default Japanese-capable face. Null only when no face can be
+  // loaded at all.
   std::unique_ptr<Font> CreateFont(int height, int escapement, std::string_view faceNameCp932);
 
   struct Shared;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <vector>
 
 #include "platform/gdi.h"
@@ -78,6 +79,23 @@ TEST_F(FontTest, HeightsAndFaceNamesAsCreateFontTakesThem) {
   EXPECT_LE(byEm->Height(), 20);
   // An unknown face still shows Japanese text with the same advance as the default.
   EXPECT_EQ(unknown->Measure(kSampleJapanese).cx, standard->Measure(kSampleJapanese).cx);
+}
+
+// Heights come from settings files: the int limits make a usable font of bounded size.
+TEST_F(FontTest, ExtremeHeightsAreHeldToTheLargestCell) {
+  for (int height : {INT_MAX, INT_MIN, 100000, -100000}) {
+    auto font = library.CreateFont(height, 0, "");
+    ASSERT_NE(font, nullptr) << height;
+    EXPECT_EQ(font->Height(), kMaxFontHeight) << height;
+    EXPECT_GT(font->Ascent(), kMaxFontHeight / 2) << height;
+    EXPECT_LT(font->Ascent(), kMaxFontHeight) << height;
+    EXPECT_EQ(font->Measure(kHiraganaA).cy, kMaxFontHeight);
+    std::vector<uint32_t> pixels(16 * 16, kBackground);
+    font->Draw(pixels.data(), 16, 16, -8, -8, kHiraganaA, 0);
+  }
+  auto largest = library.CreateFont(kMaxFontHeight, 0, "");
+  ASSERT_NE(largest, nullptr);
+  EXPECT_EQ(largest->Height(), kMaxFontHeight);
 }
 
 TEST_F(FontTest, NamedFacesAndTheJapaneseFallback) {
