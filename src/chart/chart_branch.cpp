@@ -20,7 +20,7 @@ void ReadThresholds(std::string_view arg, double& expert, double& master) {
   const auto first = ScanDouble(rest, 0, &used);
   if (!first) return;
   expert = *first;
-  while (used < rest.size() && (rest[used] == ' ' || rest[used] == '\t')) ++used;
+  // The comma of the format is matched right after the number, with no blanks before it.
   if (used >= rest.size() || rest[used] != ',') return;
   if (const auto second = ScanDouble(rest.substr(used + 1))) master = *second;
 }

@@ -24,10 +24,16 @@ TEST(ChartBranch, ConditionsAndPresets) {
     uint16_t preset;
   };
   const Case cases[] = {
-      {"r, 10, 20", 1, 10, 20, 0, 0}, {"p, 101, 101", 0, 101, 101, 1, 0},
-      {"p, 0, 0", 0, 0, 0, 1, 2},     {"p, 0, 101", 0, 0, 101, 1, 1},
-      {"p, 50, 80", 0, 50, 80, 0, 0}, {"s, 10000, 0", 2, 10000, 0, 1, 2},
-      {"R,5,-1", 1, 5, -1, 1, 2},     {"p", 0, 0, 0, 1, 2},  // unreadable: Master
+      {"r, 10, 20", 1, 10, 20, 0, 0},
+      {"p, 101, 101", 0, 101, 101, 1, 0},
+      {"p, 0, 0", 0, 0, 0, 1, 2},
+      {"p, 0, 101", 0, 0, 101, 1, 1},
+      {"p, 50, 80", 0, 50, 80, 0, 0},
+      {"s, 10000, 0", 2, 10000, 0, 1, 2},
+      {"R,5,-1", 1, 5, -1, 1, 2},
+      {"p", 0, 0, 0, 1, 2},  // unreadable: Master
+      // The comma must follow the first number at once, else the second is never read.
+      {"p, 50 ,80", 0, 50, 0, 1, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.condition);
