@@ -71,6 +71,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "1,\n#DELAY 0.5\n1,\n11\n#DELAY 0.25\n11,\n1,\n",
                    {5, 2500, 4500, 5000, 5750, 6250, 6750},
                    {0, 2500, 4500, 6750}},
+        // A negative delay that pulls a note back to the start still leaves it a real note.
+        TimingCase{"note_pulled_to_zero", "1,\n#DELAY -5\n1,\n", {5, 5}, {0, 0}},
         // A roll from the measure start ends at 5/6 of it.
         TimingCase{"roll_end", "500008,\n", {5, 1666}, {0}},
         // A hit note that ends a roll puts the roll's end 50 ms before itself.
