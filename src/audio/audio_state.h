@@ -86,7 +86,8 @@ struct AudioState {
   bool decodePending = false;         // started; its result not taken yet
   std::vector<uint8_t> decodedBytes;  // written by the decode thread before decodeEnded
   PcmFormat decodedFormat;
-  std::string decoderCommand;  // the outside decoder's command, for its message
+  std::string decodedSongPath;  // the Ogg song the music buffer holds decoded, if any
+  std::string decoderCommand;   // the outside decoder's command, for its message
 
   // The stream thread of play and the preview thread of the select screen.
   std::thread streamThread;

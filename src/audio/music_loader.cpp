@@ -114,6 +114,22 @@ int AdoptDecoded(Platform& platform, AudioState& audio) {
   audio.heap.usedBytes += bytes.size();
   AttachBytes(audio.music, std::move(bytes), kOwnsDevice);
   audio.music.format = audio.decodedFormat;
+  audio.decodedSongPath = audio.musicPath;
+  return 0;
+}
+
+// The music device for the music buffer's format, with the buffer prepared on it.
+int OpenMusicDevice(Platform& platform, AudioState& audio) {
+  PcmSound& music = audio.music;
+  int open = audio.waveOut
+                 ? audio.waveOut->Open(audio.musicDevice, music.format, WaveNotify::Window)
+                 : kWaveBadDevice;
+  if (open == kWaveNoMemory) {
+    platform.ShowMessageBox(audio_text::kDeviceOpenFailed, Utf8ToCp932(audio.musicPath));
+    return -1;
+  }
+  if (open == kWaveOk) audio.waveOut->Prepare(audio.musicDevice, music.header);
+  music.header.user = kOwnsDevice;
   return 0;
 }
 
@@ -121,6 +137,7 @@ int AdoptDecoded(Platform& platform, AudioState& audio) {
 int LoadWholeSong(Platform& platform, AudioState& audio, const AudioInputs& in) {
   PcmSound& music = audio.music;
   releaseSound(audio.waveOut, audio.heap, music, audio.musicDevice);
+  audio.decodedSongPath.clear();
   int rc = 0;
   if (audio.musicPath.empty()) {
     rc = MakeSilence(platform, audio, in);
@@ -140,16 +157,7 @@ int LoadWholeSong(Platform& platform, AudioState& audio, const AudioInputs& in) 
   if (rc != 0) return -1;
   // Every song takes SONGVOL:; a silent track stays silent at any gain.
   if (!music.Empty()) scaleSamples(music, in.songVolume, 0, 1);
-  int open = audio.waveOut
-                 ? audio.waveOut->Open(audio.musicDevice, music.format, WaveNotify::Window)
-                 : kWaveBadDevice;
-  if (open == kWaveNoMemory) {
-    platform.ShowMessageBox(audio_text::kDeviceOpenFailed, Utf8ToCp932(audio.musicPath));
-    return -1;
-  }
-  if (open == kWaveOk) audio.waveOut->Prepare(audio.musicDevice, music.header);
-  music.header.user = kOwnsDevice;
-  return 0;
+  return OpenMusicDevice(platform, audio);
 }
 
 }  // namespace
@@ -197,6 +205,9 @@ int loadMusic(Platform& platform, AudioState& audio, const AudioInputs& in, bool
     return 0;
   }
   if (audio.musicKind == kMusicOgg) {
+    // A reload with the other player count finds the song still decoded: not decoded again.
+    if (!audio.music.Empty() && audio.musicDevice == 0 && audio.decodedSongPath == path)
+      return OpenMusicDevice(platform, audio);
     StartDecode(audio, std::thread(DecodeOgg, &audio, path, in.factor));
     return 0;
   }

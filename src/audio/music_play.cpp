@@ -88,6 +88,7 @@ void ReleaseMusic(AudioState& audio, bool keepBuffer) {
     WaveHandle none = 0;
     releaseSound(nullptr, audio.heap, m, none);
     audio.musicBufferExists = false;
+    audio.decodedSongPath.clear();
   } else {
     m.header.user = kOwnsDevice;
   }

@@ -75,7 +75,8 @@ void ReleaseStageAudio(AudioState& audio, bool retry) {
 
 void LeaveStageAudio(AudioState& audio, const AudioInputs& in, int stageMode) {
   if (stageMode == 3) {
-    ReleaseMusic(audio, false);
+    // An Ogg song decoded whole counts as ready in the reload: it stays (the loader reuses it).
+    if (audio.musicKind != kMusicOgg || audio.streaming) ReleaseMusic(audio, false);
   } else if (stageMode % 2 == 0 || audio.streaming) {
     ReleaseMusic(audio, false);
     DeleteMusicCache(in.chartPath);

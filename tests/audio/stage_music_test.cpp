@@ -102,6 +102,39 @@ TEST_F(StageFixture, MissingSongIsASilentTrackOfTheWavKind) {
   }
 }
 
+// Reloading the chart with the other player count marks an Ogg song decoded whole as ready at
+// once: the decoded song must still be there, on an open music device.
+TEST_F(StageFixture, PlayerCountToggleKeepsTheDecodedSong) {
+  in.musicPath = dir + "/song/music.ogg";
+  test::EncodeOgg(in.musicPath, 1, 22050, test::Tone(1, 22050, 0.5));
+  in.songVolume = 50;
+  EXPECT_EQ(LoadStageMusic(platform, audio, in, 0, 0), 0);
+  ASSERT_TRUE(TakeBackgroundDecode(platform, audio, in, true));
+  const std::vector<uint8_t> decoded = audio.music.bytes;
+  StopStageAudio(audio);
+  ReleaseStageAudio(audio, false);
+  LeaveStageAudio(audio, in, 3);
+  in.playerCount = 2;
+  EXPECT_EQ(LoadStageMusic(platform, audio, in, 3, 0), 0);
+  EXPECT_EQ(MusicReadyStatus(audio, in, 3), 1);
+  EXPECT_FALSE(BackgroundDecodeRunning(audio));
+  EXPECT_EQ(PrepareMusicForPlay(platform, audio, in, {}), 500);
+  EXPECT_NE(audio.musicDevice, 0u);
+  EXPECT_TRUE(audio.music.header.prepared);
+  EXPECT_EQ(audio.music.bytes, decoded) << "scaled once, not again";
+  EXPECT_TRUE(platform.messageBoxes.empty());
+  // A new chart decodes again.
+  StopStageAudio(audio);
+  ReleaseStageAudio(audio, false);
+  LeaveStageAudio(audio, in, 0);
+  EXPECT_TRUE(audio.music.Empty());
+  EXPECT_EQ(LoadStageMusic(platform, audio, in, 0, 0), 0);
+  EXPECT_EQ(MusicReadyStatus(audio, in, 0), 0) << "decoding";
+  EXPECT_TRUE(TakeBackgroundDecode(platform, audio, in, true));
+  EXPECT_EQ(audio.music.bytes, decoded);
+  EndProgramAudio(audio, in);
+}
+
 TEST_F(StageFixture, StreamedSongsAreNeverCached) {
   in.musicPath = dir + "/song/music.ogg";
   test::EncodeOgg(in.musicPath, 2, 44100, test::Tone(2, 44100, 0.2));
