@@ -1,6 +1,7 @@
 #include "chart/chart_header.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "platform/encoding.h"
 
@@ -243,7 +244,11 @@ void ApplyHeaderLine(const ChartLine& line, const BlockSelector& selector, bool 
     }
     if (value.find_first_of("dD") != std::string_view::npos) v.scoreMode = 0;
   } else if (Starts(text, "TOTAL:")) {
-    if (auto total = ScanDouble(text.substr(6))) v.total = *total;
+    // "%f": single precision (a value past the float range stops at its end).
+    if (auto total = ScanDouble(text.substr(6))) {
+      constexpr double kFloatMax = std::numeric_limits<float>::max();
+      v.total = static_cast<float>(std::clamp(*total, -kFloatMax, kFloatMax));
+    }
   } else if (Starts(text, "GAME:")) {
     v.gameType = GameTypeValue(HeaderValue(text, 5));
   } else if (Starts(text, "LIFE:")) {

@@ -221,6 +221,10 @@ TEST(ChartHeader, GaugeConstantsAndMarks) {
   EXPECT_DOUBLE_EQ(p.clearFraction, 0.625);
   // G = 200, K = 8: K; trunc(G c) - K; trunc(G c); K + trunc(G c); G - K.
   EXPECT_EQ(p.gaugeMarks, (std::array<int32_t, 5>{8, 117, 125, 133, 192}));
+  // TOTAL: is read in single precision.
+  ChartHarness single;
+  ASSERT_EQ(single.Read("TOTAL:300.1\n#START\n1,\n#END\n"), 0);
+  EXPECT_EQ(single.players[0].gaugeRate, 100.0 / static_cast<double>(300.1f));
 }
 
 }  // namespace
