@@ -40,6 +40,7 @@ int32_t StartStreaming(Platform& platform, AudioState& audio, const AudioInputs&
     StreamOpenResult r = openStream(audio.stream, *audio.waveOut, audio.heap, in.factor,
                                     StreamBufferBytes(in.wavBufferSize), startMs);
     if (r.deviceOutOfMemory) platform.ShowMessageBox(audio_text::kDeviceOpenFailed, "");
+    if (r.noMemory) platform.ShowMessageBox(audio_text::kNoMemory, Utf8ToCp932(audio.musicPath));
     if (r.code == 0) {
       length = audio.stream.durationMs;
     } else {

@@ -99,8 +99,13 @@ StreamOpenResult openStream(MusicStream& s, WaveOut& out, AudioHeap& heap, doubl
   s.durationMs = f.samplesPerSec
                      ? static_cast<int32_t>(static_cast<double>(total) / f.samplesPerSec * 1000)
                      : 0;
-  if (f.blockAlign == 0 || rate <= 0 || !HeapTake(heap, s.decodeBuffer, bytesPerBuffer)) {
+  if (f.blockAlign == 0 || rate <= 0) {
     result.code = -1;
+    return result;
+  }
+  if (!HeapTake(heap, s.decodeBuffer, bytesPerBuffer)) {
+    result.code = -1;
+    result.noMemory = true;
     return result;
   }
   int rc = out.Open(s.device, f, WaveNotify::Callback, &StreamBufferDone, &s);
@@ -124,6 +129,7 @@ StreamOpenResult openStream(MusicStream& s, WaveOut& out, AudioHeap& heap, doubl
     std::vector<uint8_t> bytes;
     if (!HeapTake(heap, bytes, bytesPerBuffer)) {
       result.code = -1;
+      result.noMemory = true;
       return result;
     }
     AttachBytes(b, std::move(bytes), i == 0 ? kOwnsDevice : kSharesDevice);

@@ -58,6 +58,7 @@ uint32_t positionToBytes(const WavePosition& position, const PcmFormat& format);
 struct StreamOpenResult {
   int code = 0;
   bool deviceOutOfMemory = false;  // the caller shows its message
+  bool noMemory = false;           // the heap could not give a buffer; the caller's message
 };
 StreamOpenResult openStream(MusicStream& stream, WaveOut& out, AudioHeap& heap, double factor,
                             int32_t bytesPerBuffer, int32_t startMs);

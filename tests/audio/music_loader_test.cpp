@@ -279,6 +279,20 @@ TEST_F(MusicFixture, NoMemoryForTheSong) {
   EXPECT_EQ(loadMusic(platform, audio, in, false), -1);
   ASSERT_EQ(platform.messageBoxes.size(), 1u);
   EXPECT_EQ(platform.messageBoxes[0].text, audio_text::kDeviceOpenFailed);
+  // A stream whose buffers the heap cannot give.
+  out.openError = kWaveOk;
+  ReleaseMusic(audio, false);
+  in.musicPath = dir + "/song/s.ogg";
+  test::EncodeOgg(in.musicPath, 2, 44100, test::Tone(2, 44100, 0.2));
+  in.wavBufferSize = 16;
+  ASSERT_EQ(loadMusic(platform, audio, in, false), 0);
+  audio.heap.limitBytes = audio.heap.usedBytes + 1000;
+  platform.messageBoxes.clear();
+  std::atomic<int> started{1}, finished{0};
+  EXPECT_EQ(StartStreaming(platform, audio, in, 0, started, finished), -1);
+  ASSERT_EQ(platform.messageBoxes.size(), 1u);
+  EXPECT_EQ(platform.messageBoxes[0].text, audio_text::kNoMemory);
+  EXPECT_EQ(platform.messageBoxes[0].caption, in.musicPath);
 }
 
 }  // namespace
