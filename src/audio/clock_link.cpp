@@ -9,7 +9,7 @@ namespace kb {
 int32_t ChartLengthMs(const AudioInputs& in) {
   const double o = in.offsetMs + in.timingAdjust;
   const double seconds = std::max(0.0, -(o / 1000.0)) + in.lastNoteTime / 1000.0 + 2.0;
-  return static_cast<int32_t>(in.factor * seconds * 1000);
+  return SaturatedMs(in.factor * seconds * 1000);
 }
 
 ClockAudio MakeClockAudio(Platform& platform, AudioState& audio, const AudioInputs& inputs,

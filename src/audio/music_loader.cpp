@@ -252,8 +252,7 @@ const PcmFormat& ClockFormat(const AudioState& audio) {
 int32_t MusicLengthMs(const AudioState& audio) {
   const PcmSound& m = audio.music;
   if (m.Empty() || m.format.avgBytesPerSec == 0) return 0;
-  return static_cast<int32_t>(static_cast<double>(m.header.bufferLength) / m.format.avgBytesPerSec *
-                              1000);
+  return SaturatedMs(static_cast<double>(m.header.bufferLength) / m.format.avgBytesPerSec * 1000);
 }
 
 }  // namespace kb

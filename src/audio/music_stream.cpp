@@ -96,9 +96,8 @@ StreamOpenResult openStream(MusicStream& s, WaveOut& out, AudioHeap& heap, doubl
   s.state.store(kStreamNotStarted);
   s.doneCount.store(0);
   s.fillOffset = 0;
-  s.durationMs = f.samplesPerSec
-                     ? static_cast<int32_t>(static_cast<double>(total) / f.samplesPerSec * 1000)
-                     : 0;
+  s.durationMs =
+      f.samplesPerSec ? SaturatedMs(static_cast<double>(total) / f.samplesPerSec * 1000) : 0;
   if (f.blockAlign == 0 || rate <= 0) {
     result.code = -1;
     return result;

@@ -39,6 +39,11 @@ inline uint32_t RateForSpeed(double rate, double factor) {
   return v >= 4294967295.0 ? 4294967295u : v <= 0 ? 0u : static_cast<uint32_t>(v);
 }
 
+// A length or time in ms, truncated; saturates at the int32 range instead of overflowing.
+inline int32_t SaturatedMs(double v) {
+  return v >= 2147483647.0 ? INT32_MAX : v <= -2147483648.0 ? INT32_MIN : static_cast<int32_t>(v);
+}
+
 // Takes zero-filled bytes from the heap; false when it cannot give them.
 bool HeapTake(AudioHeap& heap, std::vector<uint8_t>& bytes, uint64_t size);
 void HeapGive(AudioHeap& heap, std::vector<uint8_t>& bytes);

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "audio/clock_link.h"
 #include "audio/messages.h"
 #include "ogg_fixture.h"
 #include "platform/fake/fake_platform.h"
@@ -293,6 +294,33 @@ TEST_F(MusicFixture, NoMemoryForTheSong) {
   ASSERT_EQ(platform.messageBoxes.size(), 1u);
   EXPECT_EQ(platform.messageBoxes[0].text, audio_text::kNoMemory);
   EXPECT_EQ(platform.messageBoxes[0].caption, in.musicPath);
+}
+
+// Lengths in ms come from file and chart values: damaged ones saturate instead of wrapping to
+// a negative length that would end the song at once.
+TEST(MusicLength, SaturatesOnDamagedValues) {
+  struct Case {
+    const char* name;
+    uint32_t bytes, bytesPerSecond;
+    int32_t ms;
+  };
+  for (const Case& c :
+       {Case{"one second", 88200, 88200, 1000}, Case{"one byte per second", 3000000, 1, INT32_MAX},
+        Case{"no rate", 100, 0, 0}}) {
+    SCOPED_TRACE(c.name);
+    AudioState audio;
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(HeapTake(audio.heap, bytes, c.bytes));
+    AttachBytes(audio.music, std::move(bytes), kOwnsDevice);
+    audio.music.format.avgBytesPerSec = c.bytesPerSecond;
+    EXPECT_EQ(MusicLengthMs(audio), c.ms);
+  }
+  AudioInputs in;
+  in.lastNoteTime = 8000;
+  EXPECT_EQ(ChartLengthMs(in), 10000);
+  in.lastNoteTime = INT32_MAX;
+  in.factor = 4.0;
+  EXPECT_EQ(ChartLengthMs(in), INT32_MAX);
 }
 
 }  // namespace
