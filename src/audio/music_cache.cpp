@@ -71,6 +71,7 @@ int TrimMusicToStart(Platform& platform, AudioState& audio, const std::string& c
 }
 
 void DeleteMusicCache(const std::string& chartPath) {
+  if (chartPath.empty()) return;  // no chart, no cache of ours
   const std::string path = MusicCachePath(chartPath);
   if (FileExists(path)) RemoveFile(path);
 }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "audio/messages.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/fake/fake_wave_out.h"
@@ -81,6 +83,14 @@ TEST_F(CacheFixture, RoundTripAndFailures) {
   LoadMusicCache(platform, audio, chart, "App");
   EXPECT_FALSE(FileExists(dir + "/song/tmpsng"));
   EXPECT_TRUE(platform.messageBoxes.empty());
+  // Without a chart (the program ends on the song list) there is no cache to delete: a
+  // "tmpsng" in the working folder is someone else's file.
+  const std::filesystem::path cwd = std::filesystem::current_path();
+  std::filesystem::current_path(dir);
+  test::WriteBytes(dir + "/tmpsng", "not ours");
+  DeleteMusicCache("");
+  EXPECT_TRUE(FileExists(dir + "/tmpsng"));
+  std::filesystem::current_path(cwd);
 }
 
 TEST_F(CacheFixture, TrimCutsToTheStartMeasure) {
