@@ -114,7 +114,6 @@ int AdoptDecoded(Platform& platform, AudioState& audio) {
   audio.heap.usedBytes += bytes.size();
   AttachBytes(audio.music, std::move(bytes), kOwnsDevice);
   audio.music.format = audio.decodedFormat;
-  audio.decodedSongPath = audio.musicPath;
   return 0;
 }
 
@@ -142,8 +141,10 @@ int LoadWholeSong(Platform& platform, AudioState& audio, const AudioInputs& in) 
   if (audio.musicPath.empty()) {
     rc = MakeSilence(platform, audio, in);
   } else if (audio.musicKind == kMusicOgg) {
+    // A file the decoder refused is a silent track, kept like a decoded one.
     rc = audio.decodeResult.load() == -1 ? MakeSilence(platform, audio, in)
                                          : AdoptDecoded(platform, audio);
+    if (rc == 0) audio.decodedSongPath = audio.musicPath;
   } else {
     const std::string path = audio.musicKind == kMusicMp3 ? audio.decodedWavPath : audio.musicPath;
     if (audio.musicKind == kMusicMp3 && audio.decodeResult.load() == -3) {

@@ -105,34 +105,44 @@ TEST_F(StageFixture, MissingSongIsASilentTrackOfTheWavKind) {
 // Reloading the chart with the other player count marks an Ogg song decoded whole as ready at
 // once: the decoded song must still be there, on an open music device.
 TEST_F(StageFixture, PlayerCountToggleKeepsTheDecodedSong) {
-  in.musicPath = dir + "/song/music.ogg";
-  test::EncodeOgg(in.musicPath, 1, 22050, test::Tone(1, 22050, 0.5));
-  in.songVolume = 50;
-  EXPECT_EQ(LoadStageMusic(platform, audio, in, 0, 0), 0);
-  ASSERT_TRUE(TakeBackgroundDecode(platform, audio, in, true));
-  const std::vector<uint8_t> decoded = audio.music.bytes;
-  StopStageAudio(audio);
-  ReleaseStageAudio(audio, false);
-  LeaveStageAudio(audio, in, 3);
-  in.playerCount = 2;
-  EXPECT_EQ(LoadStageMusic(platform, audio, in, 3, 0), 0);
-  EXPECT_EQ(MusicReadyStatus(audio, in, 3), 1);
-  EXPECT_FALSE(BackgroundDecodeRunning(audio));
-  EXPECT_EQ(PrepareMusicForPlay(platform, audio, in, {}), 500);
-  EXPECT_NE(audio.musicDevice, 0u);
-  EXPECT_TRUE(audio.music.header.prepared);
-  EXPECT_EQ(audio.music.bytes, decoded) << "scaled once, not again";
-  EXPECT_TRUE(platform.messageBoxes.empty());
-  // A new chart decodes again.
-  StopStageAudio(audio);
-  ReleaseStageAudio(audio, false);
-  LeaveStageAudio(audio, in, 0);
-  EXPECT_TRUE(audio.music.Empty());
-  EXPECT_EQ(LoadStageMusic(platform, audio, in, 0, 0), 0);
-  EXPECT_EQ(MusicReadyStatus(audio, in, 0), 0) << "decoding";
-  EXPECT_TRUE(TakeBackgroundDecode(platform, audio, in, true));
-  EXPECT_EQ(audio.music.bytes, decoded);
-  EndProgramAudio(audio, in);
+  struct Case {
+    const char* name;
+    bool decodable;
+    int32_t lengthMs;  // a refused file is a silent track of 2 s
+  };
+  for (const Case& c : {Case{"decoded", true, 500}, Case{"refused by the decoder", false, 2000}}) {
+    SCOPED_TRACE(c.name);
+    in.musicPath = dir + "/song/" + (c.decodable ? "music.ogg" : "junk.ogg");
+    if (c.decodable) test::EncodeOgg(in.musicPath, 1, 22050, test::Tone(1, 22050, 0.5));
+    if (!c.decodable) test::WriteBytes(in.musicPath, std::string(3000, 'j'));
+    in.songVolume = 50;
+    in.playerCount = 1;
+    EXPECT_EQ(LoadStageMusic(platform, audio, in, 0, 0), 0);
+    ASSERT_TRUE(TakeBackgroundDecode(platform, audio, in, true));
+    const std::vector<uint8_t> decoded = audio.music.bytes;
+    StopStageAudio(audio);
+    ReleaseStageAudio(audio, false);
+    LeaveStageAudio(audio, in, 3);
+    in.playerCount = 2;
+    EXPECT_EQ(LoadStageMusic(platform, audio, in, 3, 0), 0);
+    EXPECT_EQ(MusicReadyStatus(audio, in, 3), 1);
+    EXPECT_FALSE(BackgroundDecodeRunning(audio));
+    EXPECT_EQ(PrepareMusicForPlay(platform, audio, in, {}), c.lengthMs);
+    EXPECT_NE(audio.musicDevice, 0u);
+    EXPECT_TRUE(audio.music.header.prepared);
+    EXPECT_EQ(audio.music.bytes, decoded) << "scaled once, not again";
+    EXPECT_TRUE(platform.messageBoxes.empty());
+    // A new chart decodes again.
+    StopStageAudio(audio);
+    ReleaseStageAudio(audio, false);
+    LeaveStageAudio(audio, in, 0);
+    EXPECT_TRUE(audio.music.Empty());
+    EXPECT_EQ(LoadStageMusic(platform, audio, in, 0, 0), 0);
+    EXPECT_EQ(MusicReadyStatus(audio, in, 0), 0) << "decoding";
+    EXPECT_TRUE(TakeBackgroundDecode(platform, audio, in, true));
+    EXPECT_EQ(audio.music.bytes, decoded);
+    EndProgramAudio(audio, in);
+  }
 }
 
 TEST_F(StageFixture, StreamedSongsAreNeverCached) {
