@@ -326,6 +326,33 @@ TEST(ScoreParameters, FiveHundredPassesFallBackToShareOfTheEstimate) {
   }
 }
 
+TEST(ScoreParameters, ACourseWithoutNotesFollowsTheRulesWithoutDividingByZero) {
+  // No hit notes: notesFrom100 counts as 1, so W = 0.612 x (0 - 1) + 1 = 0.388 and the
+  // estimate is trunc(T / 0.388) to tens. The stable computation divides T by at least one note.
+  struct Case {
+    const char* name;
+    uint16_t course, mode;
+    bool stable;
+    int32_t I, D, E;
+  };
+  const Case cases[] = {
+      // Passes never reach the target: after 500 of them D = 0.07 E, I = 0.3 E (to tens).
+      {"Oni 10, stepwise", 3, 1, false, 927830, 216490, 3092780},
+      {"Edit 10: the estimates", 4, 1, false, 927880, 216490, 3092780},
+      {"Oni 10, mode 0", 3, 0, false, 1000, 1000, 3092780},
+      {"Oni 10, stable, mode 2", 3, 2, true, 1000000, 0, 2577320},
+      {"Easy 10, stable", 0, 1, true, 480000, 0, 1237110},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Course course(c.course, 10, c.mode, {{}}, {{}});
+    course.Compute(c.stable);
+    EXPECT_EQ(course.player.scoreInit, c.I);
+    EXPECT_EQ(course.player.scoreDiff, c.D);
+    EXPECT_EQ(course.player.estimatedInitScore, c.E);
+  }
+}
+
 TEST(ScoreParameters, ResultCountsClearedUnlessACourseContinues) {
   for (const bool stable : {false, true}) {
     for (const bool continues : {false, true}) {
