@@ -61,14 +61,32 @@ uint32_t positionToBytes(const WavePosition& p, const PcmFormat& f) {
   }
 }
 
+namespace {
+
+// The data has ended and every buffer written has finished: the song is over.
+void FinishWhenAllPlayed(MusicStream& s) {
+  if (s.finishedCount.load() < s.writtenCount.load()) return;
+  int32_t expected = kStreamDataEnded;
+  s.state.compare_exchange_strong(expected, kStreamFinished);
+}
+
+void WriteBuffer(MusicStream& s, PcmSound& buffer) {
+  if (s.out->Write(s.device, buffer.header) == kWaveOk) s.writtenCount.fetch_add(1);
+}
+
+}  // namespace
+
 void StreamBufferDone(void* user) {
   auto* s = static_cast<MusicStream*>(user);
-  if (s->state.load(std::memory_order_acquire) != kStreamDataEnded) return;
-  uint16_t d = static_cast<uint16_t>(s->doneCount.fetch_add(1, std::memory_order_acq_rel) + 1);
+  s->finishedCount.fetch_add(1);
+  if (s->state.load() != kStreamDataEnded) return;
+  uint16_t d = static_cast<uint16_t>(s->doneCount.fetch_add(1) + 1);
   if (d >= s->bufferCount) {
     int32_t expected = kStreamDataEnded;
-    s->state.compare_exchange_strong(expected, kStreamFinished, std::memory_order_acq_rel);
+    s->state.compare_exchange_strong(expected, kStreamFinished);
+    return;
   }
+  FinishWhenAllPlayed(*s);
 }
 
 StreamOpenResult openStream(MusicStream& s, WaveOut& out, AudioHeap& heap, double factor,
@@ -95,6 +113,8 @@ StreamOpenResult openStream(MusicStream& s, WaveOut& out, AudioHeap& heap, doubl
   s.positionBytes.store(0);
   s.state.store(kStreamNotStarted);
   s.doneCount.store(0);
+  s.writtenCount.store(0);
+  s.finishedCount.store(0);
   s.fillOffset = 0;
   s.durationMs =
       f.samplesPerSec ? SaturatedMs(static_cast<double>(total) / f.samplesPerSec * 1000) : 0;
@@ -153,8 +173,8 @@ bool refillStream(MusicStream& s) {
                         std::memory_order_release);
   int32_t state = s.state.load(std::memory_order_acquire);
   if (state == kStreamNotStarted) {
-    s.out->Write(s.device, s.buffers[0].header);
-    s.out->Write(s.device, s.buffers[1].header);
+    WriteBuffer(s, s.buffers[0]);
+    WriteBuffer(s, s.buffers[1]);
     int32_t expected = kStreamNotStarted;
     s.state.compare_exchange_strong(expected, kStreamPlaying);
     return true;
@@ -168,13 +188,13 @@ bool refillStream(MusicStream& s) {
   const bool more = Fill(s, cur, s.fillOffset, behind);
   if (more && s.fillOffset < s.bufferBytes) return true;
   cur.header.bufferLength = static_cast<uint32_t>(s.fillOffset);
-  s.out->Write(s.device, cur.header);
+  WriteBuffer(s, cur);
   s.queuedBytes += s.fillOffset;
   s.fillOffset = 0;
   s.current = static_cast<uint16_t>(s.current ^ 1);
   if (!more) {
     int32_t expected = kStreamPlaying;
-    s.state.compare_exchange_strong(expected, kStreamDataEnded);
+    if (s.state.compare_exchange_strong(expected, kStreamDataEnded)) FinishWhenAllPlayed(s);
   }
   return true;
 }

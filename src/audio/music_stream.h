@@ -39,7 +39,11 @@ struct MusicStream {
   std::atomic<int32_t> state{kStreamNotStarted};
   OggVorbis_File* vorbisFile = nullptr;  // owned while open
 
-  // Beside the record proper.
+  // Beside the record proper. Every buffer handed to the device and every one it finished:
+  // once the data has ended, all written having finished is the song's end, also when some
+  // finished before the end was read (an output that ran dry, an empty second buffer).
+  std::atomic<uint32_t> writtenCount{0};
+  std::atomic<uint32_t> finishedCount{0};
   std::array<PcmSound, 2> buffers;
   PcmFormat format;
   WaveHandle device = 0;

@@ -107,6 +107,38 @@ TEST_F(StreamFixture, SongShorterThanOneBufferEndsAfterOneBuffer) {
   EXPECT_GT(s.positionBytes.load(), 0);
 }
 
+// The end is found however the last buffers finish: a song filling the first buffer exactly
+// (the second stays empty), and an output that ran dry before the data's end was read.
+TEST_F(StreamFixture, EndIsFoundWhenBuffersFinishedEarly) {
+  const std::string path = MakeOgg("end.ogg", 0.2);
+  const int32_t total = static_cast<int32_t>(test::DecodeOggReference(path).size());
+  struct Case {
+    const char* name;
+    int32_t bufferBytes;
+    bool stallBeforeTheEnd;
+  };
+  for (const Case& c :
+       {Case{"exactly one buffer", total, false}, Case{"output ran dry", 4096, true}}) {
+    SCOPED_TRACE(c.name);
+    closeStream(s);
+    s.vorbisFile = OpenVorbisFile(path);
+    ASSERT_NE(s.vorbisFile, nullptr);
+    ASSERT_EQ(openStream(s, out, heap, 1.0, c.bufferBytes, 0).code, 0);
+    if (c.stallBeforeTheEnd) {
+      // Refill until one more refill reaches the data's end, then let both buffers play out
+      // before the stream thread comes back.
+      for (int ms = 0; ms < 1000 && s.queuedBytes + 3 * c.bufferBytes < total; ++ms) {
+        out.AdvanceUs(1000);
+        refillStream(s);
+      }
+      ASSERT_EQ(s.state.load(), kStreamPlaying);
+      out.Advance(200);
+    }
+    EXPECT_TRUE(Run(2000)) << "the stream finishes";
+    EXPECT_EQ(s.state.load(), kStreamFinished);
+  }
+}
+
 TEST_F(StreamFixture, DamagedFilesEndCleanly) {
   const std::string path = MakeOgg("song.ogg", 2.0);
   std::string bytes;
