@@ -148,7 +148,9 @@ class GameServices : public StageServices {
     clock.playStartMeasure = game.stage.startMeasure;
     clock.playStartTime = PlayStartTimeFor(game.stage.startMeasure, game.charts.measureStartTimes);
     clock.playPhase = 0;
-    clock.measureCursor = clock.barCursor = 0;
+    // The cursors stand where the ready screen left them, at the start point: they only step
+    // one measure a tick from here on.
+    RecomputeCursors(clock, game.charts.measureStartTimes);
     clockAudio_ = MakeClockAudio(platform_, game.audio, inputs_, clock);
     PreparePlayClock(clock, platform_.TimeGetTime(), game.settings.options.playSpeedFactor);
   }
