@@ -2,9 +2,12 @@
 #include <chrono>
 #include <thread>
 
+#include "audio/messages.h"
 #include "audio/music_loader.h"
 #include "audio/wav_loader.h"
+#include "platform/encoding.h"
 #include "platform/files.h"
+#include "platform/platform.h"
 
 namespace kb {
 
@@ -12,13 +15,16 @@ namespace {
 
 constexpr int32_t kPreviewBufferBytes = 256000;
 
-bool OpenPreviewStream(AudioState& audio, const PreviewRequest& r) {
+// platform is null on the preview thread, which shows no message.
+bool OpenPreviewStream(AudioState& audio, const PreviewRequest& r, Platform* platform) {
   audio.stream.vorbisFile = OpenVorbisFile(r.path);
   if (!audio.stream.vorbisFile || !audio.waveOut) return false;
   audio.stream.gain = r.songVolume / 100.0;
-  if (openStream(audio.stream, *audio.waveOut, audio.heap, r.factor, kPreviewBufferBytes,
-                 r.demoStartMs)
-          .code != 0) {
+  const StreamOpenResult opened = openStream(audio.stream, *audio.waveOut, audio.heap, r.factor,
+                                             kPreviewBufferBytes, r.demoStartMs);
+  if (opened.code != 0) {
+    if (platform && opened.noMemory)
+      platform->ShowMessageBox(audio_text::kNoMemory, Utf8ToCp932(r.path));
     closeStream(audio.stream);
     return false;
   }
@@ -35,7 +41,7 @@ void PreviewThread(AudioState* audio, PreviewRequest request) {
       refillStream(s);
     } else if (state == kStreamFinished) {  // played to its end: again from DEMOSTART:
       closeStream(s);
-      if (!OpenPreviewStream(*audio, request)) break;
+      if (!OpenPreviewStream(*audio, request, nullptr)) break;
     } else {
       break;
     }
@@ -61,7 +67,7 @@ void StartPreview(Platform& platform, AudioState& audio, const PreviewRequest& r
     }
     return;
   }
-  if (ext == ".ogg" && OpenPreviewStream(audio, r)) {
+  if (ext == ".ogg" && OpenPreviewStream(audio, r, &platform)) {
     audio.previewStop.store(false);
     audio.previewThread = std::thread(PreviewThread, &audio, r);
   }

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "audio/messages.h"
 #include "audio/music_loader.h"
 #include "ogg_fixture.h"
 #include "platform/fake/fake_platform.h"
@@ -51,6 +52,14 @@ TEST(Preview, WavFromDemoStartOggLoopsUntilStopped) {
   EXPECT_FALSE(audio.previewThread.joinable());
   EXPECT_EQ(out.OpenVoiceCount(), 0);
   EXPECT_TRUE(platform.messageBoxes.empty());
+  // No memory for the stream's buffers: the message, and no thread.
+  audio.heap.limitBytes = audio.heap.usedBytes + 1000;
+  StartPreview(platform, audio, {dir + "/s.ogg", 0, 100, 1.0});
+  EXPECT_FALSE(audio.previewThread.joinable());
+  ASSERT_EQ(platform.messageBoxes.size(), 1u);
+  EXPECT_EQ(platform.messageBoxes[0].text, audio_text::kNoMemory);
+  EXPECT_EQ(platform.messageBoxes[0].caption, dir + "/s.ogg");
+  EXPECT_EQ(out.OpenVoiceCount(), 0);
 }
 
 }  // namespace
