@@ -145,13 +145,20 @@ void BodyReader::MeasureCommand(std::string_view arg) {
     if (!Room(out_.measureChanges, kRecordLimit)) return;
     const uint16_t from = static_cast<uint16_t>(std::min(m_ + 1, kMeasureLimit));
     out_.measureChanges.push_back({from, ratio});
-    if (ratio != 0.0) nonZeroRatios_.push_back(out_.measureChanges.size() - 1);
+    if (ratio != 0.0) {
+      nonZeroRatios_.push_back(out_.measureChanges.size() - 1);
+      if (from <= sumTo_) sumFrom_ = -1;  // a measure already summed changes its ratio
+    }
     ratio_ = ratio;
-    sumFrom_ = -1;  // the measure sums may change
     return;
   }
-  for (const MeasureChange& change : out_.measureChanges) {
-    if (change.fromMeasure == m_ + 1) ratio_ = change.ratio;
+  // The first track's changes lie in measure order: the search stops below this measure.
+  const auto& changes = out_.measureChanges;
+  for (auto it = changes.rbegin(); it != changes.rend() && it->fromMeasure >= m_ + 1; ++it) {
+    if (it->fromMeasure == m_ + 1) {
+      ratio_ = it->ratio;
+      break;
+    }
   }
 }
 
@@ -259,6 +266,27 @@ void BodyReader::RecountPositions() {
   positions_ = hex ? count / 4 : count;
 }
 
+double BodyReader::RatioInForce(int32_t measure1) {
+  const auto& changes = out_.measureChanges;
+  if (measure1 != xMeasure_) {
+    xMeasure_ = measure1;
+    x_ = 1.0;
+    for (auto it = changes.rbegin(); it != changes.rend(); ++it) {
+      if (it->fromMeasure <= measure1) {
+        x_ = it->ratio;
+        break;
+      }
+    }
+  } else {
+    // Only the changes read since the last call can alter it.
+    for (size_t i = xSeen_; i < changes.size(); ++i) {
+      if (changes[i].fromMeasure <= measure1) x_ = changes[i].ratio;
+    }
+  }
+  xSeen_ = changes.size();
+  return x_;
+}
+
 double BodyReader::RatioOfMeasure(int32_t measure1) const {
   for (auto it = nonZeroRatios_.rbegin(); it != nonZeroRatios_.rend(); ++it) {
     const MeasureChange& change = out_.measureChanges[*it];
@@ -277,16 +305,7 @@ int32_t BodyReader::MeasureStart(const TempoChange& t, int32_t m, int64_t delay)
   }
   // X is the ratio in force in T's measure, a 0 ratio included (only the sum S passes over
   // zero ratios).
-  double x = 0.0;
-  if (m != 0) {
-    const auto& changes = out_.measureChanges;
-    for (auto it = changes.rbegin(); it != changes.rend(); ++it) {
-      if (it->fromMeasure <= t.measure) {
-        x = it->ratio;
-        break;
-      }
-    }
-  }
+  const double x = m == 0 ? 0.0 : RatioInForce(t.measure);
   // S: 4 * ratio over the measures after the tempo record's measure and before m, summed in
   // order and kept between calls.
   const int32_t from = t.measure;  // 0-based index of the measure after it

@@ -94,6 +94,7 @@ class BodyReader {
   size_t LookupTempo(int32_t measure, int32_t p, int32_t n) const;
   size_t LastPlacedTempo() const;
   double RatioOfMeasure(int32_t measure1) const;
+  double RatioInForce(int32_t measure1);
   int32_t MeasureStart(const TempoChange& t, int32_t m, int64_t delay);
   void SetMeasureStart(int32_t m, int32_t time);
   void PlaceMarker(char marker, int32_t measure, int32_t p, int32_t n, int32_t v);
@@ -148,6 +149,10 @@ class BodyReader {
   int32_t sumTo_ = 0;
   double sum_ = 0.0;
   std::vector<size_t> nonZeroRatios_;  // indexes of measure changes with a ratio other than 0
+  // The ratio in force in measure xMeasure_ (1-based), from the first xSeen_ measure changes.
+  int32_t xMeasure_ = -1;
+  size_t xSeen_ = 0;
+  double x_ = 1.0;
 };
 
 }  // namespace kb
