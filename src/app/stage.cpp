@@ -272,12 +272,13 @@ void PlayLoop(Stage& s) {
     const bool esc = s.KeysAct() && s.Down(vk::Escape);
     if (esc && !escLatched && flags.nextStagePending == 0) {
       s.services.EndPlayRecords(s.game);
+      s.game.course.courseMode =
+          false;  // also with the select screen: it must not reopen the course
       if (s.options().SongSelect >= 1) {
         CloseTowardsNextStage(s, kStageSelect, t0);
       } else {
         flags.quitRequested = 1;
         flags.stageMode = kStageOpenPending;
-        s.game.course.courseMode = false;
       }
     }
     escLatched = esc;

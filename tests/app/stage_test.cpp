@@ -284,6 +284,36 @@ TEST_F(StageTest, EscWithSongSelectWipesThenReturnsToTheSelectScreen) {
   EXPECT_LT(services_.readTimes[1], escAt + 200);
 }
 
+// Esc during a course song leaves the course, with or without the select screen: a course
+// still on would make the next stage read the course's song instead of offering the list.
+class EscInCourseTest : public StageTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(EscInCourseTest, LeavesCourseMode) {
+  Set("SongSelect", GetParam());
+  std::vector<bool> courseModeAtRead;
+  services_.onRead = [&](GameState& game) {
+    courseModeAtRead.push_back(game.course.courseMode);
+    if (services_.readPaths.size() == 1) {
+      game.course.courseMode = true;  // the reader started a course file: play begins at once
+      game.course.courseSongCount = 3;
+      Press(vk::Escape, platform_.now + 400, platform_.now + 420);
+    } else {
+      services_.readResult = -1;
+    }
+  };
+  Run();
+  EXPECT_FALSE(game_.course.courseMode);
+  if (std::string(GetParam()) == "1") {
+    ASSERT_EQ(courseModeAtRead.size(), 2u);  // back to the select screen
+    EXPECT_FALSE(courseModeAtRead[1]);
+  } else {
+    EXPECT_EQ(courseModeAtRead.size(), 1u);  // the program ends
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(SongSelect, EscInCourseTest, ::testing::Values("0", "1"),
+                         [](const auto& info) { return std::string("SongSelect") + info.param; });
+
 TEST_F(StageTest, EscWithoutSongSelectEndsTheProgram) {
   Press(vk::Space, kT0 + 300, kT0 + 350);
   Press(vk::Escape, kT0 + 900, kT0 + 950);
