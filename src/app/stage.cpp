@@ -96,7 +96,8 @@ void OpeningWipe(Stage& s) {
   s.services.FillWindowBlack(s.game);
   st.wipeStart = s.Now();
   st.wipeOpening = 1;
-  while (s.Now() - st.wipeStart < static_cast<uint32_t>(150 * s.factor())) {
+  // Compared unrounded: with 136.4 ms the tick at 136 ms still belongs to the wipe.
+  while (s.Now() - st.wipeStart < 150 * s.factor()) {
     s.services.PlayTick(s.game);
     FramePacing(s, st.stageStart);
   }
@@ -272,8 +273,8 @@ void PlayLoop(Stage& s) {
     const bool esc = s.KeysAct() && s.Down(vk::Escape);
     if (esc && !escLatched && flags.nextStagePending == 0) {
       s.services.EndPlayRecords(s.game);
-      s.game.course.courseMode =
-          false;  // also with the select screen: it must not reopen the course
+      // Also with the select screen on: a course still on would reopen its song.
+      s.game.course.courseMode = false;
       if (s.options().SongSelect >= 1) {
         CloseTowardsNextStage(s, kStageSelect, t0);
       } else {

@@ -370,11 +370,12 @@ TEST_P(OpeningWipeTest, RunsTicksFor150TimesTheFactor) {
   ASSERT_FALSE(tickTimes.empty());
   EXPECT_LT(tickTimes.back(), wipe);
   EXPECT_GE(tickTimes.back(), wipe - 3);
+  EXPECT_EQ(tickTimes.back(), wipe - 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(PlaySpeeds, OpeningWipeTest,
                          ::testing::Values(std::make_pair("1", 150u), std::make_pair("0.5", 300u),
-                                           std::make_pair("2", 75u)),
+                                           std::make_pair("2", 75u), std::make_pair("1.1", 137u)),
                          [](const auto& info) {
                            return "wipe" + std::to_string(info.param.second);
                          });
