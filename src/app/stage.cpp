@@ -197,6 +197,7 @@ void FollowStartPoint(Stage& s) {
 
 // Esc with the select screen on: a closing wipe, then the next stage.
 void CloseTowardsNextStage(Stage& s, int stageMode, uint32_t now) {
+  s.flags().quitRequested = 0;  // a quit from this pass's tick waits for the wipe
   s.flags().stageMode = stageMode;
   s.flags().nextStagePending = 1;
   s.st().wipeOpening = 0;

@@ -314,6 +314,33 @@ TEST_P(EscInCourseTest, LeavesCourseMode) {
 INSTANTIATE_TEST_SUITE_P(SongSelect, EscInCourseTest, ::testing::Values("0", "1"),
                          [](const auto& info) { return std::string("SongSelect") + info.param; });
 
+// Esc on the tick that ended the song still runs the closing wipe to the select screen.
+TEST_F(StageTest, EscWithSongSelectOverridesAQuitFromTheSameTick) {
+  Set("SongSelect", "1");
+  Set("Autostart", "1");
+  uint32_t escAt = 0;
+  bool songEnded = false;
+  services_.onRead = [&](GameState&) {
+    if (services_.readPaths.size() == 1) {
+      escAt = platform_.now + 400;
+      Press(vk::Escape, escAt, escAt + 20);
+    } else {
+      services_.readResult = -1;
+    }
+  };
+  services_.onTick = [&](GameState& game) {
+    if (!songEnded && escAt != 0 && platform_.now >= escAt && game.stage.stageStatus == 2) {
+      songEnded = true;
+      game.flags.quitRequested = 1;  // the song is over and nothing follows
+    }
+  };
+  Run();
+  ASSERT_TRUE(songEnded);
+  ASSERT_EQ(services_.readPaths.size(), 2u);
+  EXPECT_EQ(services_.readPaths[1], "");
+  EXPECT_GE(services_.readTimes[1], escAt + 350);
+}
+
 TEST_F(StageTest, EscWithoutSongSelectEndsTheProgram) {
   Press(vk::Space, kT0 + 300, kT0 + 350);
   Press(vk::Escape, kT0 + 900, kT0 + 950);
