@@ -420,6 +420,14 @@ void BodyReader::PlaceMeasure(int32_t measure, int32_t n) {
   }
 }
 
+size_t BodyReader::EndCursor(int track) {
+  const auto& spans = out_.tracks[track].gogos;
+  size_t& cursor = work_[track].gogoEndCursor;
+  // An end of 2 or more is final: later markers only set ends that are still below 2.
+  while (cursor < spans.size() && spans[cursor].endMs >= 2) ++cursor;
+  return cursor;
+}
+
 void BodyReader::PlaceMarker(char marker, int32_t measure, int32_t p, int32_t n, int32_t v) {
   switch (marker) {
     case '#':
@@ -446,22 +454,26 @@ void BodyReader::PlaceMarker(char marker, int32_t measure, int32_t p, int32_t n,
     case 'G':
       for (int t = ScopeBegin(); t < ScopeEnd(); ++t) {
         auto& spans = out_.tracks[t].gogos;
-        for (size_t k = 0; k < spans.size(); ++k) {
-          if (spans[k].startMs != 1) continue;
+        TrackWork& w = work_[t];
+        while (w.gogoStartCursor < spans.size() && spans[w.gogoStartCursor].startMs != 1) {
+          ++w.gogoStartCursor;
+        }
+        const size_t k = w.gogoStartCursor;
+        if (k < spans.size()) {
           spans[k].startMs = v;
-          for (size_t j = 0; j < k; ++j) {
+          for (size_t j = EndCursor(t); j < k; ++j) {
             if (spans[j].endMs < 2) spans[j].endMs = v - 100;
           }
-          break;
         }
-        work_[t].gogoOpen = true;
+        w.gogoOpen = true;
       }
       break;
     case 'H':
       for (int t = ScopeBegin(); t < ScopeEnd(); ++t) {
-        for (GogoSpan& span : out_.tracks[t].gogos) {
-          if (span.endMs != 1) continue;
-          span.endMs = v == 1 ? 2 : v;
+        auto& spans = out_.tracks[t].gogos;
+        for (size_t k = EndCursor(t); k < spans.size(); ++k) {
+          if (spans[k].endMs != 1) continue;
+          spans[k].endMs = v == 1 ? 2 : v;
           break;
         }
         work_[t].gogoOpen = false;

@@ -66,6 +66,9 @@ class BodyReader {
     bool gogoOpen = false;
     size_t gogoIndex = 0;
     size_t scrollCursor = 0;
+    // Spans before these never again have a pending start (1), or an end below 2.
+    size_t gogoStartCursor = 0;
+    size_t gogoEndCursor = 0;
     uint16_t runLength = 0;
     uint16_t quick = 0;
     int32_t hitsSoFar = 0;
@@ -97,6 +100,7 @@ class BodyReader {
   double RatioInForce(int32_t measure1);
   int32_t MeasureStart(const TempoChange& t, int32_t m, int64_t delay);
   void SetMeasureStart(int32_t m, int32_t time);
+  size_t EndCursor(int track);
   void PlaceMarker(char marker, int32_t measure, int32_t p, int32_t n, int32_t v);
   void DrumDigit(char digit, int32_t v);
   void KbfDigit(char digit, int32_t v, int32_t positionMs);
