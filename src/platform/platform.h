@@ -75,8 +75,8 @@ class Platform {
   virtual void SetWindowTitle(std::string_view titleCp932) = 0;
   // Takes at most one waiting window event; false at once when none waits.
   virtual bool PeekWindowEvent(WindowEvent& event) = 0;
-  // Shows a 0x00RRGGBB frame (rows of width pixels, top-down): 1:1 when it has the client
-  // size, otherwise stretched over the client area. Callable from the render thread.
+  // Shows a 0x00RRGGBB frame (rows of width pixels, top-down): 1:1 when it has the client's
+  // height, otherwise stretched over the client area. Callable from the render thread.
   virtual void PresentFrame(const uint32_t* pixels, int width, int height) = 0;
   // Makes sure the last presented frame is on screen before returning (UpdateWindow).
   virtual void UpdateWindow() = 0;

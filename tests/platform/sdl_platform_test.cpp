@@ -170,6 +170,30 @@ TEST_F(SdlStretchTest, SmallerFramesAreStretchedOverTheClientArea) {
   EXPECT_EQ(shown[95 * 1024 + 1023] & 0xFFFFFF, 0xFFFFFFu);
 }
 
+// A client a few pixels wider than the frame but of the frame's height (WindowWidth 520 gives
+// 520 x 48) shows the frame 1:1, with the rest of the client left black.
+class SdlSameHeightTest : public SdlPlatformTest {
+ protected:
+  SdlSameHeightTest() {
+    width_ = 520;
+    height_ = 48;
+  }
+};
+
+TEST_F(SdlSameHeightTest, FrameOfTheClientHeightIsCopiedOneToOne) {
+  std::vector<uint32_t> frame(512 * 48, 0x00FFFFFF);
+  frame[300] = 0x00FF0000;
+  platform_->PresentFrame(frame.data(), 512, 48);
+  std::vector<uint32_t> shown;
+  int w = 0, h = 0;
+  ASSERT_TRUE(ReadWindowPixels(*platform_, shown, w, h));
+  ASSERT_EQ(w, 520);
+  ASSERT_EQ(h, 48);
+  EXPECT_EQ(shown[300] & 0xFFFFFF, 0xFF0000u);  // not moved by a stretch
+  EXPECT_EQ(shown[47 * 520 + 511] & 0xFFFFFF, 0xFFFFFFu);
+  EXPECT_EQ(shown[47 * 520 + 515] & 0xFFFFFF, 0u);
+}
+
 TEST(SdlPlatformTimeTest, ClockIsMonotonicMilliseconds) {
   auto platform = CreateSdlPlatform();
   uint32_t a = platform->TimeGetTime();

@@ -321,13 +321,15 @@ class SdlPlatform : public Platform {
     Redraw();
   }
 
-  // The last frame over the client area: 1:1 when it has the client size, else stretched.
+  // The last frame: 1:1 when it has the client's height (the rest stays black), else
+  // stretched over the whole client area.
   void Redraw(bool present = true) {
     if (!renderer_) return;
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     if (texture_) {
       SDL_Rect dst{0, 0, spec_.clientWidth, spec_.clientHeight};
+      if (textureHeight_ == spec_.clientHeight) dst = {0, 0, textureWidth_, textureHeight_};
       SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
     }
     if (present) SDL_RenderPresent(renderer_);
