@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "chart/chart_text.h"
 
@@ -64,6 +65,42 @@ void FinishGogo(std::vector<GogoSpan>& spans, const BodyOutput& out) {
   }
 }
 
+// Each delay starts at the last tempo change within it and takes the tempo of the last change
+// at or before its start.
+void FinishDelays(std::vector<DelaySpan>& delays, const std::vector<TempoChange>& tempo) {
+  const auto byTime = [](const TempoChange& a, const TempoChange& b) {
+    return a.timeMs < b.timeMs;
+  };
+  if (std::is_sorted(tempo.begin(), tempo.end(), byTime)) {
+    // Tempo changes in time order (the usual case): the last one at or before a time is found
+    // by a search, so many delays and tempo changes stay quick.
+    const auto lastAtOrBefore = [&](int64_t time) {
+      return std::upper_bound(tempo.begin(), tempo.end(), time,
+                              [](int64_t t, const TempoChange& c) { return t < c.timeMs; });
+    };
+    for (DelaySpan& delay : delays) {
+      const int64_t start = delay.timeMs, end = start + delay.durationMs;
+      const auto within = lastAtOrBefore(end);
+      if (within != tempo.begin() && std::prev(within)->timeMs >= start) {
+        delay.timeMs = std::prev(within)->timeMs;
+      }
+      const auto at = lastAtOrBefore(delay.timeMs);
+      delay.bpm = at != tempo.begin() ? std::prev(at)->bpm : tempo[0].bpm;
+    }
+    return;
+  }
+  for (DelaySpan& delay : delays) {
+    const int64_t start = delay.timeMs, end = start + delay.durationMs;
+    for (const TempoChange& t : tempo) {
+      if (t.timeMs >= start && t.timeMs <= end) delay.timeMs = t.timeMs;
+    }
+    delay.bpm = tempo[0].bpm;
+    for (const TempoChange& t : tempo) {
+      if (t.timeMs <= delay.timeMs) delay.bpm = t.bpm;
+    }
+  }
+}
+
 void FinishStats(CourseStats& stats) {
   stats.weightedHitNotes = static_cast<uint16_t>(
       std::min<long>(65535, stats.hitNotes + std::lround(0.2 * stats.hitNotesGogo)));
@@ -95,16 +132,7 @@ void FinishBody(BodyOutput& out, int trackCount, int32_t dancerLoopBeats) {
   }
   FinishTempo(out.tempo, out, dancerLoopBeats);
   for (int32_t& section : out.sectionMeasures) section = TableAt(out, section);
-  for (DelaySpan& delay : out.delays) {
-    const int64_t start = delay.timeMs, end = start + delay.durationMs;
-    for (const TempoChange& t : out.tempo) {
-      if (t.timeMs >= start && t.timeMs <= end) delay.timeMs = t.timeMs;
-    }
-    delay.bpm = out.tempo[0].bpm;
-    for (const TempoChange& t : out.tempo) {
-      if (t.timeMs <= delay.timeMs) delay.bpm = t.bpm;
-    }
-  }
+  FinishDelays(out.delays, out.tempo);
 }
 
 void StoreChartArrays(BodyOutput& out, int trackCount, Chart& chart) {

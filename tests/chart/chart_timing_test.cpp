@@ -123,6 +123,12 @@ TEST(ChartTiming, DelayRecordsHoldStartDurationAndTempo) {
   EXPECT_EQ(c.delays[1].durationMs, 250);
   EXPECT_EQ(c.delays[1].timeMs, 5005);
   EXPECT_DOUBLE_EQ(c.delays[1].bpm, 120.0);
+  // A tempo change inside the pause moves the pause's start to it and lends it its tempo.
+  ChartHarness moved;
+  ASSERT_EQ(moved.Read("BPM:120\n#START\n1,\n11\n#BPMCHANGE 240\n#DELAY 0.5\n11,\n#END\n"), 0);
+  ASSERT_EQ(moved.chart().delayCount, 1);
+  EXPECT_EQ(moved.chart().delays[0].timeMs, 3000);
+  EXPECT_DOUBLE_EQ(moved.chart().delays[0].bpm, 240.0);
 }
 
 TEST(ChartTiming, ScrollTakesTheMeasureStartBeforeTheFirstDigitAndTheNextPositionAfter) {
