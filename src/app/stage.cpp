@@ -107,6 +107,7 @@ void PrepareStage(Stage& s) {
   StageControl& st = s.st();
   SharedFlags& flags = s.flags();
   flags.nextStagePending = 0;
+  s.game.clock.musicStarted = 0;
   s.game.clock.musicFinished = 0;
   st.stageStatus = 0;
   s.services.ResetPlayersForStage(s.game);

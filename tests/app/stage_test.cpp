@@ -199,6 +199,19 @@ TEST_F(StageTest, TwoDroppedFilesShowTheMessageAndChangeNothing) {
   EXPECT_GE(platform_.now, kT0 + 1500);
 }
 
+// A stage starts with the music flags of the one before it cleared, before the chart is read.
+TEST_F(StageTest, PreparationClearsTheMusicFlagsLeftByTheLastStage) {
+  services_.readResult = -1;
+  game_.clock.musicStarted = 1;
+  game_.clock.musicFinished = 1;
+  std::vector<int> flagsAtRead;
+  services_.onRead = [&](GameState& game) {
+    flagsAtRead = {game.clock.musicStarted.load(), game.clock.musicFinished.load()};
+  };
+  Run();
+  EXPECT_EQ(flagsAtRead, (std::vector<int>{0, 0}));
+}
+
 TEST_F(StageTest, SortModeWrittenAtExitIsTheOneInUse) {
   services_.readResult = -1;
   services_.sortModeInUse = 2;
