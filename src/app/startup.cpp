@@ -19,6 +19,8 @@ void ReadSettings(GameState& game, StageServices& services) {
   services.LoadImageSettings(game);
   LoadLanguage(settings.programDirectory, settings.options.Language, settings.texts);
   game.stage.sortMode = settings.options.SortMode;
+  // Playmode 0 means autoplay for both players.
+  for (PlayerState& player : game.players) player.autoplay = settings.options.Playmode == 0;
 }
 
 void SizeWindow(GameState& game, Platform& platform, StageServices& services) {

@@ -212,6 +212,26 @@ TEST_F(StageTest, PreparationClearsTheMusicFlagsLeftByTheLastStage) {
   EXPECT_EQ(flagsAtRead, (std::vector<int>{0, 0}));
 }
 
+// Playmode 0 is autoplay: both players start with their autoplay flag on.
+class PlaymodeTest : public StageTest,
+                     public ::testing::WithParamInterface<std::pair<const char*, int>> {};
+
+TEST_P(PlaymodeTest, SetsBothPlayersAutoplayAtStartUp) {
+  Set("Playmode", GetParam().first);
+  game_.players[0].autoplay = 7;  // neither value
+  game_.players[1].autoplay = 7;
+  services_.readResult = -1;
+  Run();
+  EXPECT_EQ(game_.players[0].autoplay, GetParam().second);
+  EXPECT_EQ(game_.players[1].autoplay, GetParam().second);
+}
+
+INSTANTIATE_TEST_SUITE_P(Playmodes, PlaymodeTest,
+                         ::testing::Values(std::make_pair("0", 1), std::make_pair("1", 0)),
+                         [](const auto& info) {
+                           return std::string("Playmode") + info.param.first;
+                         });
+
 TEST_F(StageTest, SortModeWrittenAtExitIsTheOneInUse) {
   services_.readResult = -1;
   services_.sortModeInUse = 2;
