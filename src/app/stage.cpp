@@ -308,7 +308,8 @@ void TearDown(Stage& s) {
 void AfterStage(Stage& s) {
   StageControl& st = s.st();
   SharedFlags& flags = s.flags();
-  if (flags.nextStagePending == 1) {
+  // A closed window runs no further stage, whatever was pending: the program ends here.
+  if (flags.nextStagePending == 1 && !s.game.window.destroyed) {
     if (s.Mode() == kStageTogglePlayers) {
       st.playerCount = static_cast<int16_t>((st.playerCount & 1) + 1);
       s.game.charts.charts[1].course = s.game.charts.charts[0].course;

@@ -239,6 +239,22 @@ TEST_F(StageTest, SortModeWrittenAtExitIsTheOneInUse) {
   EXPECT_EQ(GetPrivateProfileInt("options", "SortMode", -1, dir_ + "/config.ini"), 2);
 }
 
+// Closing the window while a next stage is already pending (the wipe back to the select
+// screen) still ends the program properly: the sort mode is written and the skin released.
+TEST_F(StageTest, ClosingTheWindowDuringTheClosingWipeStillWritesTheSortMode) {
+  Set("SongSelect", "1");
+  services_.sortModeInUse = 2;
+  services_.onRead = [&](GameState&) {
+    Press(vk::Escape, platform_.now + 300, platform_.now + 320);
+    Close(platform_.now + 350);  // during the 150 ms closing wipe
+  };
+  Run();
+  EXPECT_EQ(services_.readPaths.size(), 1u);
+  EXPECT_EQ(GetPrivateProfileInt("options", "SortMode", -1, dir_ + "/config.ini"), 2);
+  ASSERT_FALSE(services_.log.empty());
+  EXPECT_EQ(services_.log.back(), "release skin");
+}
+
 TEST_F(StageTest, QHeldAtTheStartIsWaitedOut) {
   services_.readResult = -1;
   platform_.SetKeyDown('Q', true);
