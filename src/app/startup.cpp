@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -45,9 +46,13 @@ void SizeWindow(GameState& game, Platform& platform, StageServices& services) {
   window.popup = options.Windowmode == 1 || window.fullScreen;
 }
 
+// No display shows more; a larger client (a mistyped WindowWidth) gets the picture stretched.
+constexpr int kMaxWaitScreenSide = 4096;
+
 // "Wait a moment..." in near-white on black, drawn at the client's own size.
 void ShowWaitScreen(GameState& game, Platform& platform) {
-  const int w = game.window.clientWidth, h = game.window.clientHeight;
+  const int w = std::min(game.window.clientWidth, kMaxWaitScreenSide);
+  const int h = std::min(game.window.clientHeight, kMaxWaitScreenSide);
   std::vector<uint32_t> pixels(static_cast<size_t>(w) * h, 0);
   DeviceContext dc;
   SelectBitmap(dc, pixels.data(), w, h);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
 #include <thread>
 
@@ -29,6 +30,8 @@ class ScriptedServices : public StageServices {
   int ticks = 0;
   int skinLoads = 0;
   uint16_t sortModeInUse = 0;
+  std::vector<uint32_t> waitFrame;  // the last frame before the song list: the wait screen
+  int waitFrameWidth = 0, waitFrameHeight = 0;
   FakePlatform* platform = nullptr;
 
   int ReadChart(GameState& game) override {
@@ -40,7 +43,10 @@ class ScriptedServices : public StageServices {
     if (onRead) onRead(game);
     return readResult;
   }
-  void BuildSongList(GameState& game) override { game.stage.sortMode = sortModeInUse; }
+  void BuildSongList(GameState& game) override {
+    game.stage.sortMode = sortModeInUse;
+    waitFrame = platform->LastFrame(&waitFrameWidth, &waitFrameHeight);
+  }
   void LoadSkin(GameState&) override { ++skinLoads; }
   void PlayTick(GameState& game) override {
     ++ticks;
@@ -161,6 +167,23 @@ TEST_F(StageTest, WaitScreenIsShownBeforeTheSongList) {
     }
   EXPECT_GT(lit, 50);
   EXPECT_EQ(outside, 0);
+}
+
+// A ten-digit WindowWidth typed into config.ini makes a client no display can hold; the wait
+// screen is then drawn at a bounded size (and stretched) instead of failing to allocate.
+TEST_F(StageTest, HugeWindowWidthStillShowsTheWaitScreen) {
+  Set("WindowWidth", "2000000000");
+  services_.readResult = -1;
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(platform_.windowSpec.clientWidth, 2000000000);
+  EXPECT_EQ(platform_.windowSpec.clientHeight, 187500000);
+  const int w = services_.waitFrameWidth, h = services_.waitFrameHeight;
+  EXPECT_GT(w, 0);
+  EXPECT_GT(h, 0);
+  EXPECT_LE(static_cast<long long>(w) * h, 4096ll * 4096);
+  ASSERT_EQ(services_.waitFrame.size(), static_cast<size_t>(w) * h);
+  EXPECT_NE(std::count(services_.waitFrame.begin(), services_.waitFrame.end(), 0u),
+            static_cast<long>(services_.waitFrame.size()));  // the text is there
 }
 
 TEST_F(StageTest, ClosingTheWindowDuringPlayEndsTheProgram) {
