@@ -221,7 +221,9 @@ void ReadyScreen(Stage& s) {
       break;
     const uint32_t t0 = s.Now();
     const int kind = s.services.MusicKind(s.game);
-    if (st.stageStatus == 0 && (kind == 2 || (kind == 1 && s.options().WavBufferSize == 0)) &&
+    // An Ogg song is decoded in the background whenever it is not streamed: a WavBufferSize
+    // below 0 as well as 0.
+    if (st.stageStatus == 0 && (kind == 2 || (kind == 1 && !s.Streaming())) &&
         s.services.BackgroundDecodeEnded(s.game))
       FinishBackgroundDecode(s);
     s.game.clock.musicFinished = 0;

@@ -20,6 +20,7 @@ class ScriptedServices : public StageServices {
  public:
   int readResult = 0;
   int measures = 10;
+  int musicKind = 0;  // 0 WAV, 1 Ogg Vorbis, 2 MP3
   std::vector<std::string> readPaths;
   std::vector<uint32_t> readTimes;
   std::vector<std::string> log;
@@ -48,6 +49,7 @@ class ScriptedServices : public StageServices {
     waitFrame = platform->LastFrame(&waitFrameWidth, &waitFrameHeight);
   }
   void LoadSkin(GameState&) override { ++skinLoads; }
+  int MusicKind(const GameState&) override { return musicKind; }
   void PlayTick(GameState& game) override {
     ++ticks;
     if (onTick) onTick(game);
@@ -412,6 +414,29 @@ TEST_F(StageTest, EscWithSongSelectOverridesAQuitFromTheSameTick) {
   EXPECT_EQ(services_.readPaths[1], "");
   EXPECT_GE(services_.readTimes[1], escAt + 350);
 }
+
+// An Ogg song with a WavBufferSize of 0 or below is decoded whole in the background; once
+// that ends, Space starts play.
+class BackgroundDecodeTest : public StageTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(BackgroundDecodeTest, ReadyScreenTakesTheDecodedMusic) {
+  Set("WavBufferSize", GetParam());
+  services_.musicKind = 1;
+  Press(vk::Space, kT0 + 600, kT0 + 650);
+  Close(kT0 + 2000);
+  uint32_t playingAt = 0;
+  services_.onTick = [&](GameState& game) {
+    if (playingAt == 0 && game.stage.stageStatus == 2) playingAt = platform_.now;
+  };
+  Run();
+  EXPECT_GE(playingAt, kT0 + 600);
+  EXPECT_LT(playingAt, kT0 + 700);
+}
+
+INSTANTIATE_TEST_SUITE_P(WavBufferSizes, BackgroundDecodeTest, ::testing::Values("0", "-5"),
+                         [](const auto& info) {
+                           return std::string(info.param[0] == '-' ? "Negative" : "Zero");
+                         });
 
 TEST_F(StageTest, EscWithoutSongSelectEndsTheProgram) {
   Press(vk::Space, kT0 + 300, kT0 + 350);
