@@ -142,6 +142,70 @@ TEST_F(StageTest, WithoutAChartTheStageEndsAtOnceAndTheProgramExits) {
   EXPECT_TRUE(FileExists(dir_ + "/keyconf.ini"));
 }
 
+// The window the display options ask for, and the full-screen test before it.
+struct WindowCase {
+  const char* name;
+  std::map<std::string, std::string> config;
+  bool fullScreenAvailable;
+  int clientWidth, clientHeight;
+  bool popup, fullScreen, cursorVisible, failureMessage;
+};
+
+class StartupWindowTest : public StageTest, public ::testing::WithParamInterface<WindowCase> {};
+
+TEST_P(StartupWindowTest, SizesTheWindowFromTheDisplayOptions) {
+  const WindowCase& c = GetParam();
+  for (const auto& [key, value] : c.config) Set(key, value);
+  platform_.SetFullScreenAvailable(c.fullScreenAvailable);
+  services_.readResult = -1;
+  Run();
+  EXPECT_EQ(platform_.windowSpec.clientWidth, c.clientWidth);
+  EXPECT_EQ(platform_.windowSpec.clientHeight, c.clientHeight);
+  EXPECT_EQ(platform_.windowSpec.popup, c.popup);
+  EXPECT_EQ(platform_.windowSpec.fullScreen, c.fullScreen);
+  EXPECT_EQ(platform_.cursorVisible, c.cursorVisible);
+  if (c.failureMessage) {
+    ASSERT_EQ(platform_.messageBoxes.size(), 1u);
+    EXPECT_EQ(platform_.messageBoxes[0].text, kFullScreenFailedText);
+    EXPECT_EQ(platform_.messageBoxes[0].caption, "");  // no caption
+  } else {
+    EXPECT_TRUE(platform_.messageBoxes.empty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DisplayOptions, StartupWindowTest,
+    ::testing::Values(
+        WindowCase{"FullScreen",
+                   {{"FullScreen", "1"}, {"Showscore", "1"}},
+                   true,
+                   640,
+                   100,
+                   true,
+                   true,
+                   false,
+                   false},
+        WindowCase{"FullScreenRefused",
+                   {{"FullScreen", "1"}, {"Showscore", "1"}},
+                   false,
+                   512,
+                   80,
+                   false,
+                   false,
+                   true,
+                   true},
+        WindowCase{"Borderless", {{"Windowmode", "1"}}, true, 512, 48, true, false, true, false},
+        WindowCase{"Mode2ForcesTheScoreStrip",
+                   {{"Windowmode", "2"}, {"Showscore", "0"}},
+                   true,
+                   512,
+                   384,
+                   false,
+                   false,
+                   true,
+                   false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(StageTest, OverlongCommandLineIsRefusedNotCut) {
   services_.readResult = -1;
   Run(std::string(256, 'a'));
