@@ -255,6 +255,11 @@ void LoadOptions(const std::string& programDirectory, Options& options, KeyAssig
   options.SongSelectWritten = options.SongSelect;
 
   std::vector<IniEntry> entries = Entries(options);
+  if (!existed) {
+    // The first file holds the built-in empty language name (an empty name means "japanese").
+    for (IniEntry& e : entries)
+      if (e.key == "Language") e.value.clear();
+  }
   if (rebuild) {
     WriteFileAtomic(path, RebuiltFile(entries));
   } else {

@@ -148,6 +148,10 @@ TEST_F(OptionsTest, FirstRunStartsWindowedWithStreamingBuffer) {
   EXPECT_EQ(options_.WindowWidth, 512);
   EXPECT_EQ(Value("WavBufferSize"), "2000");
   EXPECT_EQ(Value("FullScreen"), "0");
+  // The first file keeps the built-in empty language name; the language file read is still
+  // the one an empty name stands for.
+  EXPECT_EQ(Value("Language"), "");
+  EXPECT_EQ(options_.Language, "japanese");
   // Unset judge ranges are written empty, which reads back as missing: the next start
   // rebuilds the file again, keeping the values and a single set of explanations.
   Load();
