@@ -1,7 +1,8 @@
 // The game's own services on a stage's path, with a fake platform and a hand-made chart set.
+#include "app/game_services.h"
+
 #include <gtest/gtest.h>
 
-#include "app/game_services.h"
 #include "app/game_state.h"
 #include "platform/fake/fake_platform.h"
 
