@@ -46,8 +46,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (in.Byte() & 1) sprite.header.header.biWidth = in.Int();
   if (in.Byte() & 1) sprite.header.header.biHeight = in.Int();
   kb::LaneViewport lane{in.Int(), in.Int(), in.Int(), in.Int(), in.Int(), in.Int(), 0, 0};
-  lane.right = lane.left + (lane.width = in.Int());
-  lane.bottom = lane.top + (lane.height = in.Int());
+  // Edges wrap like the 32-bit sums they stand for, without signed overflow in the harness.
+  auto sum = [](int32_t a, int32_t b) { return static_cast<int32_t>(uint32_t(a) + uint32_t(b)); };
+  lane.right = sum(lane.left, lane.width = in.Int());
+  lane.bottom = sum(lane.top, lane.height = in.Int());
 
   for (int step = 0; step < 8 && in.at < in.size; ++step) {
     const int op = in.Byte() % 13;
