@@ -43,21 +43,32 @@ void DecodeOgg(AudioState* audio, std::string path, double factor) {
     f.samplesPerSec = RateForSpeed(vi ? vi->rate : 0, factor);
     f.avgBytesPerSec = RateForSpeed(static_cast<double>(f.samplesPerSec) * f.blockAlign, 1.0);
     std::vector<uint8_t>& out = audio->decodedBytes;
+    // The last page only claims the length: the claim is read up to one frame past the heap
+    // limit (enough for the refusal), and memory is reserved for at most 64 times the file.
+    const uint64_t align = std::max<uint64_t>(1, f.blockAlign);
+    const uint64_t want = std::min({static_cast<uint64_t>(total),
+                                    audio->heap.limitBytes / align + 1, UINT64_MAX / align}) *
+                          align;
+    std::error_code error;
+    const uint64_t fileBytes = std::filesystem::file_size(path, error);
+    size_t filled = 0;
     try {
-      out.assign(static_cast<size_t>(total * f.blockAlign), 0);
+      out.clear();
+      out.reserve(static_cast<size_t>(std::min(want, error ? 0 : fileBytes * 64)));
+      while (filled < want) {
+        const size_t piece = static_cast<size_t>(std::min<uint64_t>(kDecodePiece, want - filled));
+        out.resize(filled + piece);
+        int bitstream = 0;
+        long n = ov_read(vf, reinterpret_cast<char*>(out.data() + filled), static_cast<int>(piece),
+                         0, 2, 1, &bitstream);
+        if (n <= 0) break;  // the end, or a decoder error: the song ends here
+        filled += static_cast<size_t>(n);
+      }
+      out.resize(filled);
+      out.shrink_to_fit();
     } catch (const std::exception&) {
       result = -2;
     }
-    size_t filled = 0;
-    while (result == 0 && filled < out.size()) {
-      int bitstream = 0;
-      long n = ov_read(vf, reinterpret_cast<char*>(out.data() + filled),
-                       static_cast<int>(std::min<size_t>(kDecodePiece, out.size() - filled)), 0, 2,
-                       1, &bitstream);
-      if (n <= 0) break;  // the end, or a decoder error: the song ends here
-      filled += static_cast<size_t>(n);
-    }
-    if (result == 0) out.resize(filled);
     ov_clear(vf);
     delete vf;
   }

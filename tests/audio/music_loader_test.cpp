@@ -154,6 +154,27 @@ TEST_F(MusicFixture, OggDecodedWholeOnTheDecodeThread) {
   ExpectNoMessages();
 }
 
+// The last page's granule position only claims a length: a song that claims far more samples
+// than it holds decodes to what it holds, without taking memory for the claim.
+TEST_F(MusicFixture, OggClaimingAHugeLengthDecodesWhatItHolds) {
+  const std::string path = dir + "/song/claim.ogg";
+  in.musicPath = path;
+  for (int64_t granule : {int64_t{1} << 40, int64_t{1} << 62, INT64_MAX}) {
+    SCOPED_TRACE(granule);
+    test::EncodeOgg(path, 2, 44100, test::Tone(2, 44100, 3.0));  // more than one page
+    test::SetLastGranule(path, granule);
+    const std::vector<uint8_t> expected = test::DecodeOggReference(path);
+    ASSERT_GT(expected.size(), 500000u);
+    ASSERT_EQ(loadMusic(platform, audio, in, false), 0);
+    WaitForBackgroundDecode(audio);
+    ASSERT_EQ(loadMusic(platform, audio, in, false), 0);
+    EXPECT_EQ(MusicBytes().size(), expected.size());
+    EXPECT_EQ(MusicBytes(), expected);
+    ExpectNoMessages();
+    ReleaseMusic(audio, false);
+  }
+}
+
 TEST_F(MusicFixture, OggStreamedThroughTheStreamThread) {
   const std::string path = dir + "/song/s.ogg";
   test::EncodeOgg(path, 2, 44100, test::Tone(2, 44100, 0.3));
