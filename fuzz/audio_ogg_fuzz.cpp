@@ -1,0 +1,48 @@
+// The Ogg song loader on arbitrary bytes: the whole-song decode on its thread and the taking of
+// its result never crash, never take memory for a length the file only claims, and end.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "audio/music_loader.h"
+#include "platform/fake/fake_platform.h"
+#include "platform/fake/fake_wave_out.h"
+
+namespace {
+
+void WriteInput(const std::string& path, const uint8_t* data, size_t size) {
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) return;
+  std::fwrite(data, 1, size, file);
+  std::fclose(file);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const std::string dir = "/dev/shm/kb_fuzz_ogg_" + std::to_string(getpid());
+  static const std::string path = dir + ".ogg";
+  WriteInput(path, data, size);
+  kb::FakePlatform platform;
+  kb::FakeWaveOut out{&platform};
+  kb::AudioState audio;
+  audio.waveOut = &out;
+  audio.heap.limitBytes = uint64_t{1} << 28;
+  kb::AudioInputs in;
+  in.programDirectory = dir;
+  in.chartPath = dir + ".kba";
+  in.musicPath = path;
+  in.lastNoteTime = 1000;
+  if (kb::loadMusic(platform, audio, in, false) == 0 && kb::BackgroundDecodeRunning(audio)) {
+    kb::WaitForBackgroundDecode(audio);
+    kb::loadMusic(platform, audio, in, false);
+  }
+  if (audio.heap.usedBytes.load() > audio.heap.limitBytes) std::abort();
+  kb::StopAudioThreads(audio);
+  kb::ReleaseStream(audio);
+  kb::ReleaseMusic(audio, false);
+  return 0;
+}
