@@ -1,6 +1,7 @@
 #!/bin/bash
 # Builds the fuzz targets with clang (AddressSanitizer, UBSan, libFuzzer) and runs each for
-# SECONDS seconds (default 600) on a copy of the seed corpus in tests/data/chart/seeds.
+# SECONDS seconds (default 600) on a seed corpus: tests/data/chart/seeds for the chart
+# readers, the files of make_wav_seeds.py for the WAV reader.
 # Usage: fuzz/run_chart_fuzz.sh [SECONDS] [target ...]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -11,13 +12,16 @@ cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=cla
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKB_SANITIZE=ON -DKB_FUZZ=ON -DKB_TESTS=OFF >/dev/null
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(chart_fuzz chart_header_fuzz chart_course_fuzz chart_highscore_fuzz)
+  targets=(chart_fuzz chart_header_fuzz chart_course_fuzz chart_highscore_fuzz audio_wav_fuzz)
 fi
 cmake --build "$build" -j6 --target "${targets[@]}"
 for target in "${targets[@]}"; do
   corpus=$build/corpus/$target
   mkdir -p "$corpus"
-  cp -n "$root"/tests/data/chart/seeds/* "$corpus"/ 2>/dev/null || true
+  case $target in
+    chart_*) cp -n "$root"/tests/data/chart/seeds/* "$corpus"/ 2>/dev/null || true ;;
+    audio_wav_fuzz) python3 "$root/fuzz/make_wav_seeds.py" "$corpus" ;;
+  esac
   echo "== $target: ${seconds}s"
   dict=()
   if [ "$target" = chart_fuzz ]; then dict=(-dict="$root/fuzz/chart.dict" -len_control=0); fi
