@@ -3,6 +3,7 @@
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "audio/wav_loader.h"
@@ -134,12 +135,14 @@ StreamOpenResult openStream(MusicStream& s, WaveOut& out, AudioHeap& heap, doubl
     return result;
   }
   // The start in bytes of the file's data (chart milliseconds are song milliseconds); past the
-  // end of the song it is the last whole second.
+  // end of the song it is the last whole second. The length is the file's claim: only as much
+  // of it counts as a 32-bit byte position can reach.
   const int64_t fileBytesPerSec = int64_t{rate} * f.blockAlign;
+  const int64_t reachable = std::min<int64_t>(total, INT32_MAX / f.blockAlign);
   int64_t e =
       f.blockAlign * (static_cast<int64_t>(fileBytesPerSec * (startMs / 1000.0)) / f.blockAlign);
   if (e < 0) e = 0;
-  if (e > total * f.blockAlign) e = (total / rate) * rate * f.blockAlign;
+  if (e > reachable * f.blockAlign) e = (reachable / rate) * rate * f.blockAlign;
   if (e > 0) ov_pcm_seek(s.vorbisFile, e / f.blockAlign);
   s.startBytes = s.queuedBytes = static_cast<int32_t>(e);
   bool ended = false;

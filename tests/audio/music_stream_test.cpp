@@ -164,6 +164,31 @@ TEST_F(StreamFixture, DamagedFilesEndCleanly) {
   }
 }
 
+TEST_F(StreamFixture, AClaimedHugeLengthNeitherOverflowsTheStartNorKeepsTheStreamGoing) {
+  struct Case {
+    int64_t granule;
+    int32_t startMs;
+    int32_t startBytes;
+  } cases[] = {
+      {int64_t{1} << 62, 0, 0},
+      {INT64_MAX, 3000, 3000 * 176400 / 1000},
+      // Past what a 32-bit byte position reaches: the last whole second it does reach.
+      {int64_t{1} << 40, 2000000000, (INT32_MAX / 4 / 44100) * 44100 * 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.granule);
+    const std::string path = MakeOgg("claim.ogg", 3.0);  // more than one page
+    test::SetLastGranule(path, c.granule);
+    closeStream(s);
+    s.vorbisFile = OpenVorbisFile(path);
+    ASSERT_NE(s.vorbisFile, nullptr);
+    ASSERT_EQ(openStream(s, out, heap, 1.0, 8192, c.startMs).code, 0);
+    EXPECT_EQ(s.startBytes, c.startBytes);
+    EXPECT_TRUE(Run(8000)) << "the stream ends where the file's data ends";
+    EXPECT_EQ(s.state.load(), kStreamFinished);
+  }
+}
+
 TEST(StreamBuffers, SizesFromWavBufferSize) {
   struct Case {
     long kb;
