@@ -9,13 +9,13 @@
 #include <filesystem>
 #include <thread>
 
-#include "../tests/audio/ogg_fixture.h"
-#include "../tests/audio/wav_fixture.h"
 #include "audio/music_loader.h"
 #include "audio/music_stream.h"
 #include "audio/wav_loader.h"
+#include "ogg_fixture.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/fake/fake_wave_out.h"
+#include "wav_fixture.h"
 
 namespace kb {
 namespace {

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "chart/chart_reader.h"
+#include "app/chart_loading.h"
 #include "platform/fake/fake_platform.h"
 #include "settings/language.h"
 #include "settings/options.h"

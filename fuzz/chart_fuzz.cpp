@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "app/chart_dump.h"
+#include "app/chart_loading.h"
 #include "chart/chart_check.h"
-#include "chart/chart_dump.h"
-#include "chart/chart_reader.h"
 #include "platform/fake/fake_platform.h"
 #include "settings/language.h"
 #include "settings/options.h"

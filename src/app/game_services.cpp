@@ -3,17 +3,17 @@
 #include <algorithm>
 #include <vector>
 
-#include "audio/clock_link.h"
+#include "app/chart_loading.h"
 #include "audio/music_cache.h"
 #include "audio/music_loader.h"
 #include "audio/stage_music.h"
 #include "chart/chart.h"
-#include "chart/chart_reader.h"
 #include "gfx/blitters.h"
 #include "gfx/text_drawers.h"
 #include "platform/files.h"
 #include "platform/search_folder.h"
 #include "platform/wave_out.h"
+#include "play/clock_link.h"
 #include "skin/image_settings.h"
 #include "skin/layout.h"
 

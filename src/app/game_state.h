@@ -8,14 +8,14 @@
 #include <string>
 #include <thread>
 
+#include "app/chart_loading.h"
 #include "audio/audio_state.h"
 #include "chart/chart.h"
-#include "chart/chart_reader.h"
+#include "chart/song_entry.h"
 #include "gfx/blitters.h"
 #include "gfx/sprite.h"
 #include "play/play_clock.h"
 #include "play/player_state.h"
-#include "select/song_entry.h"
 #include "settings/language.h"
 #include "settings/options.h"
 #include "skin/image_settings.h"

@@ -4,20 +4,16 @@
 #include <memory>
 #include <string>
 
+#include "app/chart_dump.h"
 #include "app/game_services.h"
 #include "app/game_state.h"
 #include "app/startup.h"
-#if __has_include("chart/chart_dump.h")
-#include "chart/chart_dump.h"
-#define KB_HAVE_CHART_DUMP 1
-#endif
 #include "platform/files.h"
 #include "platform/sdl/sdl_platform.h"
 
 int main(int argc, char** argv) {
-#ifdef KB_HAVE_CHART_DUMP
-  if (argc >= 2 && std::string(argv[1]) == "--dump-chart") return kb::RunChartDump(argc, argv);
-#endif
+  if (argc >= 2 && std::string(argv[1]) == "--dump-chart")
+    return kb::RunChartDump(argc, argv, kb::GetProgramDirectory());
   // The command line names one file; words split by the shell are joined back into it.
   std::string commandLine;
   for (int i = 1; i < argc; ++i) {

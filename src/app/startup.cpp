@@ -15,10 +15,9 @@ namespace {
 
 void ReadSettings(GameState& game, StageServices& services) {
   RunSettings& settings = game.settings;
-  LoadOptions(settings.programDirectory, settings.options, settings.keys);
+  LoadRunSettings(settings);
   services.LoadLayoutSettings(game);
   services.LoadImageSettings(game);
-  LoadLanguage(settings.programDirectory, settings.options.Language, settings.texts);
   game.stage.sortMode = settings.options.SortMode;
   // Playmode 0 means autoplay for both players.
   for (PlayerState& player : game.players) player.autoplay = settings.options.Playmode == 0;
@@ -68,6 +67,11 @@ void ShowWaitScreen(GameState& game, Platform& platform) {
 }
 
 }  // namespace
+
+void LoadRunSettings(RunSettings& settings) {
+  LoadOptions(settings.programDirectory, settings.options, settings.keys);
+  LoadLanguage(settings.programDirectory, settings.options.Language, settings.texts);
+}
 
 std::string WindowTitle(const std::string& appNameCp932) {
   char buffer[160];

@@ -21,6 +21,10 @@ inline constexpr size_t kMaxPathBytes = 255;
 // "%s Ver.%04.2lf" with the application name and the version.
 std::string WindowTitle(const std::string& appNameCp932);
 
+// Reads config.ini, keyconf.ini and the language file they name, writing the settings files
+// back complete.
+void LoadRunSettings(RunSettings& settings);
+
 // The whole program: settings, window, wait screen, song list, then stages until none is
 // pending. Returns the process exit status.
 int RunProgram(GameState& game, Platform& platform, StageServices& services,

@@ -158,7 +158,7 @@ struct Chart {
   std::string musicPath;      // chart folder + WAVE: (filesystem bytes); player 1 only
 };
 
-// Lifetime: one stage. Everything readChart produces for both players; freeChart empties it.
+// Lifetime: one stage. Everything the reader produces for both players; freeChart empties it.
 struct ChartSet {
   std::array<Chart, kMaxPlayers> charts;
   // Player 1 tracks 0..2, then player 2 tracks 0..2, then one all-zero entry.
@@ -177,15 +177,9 @@ struct ChartSet {
   std::string windowTitle;         // CP932, as set on the window
 };
 
-struct ChartReadContext;  // chart/chart_reader.h: what the reader needs and fills
-
 // Empties every array and zeroes every per-track count and index of both charts; the players'
 // courses stay.
 void freeChart(ChartSet& set);
-// Chooses the chart (path, course file, select screen or dialog) and reads every player's
-// course into context.set and context.players. 0 on success, -1 when no chart was chosen,
-// its extension is wrong or it cannot be opened.
-int readChart(ChartReadContext& context);
 
 // Start of the measure before a branch section (measureStartTimes[0] for a section at
 // measure 0); 0 when the table is empty.

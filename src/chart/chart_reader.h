@@ -1,70 +1,39 @@
-// What readChart needs from the stage and what it fills, passed explicitly.
+// The chart reader proper: the chart's text in, both players' courses, the shared note table
+// and each player's header values out. Choosing the file and filling the players' play state
+// is the stage's business.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <string>
-#include <string_view>
 
 #include "chart/chart.h"
-#include "play/player_state.h"
-#include "select/course_file.h"
-#include "select/song_entry.h"
+#include "chart/chart_header.h"
+#include "chart/chart_text.h"
 
 namespace kb {
 
-class Platform;
-struct LanguageTexts;
-struct Options;
-
-// Course-file play state. Lifetime: the run (a course runs over several stages).
-struct CourseModeState {
-  bool courseMode = false;
-  int16_t courseSongIndex = 0;
-  int16_t courseSongCount = 0;
-  std::string courseFilePath;
-  CourseSongTable songs;
-};
-
-struct ChartReadContext {
-  ChartReadContext(Platform& platform_, const LanguageTexts& texts_, const Options& options_,
-                   ChartSet& set_, std::array<PlayerState, kMaxPlayers>& players_,
-                   SongEntry& stageSong_, CourseModeState& course_)
-      : platform(platform_),
-        texts(texts_),
-        options(options_),
-        set(set_),
-        players(players_),
-        stageSong(stageSong_),
-        course(course_) {}
-
-  Platform& platform;
-  const LanguageTexts& texts;
-  const Options& options;
-  ChartSet& set;
-  std::array<PlayerState, kMaxPlayers>& players;
-  SongEntry& stageSong;  // the stage's song record (header scan + high scores)
-  CourseModeState& course;
-
-  int playerCount = 1;           // 1 or 2
-  int stageMode = 0;             // 0 open the pending path; odd: reload; 2: back to select
-  bool stableScoreMode = false;  // F6: every note worth the same
-  std::string pendingChartPath;  // consumed by the read
-  std::string programDirectory;  // SONG: paths are relative to it
-  // The select screen: returns the chosen path ("" when none) and may set the players'
-  // courses. Unset: no select screen is available.
-  std::function<std::string(ChartReadContext&)> selectSong;
-
+// What the stage tells the reader. The players' courses are those already in set.charts.
+struct ChartReadInputs {
+  int playerCount = 1;            // 1 or 2
+  bool courseFileActive = false;  // a course file plays: its COURSE: decides, not the chart's
   // Values the skin provides (the defaults are the skin files' own defaults).
-  int32_t gaugeLength = 256;     // G: NormaGaugeWidth
-  int32_t gaugeMargin = 16;      // K: NormaGaugeUnitWidth
-  int32_t dancerLoopBeats = 2;   // N of the N-beat phase: DancerLoopBeats
+  int32_t dancerLoopBeats = 2;   // the length in beats of the dancers' loop (DancerLoopBeats)
   bool notesStripHas13 = false;  // the "notes" strip holds 13 pictures: potatoes look like rolls
 };
 
-// Reads a chart as readChart does once the file is chosen, from bytes already read; path names
-// the chart (folder, extension, high-score file). For tools and benchmarks.
-int ReadChartText(ChartReadContext& context, const std::string& path, std::string_view fileBytes);
+// One player's findings beside the chart: the header's score, gauge and life values and the
+// course statistics of each track.
+struct PlayerChartValues {
+  HeaderValues header;
+  std::array<CourseStats, kMaxTracks> stats{};
+};
+
+// Reads every player's course of the chart at path (its folder, extension and high-score file
+// follow from it) into set; playStyles are the header scan's. set must have been emptied with
+// freeChart.
+void ReadChartCourses(ChartSet& set, const std::string& path, const ChartText& text,
+                      const std::array<uint16_t, 6>& playStyles, const ChartReadInputs& inputs,
+                      std::array<PlayerChartValues, kMaxPlayers>& values);
 
 }  // namespace kb

@@ -48,6 +48,11 @@ std::optional<double> ScanDouble(std::string_view text, size_t width = 0,
 // limit, so no conversion is ever undefined.
 int32_t TruncToI32(double value);
 
+// A decimal digit in the C locale (never a CP932 lead or trail byte).
+constexpr bool IsAsciiDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
 // Whether text at pos starts with any of the words.
 bool StartsWithAt(std::string_view text, size_t pos, std::string_view word);
 

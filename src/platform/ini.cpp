@@ -123,7 +123,10 @@ void SetKey(std::vector<std::string>& lines, std::string_view section, std::stri
     }
   }
   if (sectionStart == lines.size()) {
-    lines.push_back("[" + std::string(section) + "]");
+    // Appended piece by piece: g++ 12 warns falsely (-Wrestrict) on "[" + std::string(...).
+    std::string header(1, '[');
+    header.append(section).push_back(']');
+    lines.push_back(std::move(header));
     lines.push_back(keyLine);
     return;
   }

@@ -79,8 +79,9 @@ bool ProgramOnPath(const std::string& name) {
   while (start <= dirs.size()) {
     size_t end = dirs.find(':', start);
     if (end == std::string::npos) end = dirs.size();
-    std::string dir = dirs.substr(start, end - start);
-    if (dir.empty()) dir = ".";
+    // An empty PATH entry is the working folder. (Built in one expression: g++ 12 warns falsely
+    // with -Wrestrict on assigning "." to the string afterwards.)
+    const std::string dir = end > start ? dirs.substr(start, end - start) : std::string(".");
     std::string full = dir + "/" + name;
     struct stat st;
     if (stat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(full.c_str(), X_OK) == 0)

@@ -1,8 +1,8 @@
 #include "play/high_score.h"
 
+#include "chart/song_entry.h"
 #include "platform/files.h"
 #include "play/player_state.h"
-#include "select/song_entry.h"
 
 namespace kb {
 namespace {

@@ -105,7 +105,9 @@ class StageTest : public ::testing::Test {
     return RunProgram(game_, platform_, services_, dir_, commandLine);
   }
   void Close(uint32_t at) {
-    platform_.At(at, [this] { platform_.PushEvent({WindowEventKind::Destroy}); });
+    platform_.At(at, [this] {
+      platform_.PushEvent(WindowEvent{WindowEventKind::Destroy, 0, 0, false, {}});
+    });
   }
   void Drop(uint32_t at, std::vector<std::string> files) {
     platform_.At(at, [this, files] {

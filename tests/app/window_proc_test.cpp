@@ -7,6 +7,14 @@
 namespace kb {
 namespace {
 
+WindowEvent MouseEvent(WindowEventKind kind, int x, int y) {
+  WindowEvent e;
+  e.kind = kind;
+  e.x = x;
+  e.y = y;
+  return e;
+}
+
 class WindowProcTest : public ::testing::Test {
  protected:
   WindowProcTest() {
@@ -102,8 +110,8 @@ TEST_F(WindowProcTest, WaveBufferDoneSetsMusicFinished) {
 }
 
 TEST_F(WindowProcTest, PumpWaitsTheGivenTimeAndHandlesOneEventWithZero) {
-  platform_.PushEvent({WindowEventKind::LeftButtonDown, 1, 2});
-  platform_.PushEvent({WindowEventKind::LeftButtonDown, 3, 4});
+  platform_.PushEvent(MouseEvent(WindowEventKind::LeftButtonDown, 1, 2));
+  platform_.PushEvent(MouseEvent(WindowEventKind::LeftButtonDown, 3, 4));
   PumpMessagesFor(game_, platform_, 0);
   EXPECT_EQ(game_.window.dragAnchor[0], 1);
   EXPECT_EQ(platform_.now, 0u);

@@ -102,7 +102,9 @@ TEST(KorinboPlayback, PlaysTheSongAgainstTheChartAndExits) {
     if (c.playSpeed == 1 && normalSeconds == 0) normalSeconds = seconds;
     // The program's start-up and the wipes take the same time at both speeds and vary with
     // the machine's load, so only a song that did not speed up is told apart here.
-    if (c.playSpeed == 2) EXPECT_LT(seconds, normalSeconds * 0.8) << "faster than at speed 1";
+    if (c.playSpeed == 2) {
+      EXPECT_LT(seconds, normalSeconds * 0.8) << "faster than at speed 1";
+    }
   }
   unsetenv("SDL_DISKAUDIOFILE");
   setenv("SDL_AUDIODRIVER", "dummy", 1);

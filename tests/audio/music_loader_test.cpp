@@ -9,13 +9,13 @@
 #include <cstdlib>
 #include <thread>
 
-#include "audio/clock_link.h"
 #include "audio/messages.h"
 #include "ogg_fixture.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/fake/fake_wave_out.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "play/clock_link.h"
 #include "wav_fixture.h"
 
 namespace kb {

@@ -10,13 +10,13 @@
 #include <fstream>
 #include <thread>
 
-#include "audio/clock_link.h"
 #include "audio/music_loader.h"
 #include "audio/stage_music.h"
 #include "audio/wav_loader.h"
 #include "ogg_fixture.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/process.h"
+#include "play/clock_link.h"
 #include "play/play_clock.h"
 #include "wav_fixture.h"
 

@@ -7,11 +7,11 @@
 #include <string_view>
 #include <vector>
 
+#include "app/chart_loading.h"
 #include "chart/chart.h"
-#include "chart/chart_reader.h"
+#include "chart/song_entry.h"
 #include "platform/fake/fake_platform.h"
 #include "play/player_state.h"
-#include "select/song_entry.h"
 #include "settings/language.h"
 #include "settings/options.h"
 

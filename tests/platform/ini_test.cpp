@@ -1,8 +1,11 @@
 #include "platform/ini.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <string>
 
 #include "platform/files.h"
 
@@ -99,13 +102,38 @@ TEST_F(IniTest, UnwritableTargetReportsFailure) {
   EXPECT_FALSE(FileExists(dir_ + "/no/such/folder.ini"));
 }
 
-TEST_F(IniTest, UnwritableFolderLeavesFileAndReportsFailure) {
-  if (geteuid() == 0) GTEST_SKIP() << "root writes everywhere";
+// Caps the size of the files this process writes while it lives. Unlike folder permissions
+// the cap holds for root too; a write past it fails (EFBIG) instead of raising SIGXFSZ.
+class FileSizeCap {
+ public:
+  explicit FileSizeCap(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &old_);
+    oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit cap = old_;
+    cap.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &cap);
+  }
+  ~FileSizeCap() {
+    setrlimit(RLIMIT_FSIZE, &old_);
+    std::signal(SIGXFSZ, oldHandler_);
+  }
+
+ private:
+  rlimit old_{};
+  void (*oldHandler_)(int) = SIG_DFL;
+};
+
+// The new file fails part-way through; the old one must come through whole.
+TEST_F(IniTest, FailedWriteLeavesFileAndReportsFailure) {
   Write("[a]\nx=1\n");
-  chmod(dir_.c_str(), 0500);
-  EXPECT_FALSE(WritePrivateProfileString("a", "x", "2", path_));
-  chmod(dir_.c_str(), 0700);
+  bool written;
+  {
+    FileSizeCap cap(4);
+    written = WritePrivateProfileString("a", "x", "2", path_);
+  }
+  EXPECT_FALSE(written);
   EXPECT_EQ(GetPrivateProfileInt("a", "x", 0, path_), 1);
+  EXPECT_EQ(Read(), "[a]\nx=1\n");
 }
 
 }  // namespace

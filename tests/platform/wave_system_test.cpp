@@ -71,10 +71,11 @@ void PlaysInRealTime(WaveOut& out) {
   EXPECT_EQ(done.load(), 1);
   EXPECT_GT(took, 240) << "played, not skipped";
   EXPECT_LT(took, 1500);
-  if (quickLooks >= 20)  // a machine too busy for 1 ms sleeps cannot tell the two apart
+  if (quickLooks >= 20) {  // a machine too busy for 1 ms sleeps cannot tell the two apart
     EXPECT_GT(quickMoves * 2, quickLooks)
         << "the position moves smoothly, not a whole block at a time: " << quickMoves << " of "
         << quickLooks;
+  }
   // Done comes when the last block is mixed; the heard position reaches the end within it.
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
   WavePosition pos{kTimeBytes, 0};

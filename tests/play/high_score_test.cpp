@@ -10,8 +10,8 @@
 #include <iterator>
 #include <string>
 
+#include "chart/song_entry.h"
 #include "play/player_state.h"
-#include "select/song_entry.h"
 
 namespace kb {
 namespace {

@@ -1,5 +1,7 @@
 #include "settings/options.h"
 
+#include <cstdio>
+
 #include "platform/encoding.h"
 #include "platform/ini.h"
 #include "settings_fixture.h"
@@ -55,6 +57,133 @@ TEST_F(OptionsTest, OnlyFramerateRebuildsWithEveryKeyAndExplanations) {
   EXPECT_NE(text.find("\r\n;PlaySpeed=\x82\xcc\x92\x6c"), std::string::npos);  // "の値"
   EXPECT_EQ(Count(text, "\r\n;"), 23u);
   EXPECT_EQ(Count(text, "?"), 0u);  // every explanation character has a CP932 form
+}
+
+// The explanation lines that end a rebuilt config.ini, each after a line break, in CP932.
+std::string ExplanationBlock() {
+  const char* lines[] = {
+      ";Framerate="
+      "の値にフレームレートを入力（最低でも30、60以上を推奨）（大きくするほど重くなるが、"
+      "正確に演奏されると思われ）（F1キーで切り替え可）",
+      ";Playmode=の値を1にすると実際にプレイ可能（FJでドン, DKでカツ）",
+      ";Autostart=の値を1にすると読み込み終了後自動的に再生を開始",
+      ";Windowmode=の値を1にすると枠無しウィンドウで起動する（ウィンドウをドラッグで移動可能）（Esc"
+      "キーで終了）、2にすると512*384のウィンドウを表示（強制的にShowScore=1の扱いになります）",
+      ";Showscore="
+      "の値を1にするとノルマゲージやスコアを表示する（スコアは譜面データに応じて自動計算）",
+      ";Notedist=の値を1にするとACに近い形式で表示（16分がちょっと重なる、コンボ数を左に表示）、2に"
+      "するとさらにACに近い割合に",
+      ";JudgeLevel=の値を大きくすると判定が甘くなる（デフォルトは0、最大9）（JudgeRangeに指定がある"
+      "場合はそちらを優先）",
+      ";ShowResult=の値を1にすると曲終了後に良可不可の数を表示する（自動で終了しません）、2にすると"
+      "プレイ画面とは別にリザルト画面を表示（Windowmode=2のときのみ）",
+      ";WindowWidth=の値にウィンドウの横幅を入力（デフォルトは512、それ以外の値を入れると表示が拡大"
+      "縮小されます）（縦幅は横幅に合わせて変動）",
+      ";WavBufferSize="
+      "の値にOggデコード時のバッファサイズを入力（KB）（0以下の値にすると曲の再生前に"
+      "一括デコード）",
+      ";KeyAction=の値を1にするとウィンドウがノンアクティブ時にもキー入力を受け付ける（F2キーで切り"
+      "替え可）",
+      ";PlaySpeed=の値を1以外にすると曲の再生速度が変わる（0.25～4）",
+      ";SongSelect=の値を1にすると曲選択画面表示（2にすると縦書き表示）",
+      ";SearchAllDirectory=の値を1にするとフォルダを無制限に検索（0だとgenre.iniから2階層まで）",
+      ";JudgeRangeGreat=に良判定の範囲をミリ秒単位で指定（省略するとJudgeLevelに依存）",
+      ";JudgeRangeGood=に可判定の範囲をミリ秒単位で指定（省略するとJudgeLevelに依存）",
+      ";JudgeRangeBad=に不可判定の範囲をミリ秒単位で指定（省略するとJudgeLevelに依存）",
+      ";SelectFontName=に主に選曲画面で使用するフォント名を指定（省略するとデフォルト）",
+      ";Language=に言語ファイルのファイル名を指定（省略すると日本語）",
+      ";PlaySongDemo=の値を1にすると選曲画面（SongSelect=1）で曲のデモ（wavまたはoggのみ）と太鼓音"
+      "を鳴らす",
+      ";FullScreen=の値を1にするとフルスクリーンっぽい画面になる（640*480になるように拡大させるので"
+      "画面が粗くなります）",
+      ";NoteBound=の値を1にすると音符を叩いたあと魂まで飛んでいく",
+      ";SortMode=に起動時の選曲画面のファイルのソート方法を指定（0:ファイル名順、1:レベル順、2:曲名"
+      "順）",
+  };
+  std::string block;
+  for (const char* line : lines) block += "\r\n" + Utf8ToCp932(line);
+  return block;
+}
+
+// The whole written config.ini, byte for byte: rebuilt files end in the explanations, files
+// taken as complete keep their own lines.
+TEST_F(OptionsTest, WrittenConfigBytes) {
+  const std::string complete = kComplete;
+  // The complete file as written back: only Playspeed changes its form.
+  const std::string completeWritten =
+      "[options]\r\nFramerate=60\r\nPlaymode=1\r\nAutostart=0\r\nWindowmode=0\r\nShowscore=1\r\n"
+      "Notedist=1\r\nJudgeLevel=2\r\nShowResult=1\r\nWindowWidth=640\r\nWavBufferSize=100\r\n"
+      "KeyAction=0\r\nPlayspeed=1.000000\r\nSongSelect=1\r\nSearchAllDirectory=0\r\n"
+      "JudgeRangeGreat=30\r\nJudgeRangeGood=80\r\nJudgeRangeBad=\r\nSelectFontName=\r\n"
+      "Language=english\r\nPlaySongDemo=1\r\nFullScreen=0\r\nNoteBound=1\r\nSortMode=2\r\n"
+      "UseOpenGL=0\r\n;my own note\r\n";
+  const std::string longName = complete.substr(0, complete.find("SelectFontName=")) +
+                               "SelectFontName=" + std::string(300, 'F') +
+                               "\r\nLanguage=" + std::string(300, 'L') +
+                               complete.substr(complete.find("\r\nPlaySongDemo="));
+  struct Case {
+    const char* name;
+    bool present;
+    std::string input;
+    std::string written;
+  } cases[] = {
+      {"no file", false, "",
+       "[options]\r\nFramerate=120\r\nPlaymode=0\r\nAutostart=0\r\nWindowmode=0\r\nShowscore=0\r\n"
+       "Notedist=0\r\nJudgeLevel=0\r\nShowResult=0\r\nWindowWidth=512\r\nWavBufferSize=2000\r\n"
+       "KeyAction=0\r\nPlayspeed=1.000000\r\nSongSelect=0\r\nSearchAllDirectory=0\r\n"
+       "JudgeRangeGreat=\r\nJudgeRangeGood=\r\nJudgeRangeBad=\r\nSelectFontName=\r\n"
+       "Language=\r\nPlaySongDemo=0\r\nFullScreen=0\r\nNoteBound=1\r\nSortMode=0\r\n" +
+           ExplanationBlock()},
+      {"partial file with strings", true,
+       "[options]\nWindowmode=2\nSongSelect=2\nShowResult=2\nLanguage=english\n"
+       "SelectFontName=\x82\x6c\x82\x72 \x83\x53\x83\x56\x83\x62\x83\x4e\nUseOpenGL=1\n",
+       "[options]\r\nFramerate=120\r\nPlaymode=0\r\nAutostart=0\r\nWindowmode=2\r\nShowscore=0\r\n"
+       "Notedist=0\r\nJudgeLevel=0\r\nShowResult=2\r\nWindowWidth=512\r\nWavBufferSize=0\r\n"
+       "KeyAction=0\r\nPlayspeed=1.000000\r\nSongSelect=2\r\nSearchAllDirectory=0\r\n"
+       "JudgeRangeGreat=\r\nJudgeRangeGood=\r\nJudgeRangeBad=\r\n"
+       "SelectFontName=\x82\x6c\x82\x72 \x83\x53\x83\x56\x83\x62\x83\x4e\r\n"
+       "Language=english\r\nPlaySongDemo=0\r\nFullScreen=0\r\nNoteBound=1\r\nSortMode=0\r\n" +
+           ExplanationBlock()},
+      {"first line not the section", true, "Framerate=60\n[options]\n",
+       "[options]\r\nFramerate=120\r\nPlaymode=0\r\nAutostart=0\r\nWindowmode=0\r\nShowscore=0\r\n"
+       "Notedist=0\r\nJudgeLevel=0\r\nShowResult=0\r\nWindowWidth=512\r\nWavBufferSize=0\r\n"
+       "KeyAction=0\r\nPlayspeed=1.000000\r\nSongSelect=0\r\nSearchAllDirectory=0\r\n"
+       "JudgeRangeGreat=\r\nJudgeRangeGood=\r\nJudgeRangeBad=\r\nSelectFontName=\r\n"
+       "Language=japanese\r\nPlaySongDemo=0\r\nFullScreen=0\r\nNoteBound=1\r\nSortMode=0\r\n" +
+           ExplanationBlock()},
+      {"every key, empty Good range", true,
+       complete.substr(0, complete.find("JudgeRangeGood=")) +
+           "JudgeRangeGood=" + complete.substr(complete.find("\r\nJudgeRangeBad=")),
+       "[options]\r\nFramerate=60\r\nPlaymode=1\r\nAutostart=0\r\nWindowmode=0\r\nShowscore=1\r\n"
+       "Notedist=1\r\nJudgeLevel=2\r\nShowResult=1\r\nWindowWidth=640\r\nWavBufferSize=100\r\n"
+       "KeyAction=0\r\nPlayspeed=1.000000\r\nSongSelect=1\r\nSearchAllDirectory=0\r\n"
+       "JudgeRangeGreat=30\r\nJudgeRangeGood=\r\nJudgeRangeBad=\r\nSelectFontName=\r\n"
+       "Language=english\r\nPlaySongDemo=1\r\nFullScreen=0\r\nNoteBound=1\r\nSortMode=2\r\n" +
+           ExplanationBlock()},
+      {"every key", true, complete, completeWritten},
+      {"every key out of range", true,
+       "[options]\nFramerate=0\nPlaymode=5\nAutostart=-1\nWindowmode=9\nShowscore=3\n"
+       "Notedist=4\nJudgeLevel=12\nShowResult=7\nWindowWidth=10\nWavBufferSize=-1\n"
+       "KeyAction=3\nPlayspeed=100\nSongSelect=5\nSearchAllDirectory=3\n"
+       "JudgeRangeGreat=1500\nJudgeRangeGood=6000\nJudgeRangeBad=-4\nSelectFontName=x\n"
+       "Language=y\nPlaySongDemo=3\nFullScreen=5\nNoteBound=9\nSortMode=8\nUseOpenGL=2\n",
+       "[options]\r\nFramerate=120\r\nPlaymode=0\r\nAutostart=0\r\nWindowmode=0\r\nShowscore=0\r\n"
+       "Notedist=0\r\nJudgeLevel=0\r\nShowResult=0\r\nWindowWidth=256\r\nWavBufferSize=-1\r\n"
+       "KeyAction=0\r\nPlayspeed=4.000000\r\nSongSelect=0\r\nSearchAllDirectory=0\r\n"
+       "JudgeRangeGreat=1000\r\nJudgeRangeGood=\r\nJudgeRangeBad=\r\nSelectFontName=x\r\n"
+       "Language=y\r\nPlaySongDemo=0\r\nFullScreen=0\r\nNoteBound=1\r\nSortMode=0\r\n"
+       "UseOpenGL=2\r\n"},
+      {"names cut to 255 bytes", true, longName,
+       completeWritten.substr(0, completeWritten.find("SelectFontName=")) +
+           "SelectFontName=" + std::string(255, 'F') + "\r\nLanguage=" + std::string(255, 'L') +
+           completeWritten.substr(completeWritten.find("\r\nPlaySongDemo="))},
+  };
+  for (const Case& c : cases) {
+    std::remove((dir_ + "/config.ini").c_str());
+    if (c.present) Write("config.ini", c.input);
+    Load();
+    EXPECT_EQ(Read("config.ini"), c.written) << c.name;
+  }
 }
 
 TEST_F(OptionsTest, CompleteFileIsUpdatedInPlace) {
@@ -196,6 +325,40 @@ TEST_F(OptionsTest, KeyFileDefaultsAndReading) {
   EXPECT_EQ(keys_.R_KaP2, 190);
   EXPECT_EQ(keys_.L_KaP1, 68);
   EXPECT_EQ(GetPrivateProfileInt("KeyAssignment", "L_KaP1", 0, dir_ + "/keyconf.ini"), 68);
+}
+
+// The whole written keyconf.ini, byte for byte: keys found keep their place, the rest follow.
+TEST_F(OptionsTest, WrittenKeyBytes) {
+  const std::string defaults =
+      "[KeyAssignment]\r\nL_KaP1=68\r\nL_DongP1=70\r\nR_DongP1=74\r\nR_KaP1=75\r\n"
+      "L_KaP2=67\r\nL_DongP2=86\r\nR_DongP2=77\r\nR_KaP2=188\r\n";
+  struct Case {
+    const char* name;
+    const char* input;  // nullptr: no file
+    std::string written;
+  } cases[] = {
+      {"no file", nullptr, defaults},
+      {"some keys, any case", "[KeyAssignment]\nL_DongP1=32\nr_kap2=190\n",
+       "[KeyAssignment]\r\nL_DongP1=32\r\nR_KaP2=190\r\nL_KaP1=68\r\nR_DongP1=74\r\nR_KaP1=75\r\n"
+       "L_KaP2=67\r\nL_DongP2=86\r\nR_DongP2=77\r\n"},
+      {"every key and other lines",
+       "[KeyAssignment]\nL_KaP1=1\nL_DongP1=2\nR_DongP1=3\nR_KaP1=4\nL_KaP2=5\n"
+       "L_DongP2=6\nR_DongP2=7\nR_KaP2=8\n;note\n[Other]\nq=1\n",
+       "[KeyAssignment]\r\nL_KaP1=1\r\nL_DongP1=2\r\nR_DongP1=3\r\nR_KaP1=4\r\nL_KaP2=5\r\n"
+       "L_DongP2=6\r\nR_DongP2=7\r\nR_KaP2=8\r\n;note\r\n[Other]\r\nq=1\r\n"},
+      {"codes wrap to 16 bits, text reads 0, empty is absent",
+       "[KeyAssignment]\nL_KaP1=70000\nL_DongP1=-1\nR_DongP1=abc\nR_KaP1=\n",
+       "[KeyAssignment]\r\nL_KaP1=4464\r\nL_DongP1=65535\r\nR_DongP1=0\r\nR_KaP1=75\r\n"
+       "L_KaP2=67\r\nL_DongP2=86\r\nR_DongP2=77\r\nR_KaP2=188\r\n"},
+      {"no section", "garbage\x01\x02", "garbage\x01\x02\r\n" + defaults},
+  };
+  for (const Case& c : cases) {
+    Write("config.ini", kComplete);
+    std::remove((dir_ + "/keyconf.ini").c_str());
+    if (c.input) Write("keyconf.ini", c.input);
+    Load();
+    EXPECT_EQ(Read("keyconf.ini"), c.written) << c.name;
+  }
 }
 
 TEST_F(OptionsTest, SortModeAtExit) {

@@ -1,24 +1,27 @@
 // The --dump-chart command: its JSON shape, course options and failure output.
-#include "chart/chart_dump.h"
+#include "app/chart_dump.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <nlohmann/json.hpp>
 
 #include "chart_test_util.h"
+#include "platform/files.h"
 
 namespace kb::test {
 namespace {
 
 using nlohmann::json;
 
-int Dump(std::vector<std::string> args, std::string& out, std::string& err) {
+int Dump(std::vector<std::string> args, std::string& out, std::string& err,
+         const std::string& programDirectory = GetProgramDirectory()) {
   args.insert(args.begin(), {"korinbo", "--dump-chart"});
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  const int status = RunChartDump(static_cast<int>(argv.size()), argv.data());
+  const int status = RunChartDump(static_cast<int>(argv.size()), argv.data(), programDirectory);
   out = testing::internal::GetCapturedStdout();
   err = testing::internal::GetCapturedStderr();
   return status;
@@ -84,6 +87,21 @@ TEST(ChartDump, StableModeUsesTheSecondInitialScore) {
   EXPECT_EQ(json::parse(out)["players"][0]["scoreInit"], 500);
   ASSERT_EQ(Dump({path}, out, err), 0) << err;
   EXPECT_EQ(json::parse(out)["players"][0]["scoreInit"], 300);
+}
+
+// The dump reads the settings as start-up does: the title's texts come from the language file
+// config.ini names, not always from the Japanese one.
+TEST(ChartDump, TitleFollowsTheLanguageOfConfigIni) {
+  const std::string program = MakeTempFolder("dump_program");
+  WriteFile(program, "config.ini", "[options]\nLanguage=english\n");
+  std::filesystem::create_directories(program + "/lang");
+  WriteFile(program + "/lang", "english.ini",
+            "[language]\nAppName=Drum English\nLevelStar_f=*\nLevelStar_v=-\n");
+  WriteFile(program + "/lang", "japanese.ini", "[language]\nAppName=Japanese File\n");
+  const std::string path = WriteFile(MakeTempFolder("dump"), "song.kba", kChart);
+  std::string out, err;
+  ASSERT_EQ(Dump({path}, out, err, program), 0) << err;
+  EXPECT_EQ(json::parse(out)["windowTitle"], "Drum English >> \xE6\x9B\xB2 Level :******--");
 }
 
 TEST(ChartDump, FailuresGoToStandardError) {

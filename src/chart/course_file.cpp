@@ -1,11 +1,11 @@
-#include "select/course_file.h"
+#include "chart/course_file.h"
 
 #include <algorithm>
 
 #include "chart/chart_text.h"
+#include "chart/song_header.h"
 #include "platform/encoding.h"
 #include "platform/files.h"
-#include "select/song_header.h"
 
 namespace kb {
 

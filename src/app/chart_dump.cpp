@@ -1,19 +1,17 @@
-#include "chart/chart_dump.h"
+#include "app/chart_dump.h"
 
 #include <cstdio>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <string_view>
 
-#include "chart/chart_reader.h"
+#include "app/chart_loading.h"
+#include "app/startup.h"
+#include "chart/song_entry.h"
+#include "chart/song_header.h"
 #include "platform/encoding.h"
 #include "platform/fake/fake_platform.h"
-#include "platform/files.h"
 #include "play/player_state.h"
-#include "select/song_entry.h"
-#include "select/song_header.h"
-#include "settings/language.h"
-#include "settings/options.h"
 
 namespace kb {
 namespace {
@@ -233,23 +231,22 @@ std::string ChartDumpJson(const ChartSet& set, const std::array<PlayerState, kMa
   return doc.dump(2, ' ', false, json::error_handler_t::replace);
 }
 
-int RunChartDump(int argc, char** argv) {
+int RunChartDump(int argc, char** argv, const std::string& programDirectory) {
   DumpArgs args;
   if (!ParseArgs(argc, argv, args)) {
     std::fputs(kUsage, stderr);
     return 2;
   }
   FakePlatform platform;
-  const std::string programDirectory = GetProgramDirectory();
-  LanguageTexts texts;
-  LoadLanguage(programDirectory, "japanese", texts);
-  Options options;
-  options.SongSelect = 0;
+  // The settings files as start-up reads them: the title's texts follow Language=.
+  RunSettings settings;
+  settings.programDirectory = programDirectory;
+  LoadRunSettings(settings);
   ChartSet set;
   std::array<PlayerState, kMaxPlayers> players{};
   SongEntry song;
   CourseModeState course;
-  ChartReadContext ctx{platform, texts, options, set, players, song, course};
+  ChartReadContext ctx{platform, settings.texts, settings.options, set, players, song, course};
   ctx.playerCount = args.players;
   ctx.stableScoreMode = args.stable;
   ctx.pendingChartPath = args.path;

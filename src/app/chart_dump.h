@@ -6,15 +6,15 @@
 #include <string>
 
 #include "chart/chart.h"
+#include "chart/song_entry.h"
+#include "play/player_state.h"
 
 namespace kb {
 
-struct PlayerState;
-struct SongEntry;
-
-// argv as main's, argv[1] == "--dump-chart". Returns the process exit status: 0, 1 when the
-// chart could not be read, 2 for a bad command line.
-int RunChartDump(int argc, char** argv);
+// argv as main's, argv[1] == "--dump-chart"; the settings files are those of programDirectory.
+// Returns the process exit status: 0, 1 when the chart could not be read, 2 for a bad command
+// line.
+int RunChartDump(int argc, char** argv, const std::string& programDirectory);
 
 // The JSON document of a read (UTF-8 texts).
 std::string ChartDumpJson(const ChartSet& set, const std::array<PlayerState, kMaxPlayers>& players,

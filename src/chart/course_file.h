@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "select/song_entry.h"
+#include "chart/song_entry.h"
 
 namespace kb {
 

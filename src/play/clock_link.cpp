@@ -1,4 +1,4 @@
-#include "audio/clock_link.h"
+#include "play/clock_link.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "select/song_header.h"
+#include "chart/song_header.h"
 
 #include <algorithm>
 #include <string>

@@ -1,15 +1,17 @@
 // The song list's header scan of charts and course files, and the course-file song table.
+#include "chart/song_header.h"
+
 #include <gtest/gtest.h>
 
+#include "chart/course_file.h"
 #include "chart_test_util.h"
 #include "platform/files.h"
-#include "select/course_file.h"
-#include "select/song_header.h"
 
 namespace kb::test {
 namespace {
 
-SongEntry Scan(std::string_view text, uint16_t kind = kEntryChart, std::string_view name = "s.kba") {
+SongEntry Scan(std::string_view text, uint16_t kind = kEntryChart,
+               std::string_view name = "s.kba") {
   SongEntry entry;
   entry.kind = kind;
   entry.path = WriteFile(MakeTempFolder("scan"), name, text);
@@ -19,9 +21,9 @@ SongEntry Scan(std::string_view text, uint16_t kind = kEntryChart, std::string_v
 
 TEST(SongHeader, CourseRecognition) {
   const std::pair<const char*, int> cases[] = {
-      {"Hard", 2}, {"HARD", 2}, {"xHy", 2},  // any upper-case H
-      {"4", 4},    {"0", 0},    {"Edit", 4},  {"easy", 0}, {"Oni", 3}, {"tower", 5},
-      {"9", -1},   {"", -1},    {"normal", 1}, {"3 Easy", 3},  // a number first wins
+      {"Hard", 2},  {"HARD", 2}, {"xHy", 2},  // any upper-case H
+      {"4", 4},     {"0", 0},    {"Edit", 4}, {"easy", 0},   {"Oni", 3},
+      {"tower", 5}, {"9", -1},   {"", -1},    {"normal", 1}, {"3 Easy", 3},  // a number first wins
   };
   for (const auto& [value, course] : cases) EXPECT_EQ(RecognizeCourseValue(value), course) << value;
 }
@@ -85,8 +87,8 @@ TEST(SongHeader, MusicFileVolumeDemoAndSide) {
   const SongEntry e = Scan("SONGVOL:80\nDEMOSTART:12.3456\n");
   EXPECT_EQ(e.songVolume, 80);
   EXPECT_EQ(e.demoStart, 12345u);
-  const std::pair<const char*, uint16_t> sides[] = {{"Normal", 1}, {"EX", 2},  {"Extra", 2},
-                                                    {"Both", 3},   {"2", 2},   {"normal", 1},
+  const std::pair<const char*, uint16_t> sides[] = {{"Normal", 1},  {"EX", 2}, {"Extra", 2},
+                                                    {"Both", 3},    {"2", 2},  {"normal", 1},
                                                     {"1 Extra", 1}, {"zzz", 3}};
   for (const auto& [value, side] : sides) {
     EXPECT_EQ(Scan(std::string("SIDE:") + value + "\n").side, side) << value;
@@ -106,7 +108,7 @@ TEST(CourseFile, SongPathsUnderTheProgramDirectory) {
   EXPECT_EQ(entry.songCount, 3);
   EXPECT_EQ(entry.firstCourse, 2u);
   EXPECT_EQ(table.paths, (std::vector<std::string>{"/prog/Genre/Song/song.kba",
-                                                  "/prog/Genre/Other/b.kba", "/prog/noext"}));
+                                                   "/prog/Genre/Other/b.kba", "/prog/noext"}));
   SongEntry wrong;
   wrong.kind = kEntryCourseFile;
   wrong.path = WriteFile(folder, "c.KBC", "SONG:a.kba\n");

@@ -1,0 +1,234 @@
+#include "app/chart_loading.h"
+
+#include <algorithm>
+
+#include "chart/chart_reader.h"
+#include "chart/chart_text.h"
+#include "chart/course_file.h"
+#include "chart/song_header.h"
+#include "platform/encoding.h"
+#include "platform/files.h"
+#include "platform/platform.h"
+#include "play/high_score.h"
+#include "play/score_parameters.h"
+#include "play/score_rules.h"
+#include "settings/language.h"
+#include "settings/options.h"
+
+namespace kb {
+namespace {
+
+// "Give a chart (.kba or .kbf)" in the system's own words.
+constexpr std::string_view kWrongExtensionText =
+    "\x95\x88\x96\xca\x83\x66\x81\x5b\x83\x5e\x81\x69"
+    ".kba"
+    "\x82\xdc\x82\xbd\x82\xcd"
+    ".kbf"
+    "\x8c\x60\x8e\xae\x81\x6a\x82\xf0\x8e\x77\x92\xe8\x82\xb5\x82\xc4\x82\xad\x82\xbe\x82\xb3"
+    "\x82\xa2";
+constexpr uint64_t kChartFileLimit = 64ull << 20;
+// A course file naming course files in turn is followed this many times at most.
+constexpr int kCourseFileDepth = 4;
+
+std::string Extension(const std::string& path) {
+  return path.size() >= 4 ? path.substr(path.size() - 4) : path;
+}
+
+std::string LevelMarks(const LanguageTexts& texts, const std::array<Chart, 2>& charts,
+                       int playerCount) {
+  static constexpr uint16_t kMaxLevel[6] = {5, 7, 8, 10, 10, 10};
+  const Chart& first = charts[0];
+  std::string marks = " Level :";
+  if (playerCount == 2) {
+    marks += texts.LevelStar_f + "x" + std::to_string(first.level) + "/" +
+             std::to_string(charts[1].level);
+    return marks;
+  }
+  const uint16_t max = first.course <= 5 ? kMaxLevel[first.course] : 10;
+  if (first.level > max) return marks + texts.LevelStar_f + "x" + std::to_string(first.level);
+  for (int i = 0; i < first.level; ++i) marks += texts.LevelStar_f;
+  for (int i = first.level; i < max; ++i) marks += texts.LevelStar_v;
+  return marks;
+}
+
+std::string ChartWindowTitle(const LanguageTexts& texts, const ChartSet& set) {
+  const Chart& first = set.charts[0];
+  std::string title = texts.AppName + " >> " + first.title;
+  if (first.subtitleShown && !first.subtitle.empty()) title += " " + first.subtitle;
+  return title + LevelMarks(texts, set.charts, set.playerCount);
+}
+
+void ResetPlayerHeader(PlayerState& player) {
+  player.scoreMode = 1;
+  player.chartScoreInit = 0;
+  player.chartScoreDiff = 0;
+  player.chartScoreInit2 = 0;
+  player.scoreInit = 0;
+  player.scoreDiff = 0;
+  player.scoreDiffExplicitZero = false;
+  player.stats = {};
+}
+
+// The header's score, gauge and life values and the course statistics become the player's.
+void ApplyPlayerValues(ChartReadContext& ctx, int p, const PlayerChartValues& values) {
+  const HeaderValues& h = values.header;
+  PlayerState& player = ctx.players[p];
+  player.scoreMode = h.scoreMode;
+  player.chartScoreInit = h.scoreInit;
+  player.scoreInit = h.scoreInit;
+  player.chartScoreDiff = h.scoreDiff;
+  player.scoreDiff = h.scoreDiff;
+  player.chartScoreInit2 = h.scoreInit2;
+  player.scoreDiffExplicitZero = h.scoreDiffExplicitZero;
+  if (h.lifeSeen) player.lifeCount = h.lifeCount;
+  player.stats = values.stats;
+  const Chart& chart = ctx.set.charts[p];
+  SetGaugeConstants(player, chart.course, chart.level, h.total);
+  player.gaugeMarks = GaugeMarks(ctx.gaugeLength, ctx.gaugeMargin, player.clearFraction);
+}
+
+// Picks the path: the current song of a course file, the pending path, the select screen or
+// the open-file dialog. Empty when nothing was chosen.
+std::string ChoosePath(ChartReadContext& ctx, bool& passedAsPath) {
+  passedAsPath = false;
+  CourseModeState& course = ctx.course;
+  if (course.courseMode) {
+    const auto index = static_cast<size_t>(std::max<int16_t>(0, course.courseSongIndex));
+    return index < course.songs.paths.size() ? course.songs.paths[index] : std::string();
+  }
+  std::string path;
+  if (!ctx.pendingChartPath.empty()) {
+    path.swap(ctx.pendingChartPath);
+    passedAsPath = true;
+  } else if (ctx.options.SongSelect != 0) {
+    if (ctx.selectSong) path = ctx.selectSong(ctx);
+  } else if (!ctx.platform.OpenFileDialog(path)) {
+    path.clear();
+  }
+  if (path.size() >= 2 && path.front() == '"' && path.back() == '"') {
+    path = path.substr(1, path.size() - 2);
+  }
+  return path;
+}
+
+// Starts a course file: its header, song list and LIFE: value; false when it can't be read.
+bool StartCourseFile(ChartReadContext& ctx, const std::string& path) {
+  SongEntry entry;
+  entry.kind = kEntryCourseFile;
+  entry.path = path;
+  CourseSongTable table;
+  if (ReadCourseFile(entry, ctx.programDirectory, table) != 0) return false;
+  ReadHighScore(entry);
+  ctx.stageSong = entry;
+  ctx.course.courseMode = true;
+  ctx.course.courseSongIndex = 0;
+  ctx.course.courseSongCount = static_cast<int16_t>(std::min<size_t>(table.paths.size(), 32767));
+  ctx.course.courseFilePath = path;
+  ctx.course.songs = std::move(table);
+  return true;
+}
+
+void ReadCourseLife(ChartReadContext& ctx) {
+  ctx.players[0].lifeCount = 0;
+  const auto bytes = ReadWholeFile(ctx.course.courseFilePath, kChartFileLimit);
+  if (bytes) {
+    for (const ChartLine& line : SplitChartLines(*bytes).lines) {
+      if (line.text.starts_with("LIFE:")) {
+        ctx.players[0].lifeCount =
+            static_cast<uint16_t>(ScanUnsigned(line.text.substr(5)).value_or(0));
+        break;
+      }
+    }
+  }
+  for (int p = 0; p < kMaxPlayers; ++p) {
+    PlayerState& player = ctx.players[p];
+    if (player.lifeCount == 0 && player.gaugeMode == 0) player.gaugeMode = 2;
+  }
+}
+
+// Chooses the players' courses from the file's first course when the stage asks for it.
+void ChooseCourses(ChartReadContext& ctx, const SongEntry& scanned, bool passedAsPath) {
+  auto setBoth = [&](uint32_t course) {
+    for (Chart& chart : ctx.set.charts) chart.course = static_cast<uint16_t>(course);
+  };
+  if ((passedAsPath || ctx.options.SongSelect == 0) && ctx.stageMode == 0) {
+    setBoth(scanned.firstCourse);
+  }
+  // A course file plays the course it names.
+  if (ctx.course.courseMode && ctx.stageSong.firstCourse <= 5) setBoth(ctx.stageSong.firstCourse);
+}
+
+int ReadChosenFile(ChartReadContext& ctx, const std::string& path, std::string_view bytes,
+                   bool passedAsPath) {
+  ChartSet& set = ctx.set;
+  const ChartText text = SplitChartLines(bytes, kChartLineBytes);
+  SongEntry scanned;
+  scanned.kind = kEntryChart;
+  scanned.path = path;
+  ScanSongHeaderLines(scanned, text);
+  if (!ctx.course.courseMode) {
+    ReadHighScore(scanned);
+    ctx.stageSong = scanned;
+  }
+  ChooseCourses(ctx, scanned, passedAsPath);
+
+  ChartReadInputs inputs;
+  inputs.playerCount = ctx.playerCount;
+  inputs.courseFileActive = ctx.course.courseMode;
+  inputs.dancerLoopBeats = ctx.dancerLoopBeats;
+  inputs.notesStripHas13 = ctx.notesStripHas13;
+  std::array<PlayerChartValues, kMaxPlayers> values;
+  ReadChartCourses(set, path, text, scanned.playStyles, inputs, values);
+  const int players = set.playerCount;
+  for (int p = 0; p < players; ++p) ApplyPlayerValues(ctx, p, values[p]);
+  set.windowTitle = ChartWindowTitle(ctx.texts, set);
+  ctx.platform.SetWindowTitle(set.windowTitle);
+  const bool courseContinues = ctx.course.courseMode && ctx.course.courseSongIndex > 0;
+  for (int p = 0; p < players; ++p) {
+    ComputeScoreParameters(set, p, ctx.players[p], ctx.stableScoreMode, courseContinues);
+    for (int t = 0; t < kMaxTracks; ++t) {
+      ctx.players[p].noteCursor[t] = set.charts[p].firstNote[t];
+      set.barLineCursor[p][t] = 0;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+int readChart(ChartReadContext& ctx) {
+  freeChart(ctx.set);
+  for (PlayerState& player : ctx.players) {
+    ResetPlayerHeader(player);
+    // A course file's LIFE: lasts for all its songs; a single chart states its own.
+    if (!ctx.course.courseMode) player.lifeCount = 0;
+  }
+  for (int depth = 0; depth <= kCourseFileDepth; ++depth) {
+    const bool courseSongPicked = ctx.course.courseMode;
+    if (courseSongPicked && ctx.course.courseSongIndex == 0) ReadCourseLife(ctx);
+    bool passedAsPath = false;
+    const std::string path = ChoosePath(ctx, passedAsPath);
+    if (path.empty()) return -1;
+    const std::string extension = Extension(path);
+    if (extension == ".kbc") {
+      if (!StartCourseFile(ctx, path)) return -1;
+      continue;
+    }
+    if (extension != ".kba" && extension != ".kbf") {
+      ctx.platform.ShowMessageBox(kWrongExtensionText, Utf8ToCp932(path));
+      return -1;
+    }
+    const auto bytes = ReadWholeFile(path, kChartFileLimit);
+    if (!bytes) return -1;
+    return ReadChosenFile(ctx, path, *bytes, passedAsPath);
+  }
+  return -1;
+}
+
+int ReadChartText(ChartReadContext& ctx, const std::string& path, std::string_view fileBytes) {
+  freeChart(ctx.set);
+  for (PlayerState& player : ctx.players) ResetPlayerHeader(player);
+  return ReadChosenFile(ctx, path, fileBytes, true);
+}
+
+}  // namespace kb

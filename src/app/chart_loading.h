@@ -1,0 +1,77 @@
+// The stage's chart loading: which file to read (a course file's song, the pending path, the
+// select screen or the file dialog), the course file's songs and life, the high scores, the
+// window title, and the players' header values and score parameters.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "chart/chart.h"
+#include "chart/course_file.h"
+#include "chart/song_entry.h"
+#include "play/player_state.h"
+
+namespace kb {
+
+class Platform;
+struct LanguageTexts;
+struct Options;
+
+// Course-file play state. Lifetime: the run (a course runs over several stages).
+struct CourseModeState {
+  bool courseMode = false;
+  int16_t courseSongIndex = 0;
+  int16_t courseSongCount = 0;
+  std::string courseFilePath;
+  CourseSongTable songs;
+};
+
+struct ChartReadContext {
+  ChartReadContext(Platform& platform_, const LanguageTexts& texts_, const Options& options_,
+                   ChartSet& set_, std::array<PlayerState, kMaxPlayers>& players_,
+                   SongEntry& stageSong_, CourseModeState& course_)
+      : platform(platform_),
+        texts(texts_),
+        options(options_),
+        set(set_),
+        players(players_),
+        stageSong(stageSong_),
+        course(course_) {}
+
+  Platform& platform;
+  const LanguageTexts& texts;
+  const Options& options;
+  ChartSet& set;
+  std::array<PlayerState, kMaxPlayers>& players;
+  SongEntry& stageSong;  // the stage's song record (header scan + high scores)
+  CourseModeState& course;
+
+  int playerCount = 1;           // 1 or 2
+  int stageMode = 0;             // 0 open the pending path; odd: reload; 2: back to select
+  bool stableScoreMode = false;  // F6: every note worth the same
+  std::string pendingChartPath;  // consumed by the read
+  std::string programDirectory;  // SONG: paths are relative to it
+  // The select screen: returns the chosen path ("" when none) and may set the players'
+  // courses. Unset: no select screen is available.
+  std::function<std::string(ChartReadContext&)> selectSong;
+
+  // Values the skin provides (the defaults are the skin files' own defaults).
+  int32_t gaugeLength = 256;     // the norma gauge's length in pixels (NormaGaugeWidth)
+  int32_t gaugeMargin = 16;      // the width of one gauge unit (NormaGaugeUnitWidth)
+  int32_t dancerLoopBeats = 2;   // the length in beats of the dancers' loop (DancerLoopBeats)
+  bool notesStripHas13 = false;  // the "notes" strip holds 13 pictures: potatoes look like rolls
+};
+
+// Chooses the chart (path, course file, select screen or dialog) and reads every player's
+// course into context.set and context.players. 0 on success, -1 when no chart was chosen,
+// its extension is wrong or it cannot be opened.
+int readChart(ChartReadContext& context);
+
+// Reads a chart as readChart does once the file is chosen, from bytes already read; path names
+// the chart (folder, extension, high-score file). For tools and benchmarks.
+int ReadChartText(ChartReadContext& context, const std::string& path, std::string_view fileBytes);
+
+}  // namespace kb
