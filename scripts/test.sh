@@ -5,7 +5,7 @@ set -eu
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build-test"
 "$root/scripts/install-deps.sh" --tests
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DKB_SANITIZE=ON -DKB_WINDOW_TESTS=ON \
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DKB_SANITIZE=ON -DKB_WINDOW_TESTS=ON -DKB_WERROR=ON \
   > /dev/null
 cmake --build "$build" -j"$(nproc)"
 
