@@ -32,7 +32,7 @@ SearchPaths SearchPathsOf(const GameState& game) {
 // Player 1's last timed note of track 0, 0 when the course has none.
 int32_t LastNoteTime(const ChartSet& set) {
   const Chart& chart = set.charts[0];
-  if (chart.lastNote[0] == 65535) return 0;
+  if (chart.lastNote[0] == kNoLastNote) return 0;
   const size_t index = static_cast<size_t>(chart.firstNote[0]) + chart.lastNote[0];
   return index < set.noteTable.size() ? set.noteTable[index].timeMs : 0;
 }

@@ -143,7 +143,7 @@ int OpenMusicDevice(Platform& platform, AudioState& audio) {
   return 0;
 }
 
-// Step 5 of the loader: the song into the music buffer, then the music device.
+// Once the song is decoded: the song into the music buffer, then the music device.
 int LoadWholeSong(Platform& platform, AudioState& audio, const AudioInputs& in) {
   PcmSound& music = audio.music;
   releaseSound(audio.waveOut, audio.heap, music, audio.musicDevice);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "audio/messages.h"
+#include "platform/bytes.h"
 #include "platform/encoding.h"
 #include "platform/files.h"
 #include "platform/platform.h"
@@ -18,16 +19,6 @@ constexpr uint16_t kFormatExtensible = 0xFFFE;
 constexpr uint8_t kPcmGuidTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
                                       0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 
-// Little-endian reads that see bytes past the end of the image as 0.
-uint32_t U16(std::span<const uint8_t> f, uint64_t at) {
-  uint32_t v = 0;
-  for (int i = 0; i < 2; ++i)
-    if (at + i < f.size()) v |= uint32_t{f[at + i]} << (8 * i);
-  return v;
-}
-uint32_t U32(std::span<const uint8_t> f, uint64_t at) {
-  return U16(f, at) | (U16(f, at + 2) << 16);
-}
 bool Tag(std::span<const uint8_t> f, uint64_t at, const char* tag) {
   return at + 4 <= f.size() && std::memcmp(f.data() + at, tag, 4) == 0;
 }
@@ -40,11 +31,11 @@ WavLayout ParseWav(std::span<const uint8_t> file, double factor) {
     w.code = kWavNotWave;
     return w;
   }
-  const uint64_t fmtSize = U32(file, 16);
+  const uint64_t fmtSize = ReadLe32(file, 16);
   // The format record takes at most the 18 bytes of its classic form from the chunk body.
   auto field = [&](uint64_t off, int bytes) -> uint32_t {
     if (off + bytes > std::min<uint64_t>(fmtSize, 18)) return 0;
-    return bytes == 2 ? U16(file, 20 + off) : U32(file, 20 + off);
+    return bytes == 2 ? ReadLe16(file, 20 + off) : ReadLe32(file, 20 + off);
   };
   PcmFormat& f = w.format;
   f.formatTag = static_cast<uint16_t>(field(0, 2));
@@ -53,7 +44,7 @@ WavLayout ParseWav(std::span<const uint8_t> file, double factor) {
   f.avgBytesPerSec = field(8, 4);
   f.blockAlign = static_cast<uint16_t>(field(12, 2));
   f.bitsPerSample = static_cast<uint16_t>(field(14, 2));
-  if (f.formatTag == kFormatExtensible && fmtSize >= 40 && U16(file, 20 + 24) == 1 &&
+  if (f.formatTag == kFormatExtensible && fmtSize >= 40 && ReadLe16(file, 20 + 24) == 1 &&
       20 + 40 <= file.size() && std::memcmp(file.data() + 20 + 26, kPcmGuidTail, 14) == 0) {
     f.formatTag = kWaveFormatPcm;  // extensible with a PCM sub-format
   }
@@ -71,13 +62,13 @@ WavLayout ParseWav(std::span<const uint8_t> file, double factor) {
     f.avgBytesPerSec = RateForSpeed(static_cast<double>(f.samplesPerSec) * f.blockAlign, 1.0);
   }
   uint64_t chunk = 20 + fmtSize;
-  if (Tag(file, chunk, "fact")) chunk += 8 + uint64_t{U32(file, chunk + 4)};
+  if (Tag(file, chunk, "fact")) chunk += 8 + uint64_t{ReadLe32(file, chunk + 4)};
   if (!Tag(file, chunk, "data")) {
     w.code = kWavUnsupported;
     return w;
   }
   w.dataOffset = std::min<uint64_t>(chunk + 8, file.size());
-  w.dataLength = std::min<uint64_t>(U32(file, chunk + 4), file.size() - w.dataOffset);
+  w.dataLength = std::min<uint64_t>(ReadLe32(file, chunk + 4), file.size() - w.dataOffset);
   return w;
 }
 

@@ -14,6 +14,8 @@ constexpr int kMaxPlayers = 2;
 constexpr int kMaxTracks = 3;  // 0 Normal, 1 Expert, 2 Master
 // Counts and indexes are u16: the note table never holds more entries than this.
 constexpr size_t kNoteTableLimit = 65535;
+// lastNote of a track that holds no real note.
+constexpr uint16_t kNoLastNote = 65535;
 
 // Drum game type: the chart digit minus one. Panel and keyed game types store a lane 0..15.
 enum NoteKind : uint16_t {
@@ -130,7 +132,7 @@ struct Chart {
   uint16_t seVolume = 100;
   std::array<uint16_t, kMaxTracks> noteCount{};  // entries in the note table, at least 3
   std::array<uint16_t, kMaxTracks> firstNote{};
-  std::array<uint16_t, kMaxTracks> lastNote{};  // real entries - 1; 65535 when none
+  std::array<uint16_t, kMaxTracks> lastNote{};  // real entries - 1; kNoLastNote when none
   uint16_t tempoCount = 0;
   uint16_t measureCount = 0;
   uint16_t measureChangeCount = 0;

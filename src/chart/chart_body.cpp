@@ -16,14 +16,8 @@ constexpr int32_t kMeasureLimit = 65535;     // measure indexes are u16
 constexpr size_t kRecordLimit = 65535;       // per-player arrays: u16 counts
 constexpr size_t kTrackRecordLimit = 21845;  // per-track arrays: three ranges share u16 indexes
 
-bool Starts(std::string_view text, std::string_view word) {
-  return text.substr(0, word.size()) == word;
-}
-bool IsDigit(char c) {
-  return c >= '0' && c <= '9';
-}
 bool IsHexDigit(char c) {
-  return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+  return IsAsciiDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 int32_t ClampTime(int64_t t) {
   return static_cast<int32_t>(std::clamp<int64_t>(t, 0, INT32_MAX));
@@ -55,7 +49,7 @@ void BodyReader::Line(std::string_view raw) {
   const signed char d = line.size() > 1 ? static_cast<signed char>(line[1]) : 0;
   if (!config_.kbf) {
     const bool ignored =
-        (c < '0' || d >= ':') && (c == '#' ? IsDigit(static_cast<char>(d)) : c != ',');
+        (c < '0' || d >= ':') && (c == '#' ? IsAsciiDigit(static_cast<char>(d)) : c != ',');
     if (ignored && !(hex && IsHexDigit(line[0]))) return;
   }
   if (line[0] == '#') {
@@ -64,7 +58,7 @@ void BodyReader::Line(std::string_view raw) {
   }
   // Without #BRANCHEND, a later track that has read more measures than the first one ends
   // the section at its next note line.
-  if (IsDigit(line[0]) && inSection_ && scope_ != 255 && trackCommands_ >= 2 &&
+  if (IsAsciiDigit(line[0]) && inSection_ && scope_ != kAllTracks && trackCommands_ >= 2 &&
       trackMeasures_ > firstTrackMeasures_) {
     EndSection(false);
   }
@@ -73,46 +67,46 @@ void BodyReader::Line(std::string_view raw) {
 
 void BodyReader::Command(std::string_view line) {
   if (config_.kbf) {
-    if (Starts(line, "#BPMCHANGE")) TempoCommand(line.substr(10));
+    if (line.starts_with("#BPMCHANGE")) TempoCommand(line.substr(10));
     return;
   }
-  if (Starts(line, "#BPMCHANGE")) {
+  if (line.starts_with("#BPMCHANGE")) {
     TempoCommand(line.substr(10));
-  } else if (Starts(line, "#MEASURE")) {
+  } else if (line.starts_with("#MEASURE")) {
     MeasureCommand(line.substr(8));
-  } else if (Starts(line, "#SCROLL")) {
+  } else if (line.starts_with("#SCROLL")) {
     ScrollCommand(line.substr(7));
-  } else if (Starts(line, "#GOGOSTART")) {
+  } else if (line.starts_with("#GOGOSTART")) {
     GogoStartCommand();
-  } else if (Starts(line, "#GOGOEND")) {
+  } else if (line.starts_with("#GOGOEND")) {
     GogoEndCommand();
-  } else if (Starts(line, "#DELAY")) {
+  } else if (line.starts_with("#DELAY")) {
     DelayCommand(line.substr(6));
-  } else if (Starts(line, "#BARLINEON") || Starts(line, "#BARLINEOFF")) {
-    const int visible = Starts(line, "#BARLINEON") ? 1 : 0;
+  } else if (line.starts_with("#BARLINEON") || line.starts_with("#BARLINEOFF")) {
+    const int visible = line.starts_with("#BARLINEON") ? 1 : 0;
     for (int t = ScopeBegin(); t < ScopeEnd(); ++t) {
       auto& list = out_.tracks[t].barLines;
       if (Room(list, kTrackRecordLimit - 1)) {
         list.push_back({static_cast<uint16_t>(m_), visible});
       }
     }
-  } else if (Starts(line, "#SECTION")) {
+  } else if (line.starts_with("#SECTION")) {
     if (Room(out_.sectionMeasures, kRecordLimit - 1)) out_.sectionMeasures.push_back(m_);
-  } else if (Starts(line, "#LEVELHOLD")) {
+  } else if (line.starts_with("#LEVELHOLD")) {
     for (int t = ScopeBegin(); t < ScopeEnd(); ++t) {
       auto& list = out_.tracks[t].holds;
       if (Room(list, kTrackRecordLimit)) list.push_back({static_cast<uint16_t>(m_), 0});
       work_[t].hasLevelHold = true;
     }
-  } else if (Starts(line, "#BRANCHSTART")) {
+  } else if (line.starts_with("#BRANCHSTART")) {
     BranchStartCommand(line.substr(12));
-  } else if (Starts(line, "#BRANCHEND")) {
-    if (scope_ != 255) EndSection(true);
-  } else if (Starts(line, "#N")) {
+  } else if (line.starts_with("#BRANCHEND")) {
+    if (scope_ != kAllTracks) EndSection(true);
+  } else if (line.starts_with("#N")) {
     TrackCommand(0);
-  } else if (Starts(line, "#E") && !Starts(line, "#END")) {
+  } else if (line.starts_with("#E") && !line.starts_with("#END")) {
     TrackCommand(1);
-  } else if (Starts(line, "#M")) {
+  } else if (line.starts_with("#M")) {
     TrackCommand(2);
   }
 }
@@ -167,7 +161,8 @@ void BodyReader::ScrollCommand(std::string_view arg) {
   if (!factor) return;
   for (int t = ScopeBegin(); t < ScopeEnd(); ++t) {
     auto& list = out_.tracks[t].scrolls;
-    if (Room(list, kTrackRecordLimit - 1)) list.push_back({1, *factor, m_, positions_ == 0});
+    if (Room(list, kTrackRecordLimit - 1))
+      list.push_back({kTimePending, *factor, m_, positions_ == 0});
   }
   AppendToMeasure("S");
 }
@@ -185,7 +180,7 @@ void BodyReader::GogoStartCommand() {
       spans.resize(w.gogoIndex + 1);
     }
     GogoSpan& span = spans[w.gogoIndex];
-    span.startMs = 1;
+    span.startMs = kTimePending;
     span.startMeasure = m_;
     span.startAtMeasureStart = positions_ == 0;
     w.gogoOpen = true;
@@ -200,7 +195,7 @@ void BodyReader::GogoEndCommand() {
     auto& spans = out_.tracks[t].gogos;
     if (!w.gogoOpen || w.gogoIndex >= spans.size()) continue;
     GogoSpan& span = spans[w.gogoIndex];
-    span.endMs = 1;
+    span.endMs = kTimePending;
     span.endMeasure = m_;
     span.endAtMeasureStart = positions_ == 0;
     ++w.gogoIndex;
@@ -234,12 +229,12 @@ void BodyReader::NoteCharacters(std::string_view line) {
       static constexpr const char* kBits[16] = {"0000", "0001", "0010", "0011", "0100", "0101",
                                                 "0110", "0111", "1000", "1001", "1010", "1011",
                                                 "1100", "1101", "1110", "1111"};
-      const int value = IsDigit(c) ? c - '0' : (c | 0x20) - 'a' + 10;
+      const int value = IsAsciiDigit(c) ? c - '0' : (c | 0x20) - 'a' + 10;
       if (text_.size() + 4 <= kMeasureTextBytes) {
         text_ += kBits[value];
         ++positions_;
       }
-    } else if (!hex && IsDigit(c)) {
+    } else if (!hex && IsAsciiDigit(c)) {
       if (text_.size() < kMeasureTextBytes) {
         text_.push_back(c);
         ++positions_;
@@ -261,7 +256,7 @@ void BodyReader::RecountPositions() {
   const bool hex = config_.gameType == 1 || config_.gameType == 2;
   int32_t count = 0;
   for (char c : text_) {
-    if (hex ? (c == '0' || c == '1') : IsDigit(c)) ++count;
+    if (hex ? (c == '0' || c == '1') : IsAsciiDigit(c)) ++count;
   }
   positions_ = hex ? count / 4 : count;
 }
@@ -360,7 +355,7 @@ void BodyReader::MeasureEnd() {
     const TempoChange& t = out_.tempo[LookupTempo(measure - 1, 1, 0)];
     SetMeasureStart(measure, MeasureStart(t, measure, 0));
   }
-  if (scope_ != 255) ++trackMeasures_;
+  if (scope_ != kAllTracks) ++trackMeasures_;
   ++m_;
   out_.measureCount = std::max(out_.measureCount, m_);
   PlaceMeasure(measure, n);
@@ -400,13 +395,13 @@ void BodyReader::PlaceMeasure(int32_t measure, int32_t n) {
   const std::string text = text_;
   for (size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
-    const int32_t v = PositionTime(measure, p, n, IsDigit(c));
+    const int32_t v = PositionTime(measure, p, n, IsAsciiDigit(c));
     out_.lastV = v;
     if (hex && (c == '0' || c == '1')) {
       PanelPosition(std::string_view(text).substr(i, 16), v);
       ++p;
       i += 15;
-    } else if (IsDigit(c)) {
+    } else if (IsAsciiDigit(c)) {
       if (config_.kbf) {
         const int32_t step = TruncToI32(60000 / currentBpm_ * 4 / 16);
         KbfDigit(c, v, std::max(0, v - step));
@@ -447,7 +442,7 @@ void BodyReader::PlaceMarker(char marker, int32_t measure, int32_t p, int32_t n,
       for (int t = ScopeBegin(); t < ScopeEnd(); ++t) {
         auto& list = out_.tracks[t].scrolls;
         size_t& cursor = work_[t].scrollCursor;
-        while (cursor < list.size() && list[cursor].timeMs != 1) ++cursor;
+        while (cursor < list.size() && list[cursor].timeMs != kTimePending) ++cursor;
         if (cursor < list.size()) list[cursor].timeMs = v == 5 ? 0 : v;
       }
       break;
@@ -455,14 +450,15 @@ void BodyReader::PlaceMarker(char marker, int32_t measure, int32_t p, int32_t n,
       for (int t = ScopeBegin(); t < ScopeEnd(); ++t) {
         auto& spans = out_.tracks[t].gogos;
         TrackWork& w = work_[t];
-        while (w.gogoStartCursor < spans.size() && spans[w.gogoStartCursor].startMs != 1) {
+        while (w.gogoStartCursor < spans.size() &&
+               spans[w.gogoStartCursor].startMs != kTimePending) {
           ++w.gogoStartCursor;
         }
         const size_t k = w.gogoStartCursor;
         if (k < spans.size()) {
           spans[k].startMs = v;
           for (size_t j = EndCursor(t); j < k; ++j) {
-            if (spans[j].endMs < 2) spans[j].endMs = v - 100;
+            if (spans[j].endMs <= kTimePending) spans[j].endMs = v - 100;
           }
         }
         w.gogoOpen = true;
@@ -472,8 +468,9 @@ void BodyReader::PlaceMarker(char marker, int32_t measure, int32_t p, int32_t n,
       for (int t = ScopeBegin(); t < ScopeEnd(); ++t) {
         auto& spans = out_.tracks[t].gogos;
         for (size_t k = EndCursor(t); k < spans.size(); ++k) {
-          if (spans[k].endMs != 1) continue;
-          spans[k].endMs = v == 1 ? 2 : v;
+          if (spans[k].endMs != kTimePending) continue;
+          // A real time equal to the marker is moved off it.
+          spans[k].endMs = v == kTimePending ? kTimePending + 1 : v;
           break;
         }
         work_[t].gogoOpen = false;
@@ -500,7 +497,7 @@ void BodyReader::PlaceMarker(char marker, int32_t measure, int32_t p, int32_t n,
 }
 
 void BodyReader::Finish() {
-  if (scope_ != 255) EndSection(false);
+  if (scope_ != kAllTracks) EndSection(false);
   for (int t = 0; t < config_.trackCount; ++t) {
     if (work_[t].rollOpen) EndRoll(t, out_.lastV, false);
   }

@@ -13,6 +13,12 @@
 
 namespace kb {
 
+// The scope of commands outside a branch's #N / #E / #M: every track.
+constexpr int kAllTracks = 255;
+// The time of a scroll change or gogo edge placed in a measure before the measure's timing is
+// worked out; the timing pass then gives it its real time.
+constexpr int32_t kTimePending = 1;
+
 struct BodyConfig {
   uint16_t gameType = 0;  // 0 drum, 1 panel, 2 keyed
   bool kbf = false;       // fixed-grid chart: 16 digits per measure
@@ -66,7 +72,7 @@ class BodyReader {
     bool gogoOpen = false;
     size_t gogoIndex = 0;
     size_t scrollCursor = 0;
-    // Spans before these never again have a pending start (1), or an end below 2.
+    // Spans before these never again have a pending start, or an end still unset or pending.
     size_t gogoStartCursor = 0;
     size_t gogoEndCursor = 0;
     uint16_t runLength = 0;
@@ -75,9 +81,9 @@ class BodyReader {
     bool hasLevelHold = false;
   };
 
-  bool FirstTrack() const { return scope_ == 255 || trackCommands_ <= 1; }
-  int ScopeBegin() const { return scope_ == 255 ? 0 : scope_; }
-  int ScopeEnd() const { return scope_ == 255 ? config_.trackCount : scope_ + 1; }
+  bool FirstTrack() const { return scope_ == kAllTracks || trackCommands_ <= 1; }
+  int ScopeBegin() const { return scope_ == kAllTracks ? 0 : scope_; }
+  int ScopeEnd() const { return scope_ == kAllTracks ? config_.trackCount : scope_ + 1; }
   void Command(std::string_view line);
   void TempoCommand(std::string_view arg);
   void MeasureCommand(std::string_view arg);
@@ -129,7 +135,7 @@ class BodyReader {
   int64_t delaySinceTempo_ = 0;
   int64_t delayInMeasure_ = 0;
   size_t delayPlaced_ = 0;
-  int scope_ = 255;
+  int scope_ = kAllTracks;
   bool parseGogo_ = false;
   size_t balloonNext_ = 0;
   double currentBpm_ = 120.0;

@@ -28,7 +28,7 @@ void ReadThresholds(std::string_view arg, double& expert, double& master) {
 }  // namespace
 
 void BodyReader::BranchStartCommand(std::string_view arg) {
-  if (scope_ != 255) EndSection(false);
+  if (scope_ != kAllTracks) EndSection(false);
   if (out_.sections.size() >= kRecordLimit) return;
   arg = arg.substr(0, 50);
   BranchSection section;
@@ -86,7 +86,7 @@ void BodyReader::TrackCommand(int track) {
 }
 
 void BodyReader::EndSection(bool atBranchEnd) {
-  scope_ = 255;
+  scope_ = kAllTracks;
   if (!inSection_) return;
   // A section read in one track only ends after that track's measures.
   if (firstTrackMeasures_ == 0 && trackCommands_ <= 1) firstTrackMeasures_ = trackMeasures_;

@@ -33,10 +33,10 @@ std::string CheckChartSet(const ChartSet& set) {
       if (size_t{c.firstNote[t]} + c.noteCount[t] > set.noteTable.size()) {
         return Where(p, "notes past the table", t);
       }
-      if (c.lastNote[t] != 65535 && c.lastNote[t] >= c.noteCount[t]) {
+      if (c.lastNote[t] != kNoLastNote && c.lastNote[t] >= c.noteCount[t]) {
         return Where(p, "last note past the track", t);
       }
-      const size_t real = c.lastNote[t] == 65535 ? 0 : size_t{c.lastNote[t]} + 1;
+      const size_t real = c.lastNote[t] == kNoLastNote ? 0 : size_t{c.lastNote[t]} + 1;
       for (size_t i = real; i < c.noteCount[t]; ++i) {
         if (set.noteTable[c.firstNote[t] + i].state != 1)
           return Where(p, "spare entry not passed", t);

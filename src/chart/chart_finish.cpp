@@ -188,7 +188,7 @@ void BuildNoteTable(ChartSet& set, std::array<BodyOutput*, kMaxPlayers> players,
       const size_t entries = std::max<size_t>(3, notes.size());
       chart.firstNote[t] = static_cast<uint16_t>(set.noteTable.size());
       chart.noteCount[t] = static_cast<uint16_t>(entries);
-      chart.lastNote[t] = notes.empty() ? 65535 : static_cast<uint16_t>(notes.size() - 1);
+      chart.lastNote[t] = notes.empty() ? kNoLastNote : static_cast<uint16_t>(notes.size() - 1);
       set.noteTable.insert(set.noteTable.end(), notes.begin(), notes.end());
       for (size_t k = notes.size(); k < entries; ++k) set.noteTable.push_back(Note{});
     }

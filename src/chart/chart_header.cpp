@@ -10,10 +10,6 @@ namespace {
 
 constexpr size_t kHeaderValueBytes = 250;
 
-bool Starts(std::string_view text, std::string_view word) {
-  return text.substr(0, word.size()) == word;
-}
-
 // Whether the text from the first occurrence of letter starts with one of the words; -1 when
 // the letter does not occur, 0 for no match, 1 for a match.
 int WordAtLetter(std::string_view text, char letter, std::string_view a, std::string_view b = {}) {
@@ -121,7 +117,7 @@ bool BlockSelector::Takes(BlockKind kind) const {
 
 LineRole BlockSelector::Feed(std::string_view line) {
   if (inside_) {
-    if (Starts(line, "#END")) {
+    if (line.starts_with("#END")) {
       inside_ = false;
       done_ = true;
       return LineRole::BlockEnd;
@@ -129,14 +125,14 @@ LineRole BlockSelector::Feed(std::string_view line) {
     return LineRole::Body;
   }
   if (done_) return LineRole::Header;
-  if (Starts(line, "COURSE:")) {
+  if (line.starts_with("COURSE:")) {
     currentCourse_ = ReaderCourseValue(HeaderValue(line, 7));
     uint16_t& course = in_.courses[in_.player];
     if (!courseSeen_ && course > 200) course = currentCourse_;
     courseSeen_ = true;
-  } else if (Starts(line, "STYLE:")) {
+  } else if (line.starts_with("STYLE:")) {
     style_ = ReaderStyleValue(HeaderValue(line, 6));
-  } else if (Starts(line, "#START")) {
+  } else if (line.starts_with("#START")) {
     if ((!courseSeen_ || currentCourse_ == course()) && Takes(StartLineKind(line))) {
       inside_ = true;
       return LineRole::BlockStart;
@@ -158,32 +154,32 @@ void ApplyHeaderLine(const ChartLine& line, const BlockSelector& selector, bool 
   // Every key starts with a capital letter or '#': note lines are passed over at once.
   if (text.empty() || !((text[0] >= 'A' && text[0] <= 'Z') || text[0] == '#')) return;
   // Taken anywhere outside the chosen block.
-  if (Starts(text, "BPM:")) {
+  if (text.starts_with("BPM:")) {
     if (auto bpm = ScanDouble(text.substr(4), 8)) v.bpm = *bpm;
     return;
   }
-  if (Starts(text, "OFFSET:")) {
+  if (text.starts_with("OFFSET:")) {
     if (auto offset = ScanDouble(text.substr(7))) v.offsetMs = TruncToI32(*offset * 1000.0);
     return;
   }
-  if (Starts(text, "TITLE:")) {
+  if (text.starts_with("TITLE:")) {
     v.title = std::string(HeaderValue(text, 6));
     v.titleSeen = true;
     return;
   }
-  if (Starts(text, "SUBTITLE:")) {
+  if (text.starts_with("SUBTITLE:")) {
     std::string_view value = HeaderValue(text, 9);
     v.subtitleShown = true;
-    if (Starts(value, "--")) {
+    if (value.starts_with("--")) {
       value.remove_prefix(2);
       v.subtitleShown = false;
-    } else if (Starts(value, "++")) {
+    } else if (value.starts_with("++")) {
       value.remove_prefix(2);
     }
     v.subtitle = std::string(value);
     return;
   }
-  if (Starts(text, "WAVE:")) {
+  if (text.starts_with("WAVE:")) {
     std::string_view original = line.original;
     original.remove_prefix(std::min<size_t>(5, original.size()));
     v.waveOriginal = std::string(original.substr(0, kHeaderValueBytes));
@@ -192,33 +188,33 @@ void ApplyHeaderLine(const ChartLine& line, const BlockSelector& selector, bool 
   }
   if (selector.done()) return;
   // Taken before the chosen block's #END.
-  if (Starts(text, "LEVEL:")) {
+  if (text.starts_with("LEVEL:")) {
     if (auto level = ScanUnsigned(text.substr(6))) {
       v.level = static_cast<uint16_t>(std::clamp<uint32_t>(*level, 1, 999));
     }
-  } else if (Starts(text, "COURSE:")) {
+  } else if (text.starts_with("COURSE:")) {
     if (!firstCourseSeen) {
       firstCourseSeen = true;
       scoreModeAtFirstCourse = v.scoreMode;
     }
     v.scoreMode = scoreModeAtFirstCourse;
-  } else if (Starts(text, "BALLOON:")) {
+  } else if (text.starts_with("BALLOON:")) {
     if (!selector.courseSeen() || selector.currentCourse() == selector.course()) {
       v.balloonText = std::string(HeaderValue(text, 8));
     }
-  } else if (Starts(text, "SONGVOL:")) {
+  } else if (text.starts_with("SONGVOL:")) {
     if (auto volume = ScanUnsigned(text.substr(8))) {
       v.songVolume = static_cast<uint16_t>(std::min<uint32_t>(*volume, 5000));
       v.musicVolumeFactor = *volume / 100.0;
     }
-  } else if (Starts(text, "SEVOL:")) {
+  } else if (text.starts_with("SEVOL:")) {
     if (auto volume = ScanUnsigned(text.substr(6))) {
       v.seVolume = static_cast<uint16_t>(std::min<uint32_t>(*volume, 5000));
     }
-  } else if (Starts(text, "SCOREMODE:")) {
+  } else if (text.starts_with("SCOREMODE:")) {
     if (auto mode = ScanUnsigned(text.substr(10)))
       v.scoreMode = *mode > 2 ? 1 : static_cast<uint16_t>(*mode);
-  } else if (Starts(text, "SCOREINIT:")) {
+  } else if (text.starts_with("SCOREINIT:")) {
     const std::string_view value = HeaderValue(text, 10);
     if (auto first = ScanUnsigned(value.substr(0, value.find_first_of(",/")))) {
       v.scoreInit = static_cast<int32_t>(*first) / 10 * 10;
@@ -231,7 +227,7 @@ void ApplyHeaderLine(const ChartLine& line, const BlockSelector& selector, bool 
     }
     const std::string_view modePart = comma == std::string_view::npos ? value : value.substr(comma);
     if (modePart.find_first_of("dD") != std::string_view::npos) v.scoreMode = 0;
-  } else if (Starts(text, "SCOREDIFF:")) {
+  } else if (text.starts_with("SCOREDIFF:")) {
     const std::string_view value = HeaderValue(text, 10);
     if (auto diff = ScanUnsigned(value)) v.scoreDiff = static_cast<int32_t>(*diff);
     const size_t digit = value.find_first_of("0123456789");
@@ -243,26 +239,26 @@ void ApplyHeaderLine(const ChartLine& line, const BlockSelector& selector, bool 
       }
     }
     if (value.find_first_of("dD") != std::string_view::npos) v.scoreMode = 0;
-  } else if (Starts(text, "TOTAL:")) {
+  } else if (text.starts_with("TOTAL:")) {
     // "%f": single precision (a value past the float range stops at its end).
     if (auto total = ScanDouble(text.substr(6))) {
       constexpr double kFloatMax = std::numeric_limits<float>::max();
       v.total = static_cast<float>(std::clamp(*total, -kFloatMax, kFloatMax));
     }
-  } else if (Starts(text, "GAME:")) {
+  } else if (text.starts_with("GAME:")) {
     v.gameType = GameTypeValue(HeaderValue(text, 5));
-  } else if (Starts(text, "LIFE:")) {
+  } else if (text.starts_with("LIFE:")) {
     if (!courseFileActive) {
       if (auto life = ScanUnsigned(text.substr(5))) {
         v.lifeCount = static_cast<uint16_t>(*life);
         v.lifeSeen = true;
       }
     }
-  } else if (Starts(text, "#BMSCROLL")) {
+  } else if (text.starts_with("#BMSCROLL")) {
     v.scrollMode = 1;
-  } else if (Starts(text, "#HBSCROLL")) {
+  } else if (text.starts_with("#HBSCROLL")) {
     v.scrollMode = 2;
-  } else if (Starts(text, "#EN")) {
+  } else if (text.starts_with("#EN")) {
     v.scrollMode = 0;
   }
 }
@@ -284,7 +280,8 @@ HeaderValues ReadChartHeader(const std::vector<ChartLine>& lines, const BlockCho
         v.takenBalloonText = v.balloonText;
         break;
       case LineRole::Body:
-        if (Starts(CleanBodyLine(line.text, false), "#BRANCHSTART")) v.blockHasBranches = true;
+        if ((CleanBodyLine(line.text, false)).starts_with("#BRANCHSTART"))
+          v.blockHasBranches = true;
         break;
       case LineRole::BlockEnd:
         break;

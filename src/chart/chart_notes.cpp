@@ -46,7 +46,7 @@ bool BodyReader::WriteNote(int track, const Note& note) {
 }
 
 uint8_t BodyReader::StatTracks(int track) const {
-  if (scope_ == 255) return static_cast<uint8_t>(1u << track);
+  if (scope_ == kAllTracks) return static_cast<uint8_t>(1u << track);
   uint8_t mask = 0;
   if (!decided_ || work_[track].hasLevelHold) mask |= 1u << track;
   if (decided_ && track == presetTrack_) {
@@ -73,7 +73,7 @@ void BodyReader::DrumDigit(char digit, int32_t v) {
         uint16_t hits = 0;
         if (digit == '7' || digit == '9') {
           // The common part takes one value for the copies in all tracks.
-          if (!haveBalloonValue || scope_ != 255) balloonValue = NextBalloonValue();
+          if (!haveBalloonValue || scope_ != kAllTracks) balloonValue = NextBalloonValue();
           haveBalloonValue = true;
           hits = balloonValue;
         }

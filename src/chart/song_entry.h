@@ -17,6 +17,9 @@ enum SongEntryKind : uint16_t {
   kEntryCourseFile = 4,
 };
 
+// firstCourse before the scan has seen a COURSE: line.
+constexpr uint32_t kNoCourseSeen = 255;
+
 enum SongMusicKind : uint16_t {
   kSongMusicNone = 0,
   kSongMusicWav = 1,
@@ -42,7 +45,7 @@ struct SongEntry {
   std::array<uint32_t, 6> highScore{};
   std::array<std::array<uint16_t, 4>, 6> highScoreCounts{};  // Great, Good, Bad, roll hits
   std::array<uint16_t, 6> highScoreMark{};
-  uint32_t firstCourse = 255;  // 3 after a scan that found no COURSE:
+  uint32_t firstCourse = kNoCourseSeen;  // 3 after a scan that found no COURSE:
   int32_t hasBranches = 0;
   uint16_t depth = 0;
   int32_t genreEntryCount = 0;

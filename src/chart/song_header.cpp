@@ -15,9 +15,6 @@ constexpr size_t kTextBytes = 255;
 // A chart is a text file; anything far larger is not read.
 constexpr uint64_t kScanFileLimit = 64ull << 20;
 
-bool Starts(std::string_view text, std::string_view word) {
-  return text.substr(0, word.size()) == word;
-}
 bool Has(std::string_view text, char c) {
   return text.find(c) != std::string_view::npos;
 }
@@ -68,52 +65,52 @@ void ApplyCourse(SongEntry& entry, std::string_view value, int& current) {
     current = 3;
   }
   entry.courseMask |= static_cast<uint16_t>(1u << current);
-  if (entry.firstCourse == 255) entry.firstCourse = static_cast<uint32_t>(current);
+  if (entry.firstCourse == kNoCourseSeen) entry.firstCourse = static_cast<uint32_t>(current);
 }
 
 void ScanChartLine(SongEntry& entry, const ChartLine& line, bool utf8File, int& current) {
   const std::string_view text = line.text;
   // Every key starts with a capital letter or '#': note lines are passed over at once.
   if (text.empty() || !((text[0] >= 'A' && text[0] <= 'Z') || text[0] == '#')) return;
-  if (Starts(text, "TITLE:")) {
+  if (text.starts_with("TITLE:")) {
     entry.title = CutText(text.substr(6));
-  } else if (Starts(text, "SUBTITLE:")) {
+  } else if (text.starts_with("SUBTITLE:")) {
     std::string_view value = text.substr(9);
-    if (Starts(value, "--") || Starts(value, "++")) value.remove_prefix(2);
+    if (value.starts_with("--") || value.starts_with("++")) value.remove_prefix(2);
     entry.subtitle = CutText(value);
-  } else if (Starts(text, "LEVEL:")) {
+  } else if (text.starts_with("LEVEL:")) {
     const double level = ScanDouble(text.substr(6)).value_or(0.0);
     if (current < 0) {
       entry.level.fill(level);
     } else {
       entry.level[static_cast<size_t>(current)] = level;
     }
-  } else if (Starts(text, "WAVE:")) {
+  } else if (text.starts_with("WAVE:")) {
     const uint16_t kind = MusicKindOf(text.substr(5));
     if (kind == kSongMusicNone && entry.musicKind == kSongMusicNone) return;
     if (kind != kSongMusicNone) entry.musicKind = kind;
     std::string_view original = line.original;
     original.remove_prefix(std::min<size_t>(5, original.size()));
     entry.musicPath = FolderOf(entry.path) + FileNameFromChart(original, utf8File);
-  } else if (Starts(text, "COURSE:")) {
+  } else if (text.starts_with("COURSE:")) {
     ApplyCourse(entry, text.substr(7), current);
-  } else if (Starts(text, "SONGVOL:")) {
+  } else if (text.starts_with("SONGVOL:")) {
     if (auto volume = ScanUnsigned(text.substr(8)))
       entry.songVolume = static_cast<uint16_t>(*volume);
-  } else if (Starts(text, "DEMOSTART:")) {
+  } else if (text.starts_with("DEMOSTART:")) {
     if (auto seconds = ScanDouble(text.substr(10))) {
       entry.demoStart = static_cast<uint32_t>(TruncToI32(*seconds * 1000.0));
     }
-  } else if (Starts(text, "SIDE:")) {
+  } else if (text.starts_with("SIDE:")) {
     entry.side = SideValue(text.substr(5));
-  } else if (Starts(text, "#START")) {
+  } else if (text.starts_with("#START")) {
     const std::string_view rest = text.substr(6);
     const size_t course = current < 0 ? 3 : static_cast<size_t>(current);
     uint16_t& styles = entry.playStyles[course];
     if (Has(rest, "P1") || Has(rest, "p1")) styles |= 2;
     if (Has(rest, "P2") || Has(rest, "p2")) styles |= 4;
     if (!Has(rest, 'P') && !Has(rest, 'p')) styles |= 1;
-  } else if (Starts(text, "#BRANCHSTART")) {
+  } else if (text.starts_with("#BRANCHSTART")) {
     entry.hasBranches = 1;
   }
 }
@@ -129,7 +126,7 @@ int RecognizeCourseValue(std::string_view value) {
     const size_t pos = value.find(letter);
     if (pos == std::string_view::npos) return -1;
     const std::string_view from = value.substr(pos);
-    return (Starts(from, a) || (!b.empty() && Starts(from, b))) ? 1 : 0;
+    return (from.starts_with(a) || (!b.empty() && from.starts_with(b))) ? 1 : 0;
   };
   if (Has(value, 'E')) {
     if (at('E', "Easy", "EASY") == 1)
@@ -156,7 +153,7 @@ void SetScanDefaults(SongEntry& entry) {
   entry.playStyles.fill(0);
   entry.songVolume = 100;
   entry.side = 3;
-  entry.firstCourse = 255;
+  entry.firstCourse = kNoCourseSeen;
   entry.hasBranches = 0;
   entry.songCount = 0;
   entry.musicKind = kSongMusicNone;
@@ -171,11 +168,11 @@ void ScanLines(SongEntry& entry, const ChartText& text) {
   for (const ChartLine& line : text.lines) {
     if (entry.kind == kEntryCourseFile) {
       const std::string_view text = line.text;
-      if (Starts(text, "TITLE:")) {
+      if (text.starts_with("TITLE:")) {
         entry.title = CutText(text.substr(6));
-      } else if (Starts(text, "COURSE:")) {
+      } else if (text.starts_with("COURSE:")) {
         ApplyCourse(entry, text.substr(7), current);
-      } else if (Starts(text, "SONG:") && entry.songCount < 65535) {
+      } else if (text.starts_with("SONG:") && entry.songCount < 65535) {
         ++entry.songCount;
       }
     } else {
@@ -185,7 +182,7 @@ void ScanLines(SongEntry& entry, const ChartText& text) {
 }
 
 void FinishScan(SongEntry& entry) {
-  if (entry.firstCourse == 255) {
+  if (entry.firstCourse == kNoCourseSeen) {
     entry.firstCourse = 3;
     entry.courseMask = 8;
   }

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "gfx/image_loader.h"
+#include "platform/bytes.h"
 #include "platform/encoding.h"
 
 namespace kb {
@@ -21,13 +22,6 @@ constexpr char kOnly24Or8[] =
 constexpr uint64_t kMaxBmpFileBytes =
     54 + 1024 + static_cast<uint64_t>(kMaxImageSide) * ((kMaxImageSide * 3 + 3) & ~3u) + 4096;
 
-uint32_t U32(const std::vector<unsigned char>& b, size_t at) {
-  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
-}
-uint16_t U16(const std::vector<unsigned char>& b, size_t at) {
-  return static_cast<uint16_t>(b[at] | b[at + 1] << 8);
-}
-
 bool ReadFile(FILE* file, std::vector<unsigned char>& bytes) {
   if (std::fseek(file, 0, SEEK_END) != 0) return false;
   long size = std::ftell(file);
@@ -41,10 +35,11 @@ bool ReadFile(FILE* file, std::vector<unsigned char>& bytes) {
 bool Decode(const std::vector<unsigned char>& b, std::shared_ptr<uint32_t[]>& pixels,
             BitmapInfo& header, int& width, int& height) {
   if (b.size() < 54 || b[0] != 'B' || b[1] != 'M') return false;
-  const uint32_t infoSize = U32(b, 14);
-  const int32_t w = static_cast<int32_t>(U32(b, 18)), h = static_cast<int32_t>(U32(b, 22));
-  const uint16_t bits = U16(b, 28);
-  const uint32_t compression = U32(b, 30), offset = U32(b, 10);
+  const uint32_t infoSize = ReadLe32(b, 14);
+  const int32_t w = static_cast<int32_t>(ReadLe32(b, 18)),
+                h = static_cast<int32_t>(ReadLe32(b, 22));
+  const uint16_t bits = ReadLe16(b, 28);
+  const uint32_t compression = ReadLe32(b, 30), offset = ReadLe32(b, 10);
   if (bits != 24 && bits != 8) return false;
   if (infoSize < 40 || compression != 0) return false;
   if (w <= 0 || h <= 0 || w > kMaxImageSide || h > kMaxImageSide) return false;

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <climits>
+#include <cstdarg>
+#include <cstdio>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -200,6 +202,19 @@ bool WritePrivateProfileString(std::string_view section, std::string_view key,
 bool WritePrivateProfileSection(std::string_view section, const IniEntry* entries, size_t count,
                                 const std::string& path) {
   return WriteEntries(section, entries, count, path);
+}
+
+std::string FormatIniValue(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  va_list again;
+  va_copy(again, args);
+  const int length = std::vsnprintf(nullptr, 0, format, args);
+  va_end(args);
+  std::string text(length > 0 ? static_cast<size_t>(length) : 0, '\0');
+  if (length > 0) std::vsnprintf(text.data(), text.size() + 1, format, again);
+  va_end(again);
+  return text;
 }
 
 }  // namespace kb

@@ -9,6 +9,10 @@
 
 namespace kb {
 
+// A value formatted as printf does, at whatever length it needs (INI values are written with
+// the C formats of the files they belong to).
+std::string FormatIniValue(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
 // The default when the key is absent; otherwise the value's leading decimal number (optional
 // sign), 0 for text that is not a number. An empty value counts as absent.
 int GetPrivateProfileInt(std::string_view section, std::string_view key, int defaultValue,

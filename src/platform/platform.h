@@ -37,7 +37,7 @@ enum class WindowEventKind {
   MouseMove,
   LeftButtonDown,
   DropFiles,
-  WaveBufferDone,  // a wave-output buffer finished playing (message 957)
+  WaveBufferDone,  // a wave-output buffer finished playing
 };
 
 struct WindowEvent {

@@ -65,13 +65,15 @@ inline int32_t MusicStartPoint(const PlayClock& c) {
 // playStartTime for a start measure (-1 = from the beginning).
 int32_t PlayStartTimeFor(int32_t startMeasure, const std::vector<int32_t>& measureStartTimes);
 
-// Play begins: the base time from K at this moment, the music not started, first tick next.
+// Play begins: the base time from the timer at this moment (now), the music not started, the
+// first tick next.
 void PreparePlayClock(PlayClock& clock, uint32_t now, double factor);
 
 // The first play tick of a streamed song opens the stream.
 void StartStreamingAtFirstTick(PlayClock& clock, ClockAudio& audio);
 
-// Clock steps 1-5 of a play tick: chartTime and the cursors.
+// The clock's part of a play tick: chartTime from the timer or the music position, the stream
+// opened at the first tick, and the measure and bar cursors.
 void AdvancePlayClock(PlayClock& clock, ClockAudio& audio, uint32_t now, double factor,
                       const std::vector<int32_t>& measureStartTimes);
 
@@ -98,7 +100,9 @@ struct SongEndActions {
   bool nextCourseSong = false;    // index advanced: nextStagePending 1, stageMode 2, course
                                   // score and combo take the current ones
 };
-// Song-end steps 1-3, after the clock. courseSongIndex is updated in place.
+// After the clock: whether the song is over (the music finished, or player 1 failed), and what
+// follows — settling the records, the result wipe and screen, the next song of a course.
+// courseSongIndex is updated in place.
 SongEndActions CheckSongEnd(PlayClock& clock, ClockAudio& audio, uint32_t now, double factor,
                             const std::vector<int32_t>& measureStartTimes,
                             const SongEndInputs& inputs, int16_t& courseSongIndex);

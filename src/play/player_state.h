@@ -33,32 +33,71 @@ struct DrumFlash {
   uint16_t big = 0;
 };
 
-// Lifetime: one per player, reset by the chart reader at every read; the counts marked "kept
-// over a course" survive from song to song while a course file runs. Time stamps are timer
-// values (unsigned milliseconds compared as differences).
-struct PlayerState {
-  int16_t failedFlag = 0;       // life ran out
-  uint16_t scoreMode = 1;       // SCOREMODE 0, 1 or 2
-  int32_t chartScoreInit = 0;   // SCOREINIT: as read (first number), 0 when absent
-  int32_t chartScoreDiff = 0;   // SCOREDIFF: as read, 0 when absent
-  int32_t chartScoreInit2 = 0;  // SCOREINIT: number after the comma (stable score mode)
-  uint16_t hitEffectIndex = 0;
-  uint16_t drumFlashIndex = 0;
-  int32_t score = 0;        // the score shown
-  int32_t courseScore = 0;  // score at the end of the previous song of a course
-  int32_t combo = 0;
-  int32_t courseCombo = 0;  // combo at the end of the previous song of a course
-  double gauge = 0.0;       // norma gauge: +2 per Great
+// A player's state is four plain records by lifetime, so a reset is one assignment of the part
+// that ends (static_cast<PlayerPlayState&>(player) = {}); PlayerState joins them and keeps
+// every field reachable by its own name. Time stamps are timer values (unsigned milliseconds
+// compared as differences).
+
+// Lifetime: one chart read. The header's score and gauge values and the course statistics the
+// chart reader and the automatic score parameters fill.
+struct PlayerReadValues {
+  uint16_t scoreMode = 1;              // SCOREMODE 0, 1 or 2
+  int32_t chartScoreInit = 0;          // SCOREINIT: as read (first number), 0 when absent
+  int32_t chartScoreDiff = 0;          // SCOREDIFF: as read, 0 when absent
+  int32_t chartScoreInit2 = 0;         // SCOREINIT: number after the comma (stable score mode)
+  bool scoreDiffExplicitZero = false;  // SCOREDIFF: held a written 0
   int32_t estimatedInitScore = 0;
   int32_t scoreInit = 0;  // effective score parameters
   int32_t scoreDiff = 0;
-  std::array<CourseStats, 3> stats{};   // per track
+  std::array<CourseStats, 3> stats{};  // per track
+  uint16_t lifeCount = 0;              // LIFE: as read
+  double gaugeRate = 0.7;              // per-note rate (100 / TOTAL: when given)
+  double gaugeSecond = 0.8;            // second constant: the gauge meets the clear line at S x R
+  double clearFraction = 0.75;
+  std::array<int32_t, 5> gaugeMarks{};
+};
+
+// Lifetime: a course file's run (one song for a single chart): counts that carry over from
+// song to song.
+struct PlayerCourseCounts {
+  int32_t courseScore = 0;  // score at the end of the previous song of a course
+  int32_t courseCombo = 0;  // combo at the end of the previous song of a course
+  // Result counts.
+  uint16_t greatCount = 0;
+  uint16_t goodCount = 0;
+  uint16_t badCount = 0;
+  uint16_t rollTotal = 0;  // roll and balloon hits
+  uint16_t maxCombo = 0;
+};
+
+// Lifetime: the run. What the player chose (settings, function keys, the ready screen's
+// options); kept over retries and songs.
+struct PlayerChoices {
+  int32_t autoplay = 0;
+  uint16_t gaugeMode = 0;  // 0 Normal, 1 Hard, 2 life from a course
+  // 0 none; 1, 2, 4 x2, x3, x4 Scroll; 8 Doron; 16 Stealth; 32 Turn; 64 Shuffle; 128 Reg.Speed;
+  // 256 RedOnly; 512 BlueOnly
+  uint16_t playOption = 0;
+  int32_t regularSpeed = 0;                   // tempo used by Reg.Speed
+  int32_t optionPressCount = 0;               // run of Ka presses on the ready screen
+  uint16_t scrollOption = 0;                  // 0 normal, 1 BMScroll, 2 HBScroll
+  std::span<const uint16_t> comboVoiceTable;  // combo counts of the voices, ascending
+};
+
+// Lifetime: one play, from the start of play to the result.
+struct PlayerPlayState {
+  int16_t failedFlag = 0;  // life ran out
+  uint16_t hitEffectIndex = 0;
+  uint16_t drumFlashIndex = 0;
+  int32_t score = 0;  // the score shown
+  int32_t combo = 0;
+  double gauge = 0.0;                   // norma gauge: +2 per Great
   std::array<int32_t, 3> gogo{};        // gogo flag per track
   std::array<int32_t, 3> noteCursor{};  // per track, index into the note table
   uint16_t rollHitsShown = 0;
   uint32_t autoRollNextHit = 0;
   uint32_t lastHitSoundTime = 0;
-  int32_t previousTrack = 0;  // its weightedHitNotes is the gauge's N
+  int32_t previousTrack = 0;  // its weightedHitNotes counts the notes the gauge fills over
   int32_t currentTrack = 0;   // track whose notes are judged
   int32_t targetTrack = 0;    // result of the last branch evaluation
   PendingAdd pendingAdd;
@@ -83,25 +122,18 @@ struct PlayerState {
   int32_t sectionRolls = 0;
   int32_t accuracyPoints = 0;
   int32_t accuracyMax = 0;
-  // Result counts, kept over a course.
-  uint16_t greatCount = 0;
-  uint16_t goodCount = 0;
-  uint16_t badCount = 0;
-  uint16_t rollTotal = 0;  // roll and balloon hits
-  uint16_t maxCombo = 0;
   int32_t branchHold = 0;  // track fixed: no more evaluation
   int32_t inRoll = 0;
   int32_t inPotato = 0;
   int32_t countsForRecords = 0;  // player 1 only: this play may change the high-score file
-  int32_t autoplay = 0;
   int16_t milestoneFlag = 0;
   uint32_t milestoneFlagTime = 0;
   uint16_t lifeStart = 0;  // LIFE: count, or 10000 for the Hard and course gauges
   uint16_t life = 0;
-  uint32_t failedAt = 0;                      // player 1 only
-  std::span<const uint16_t> comboVoiceTable;  // combo counts of the voices, ascending
+  uint32_t failedAt = 0;  // player 1 only
   uint16_t comboVoiceIndex = 0;
   int32_t fullCombo = 0;
+  uint16_t clearState = 0;  // 0 below the clear line, 1 cleared, 2 gauge full
 
   // Judgement (input, windows, effect rings). Key slots: 0 left Don, 1 right Don, 2 left Ka,
   // 3 right Ka.
@@ -113,25 +145,10 @@ struct PlayerState {
   std::array<DrumFlash, 4> drumFlashes{};  // ring; drumFlashIndex is its index
   int16_t failureCleanup = 0;              // set when the life ran out
   uint16_t lastDrumHitKind = 0;            // 0 Don, 1 Ka, 2 a hit during a roll or balloon
-
-  // Play options chosen on the ready screen.
-  // 0 none; 1, 2, 4 x2, x3, x4 Scroll; 8 Doron; 16 Stealth; 32 Turn; 64 Shuffle; 128 Reg.Speed;
-  // 256 RedOnly; 512 BlueOnly
-  uint16_t playOption = 0;
-  int32_t regularSpeed = 0;      // tempo used by Reg.Speed
-  int32_t optionPressCount = 0;  // run of Ka presses on the ready screen
-  uint16_t scrollOption = 0;     // 0 normal, 1 BMScroll, 2 HBScroll
-
-  // Per player, outside the play block proper.
-  uint16_t clearState = 0;   // 0 below the clear line, 1 cleared, 2 gauge full
-  double gaugeRate = 0.7;    // per-note rate R (100 / TOTAL: when given)
-  double gaugeSecond = 0.8;  // second constant S
-  double clearFraction = 0.75;
-  std::array<int32_t, 5> gaugeMarks{};
-  uint16_t gaugeMode = 0;              // 0 Normal, 1 Hard, 2 life from a course
-  bool scoreDiffExplicitZero = false;  // SCOREDIFF: held a written 0
-  uint16_t lifeCount = 0;              // LIFE: as read
 };
+
+// One per player.
+struct PlayerState : PlayerReadValues, PlayerCourseCounts, PlayerChoices, PlayerPlayState {};
 
 // Sets gaugeRate, gaugeSecond and clearFraction after the player's course was read.
 inline void SetGaugeConstants(PlayerState& player, uint16_t course, uint16_t level, double total) {

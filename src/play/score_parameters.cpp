@@ -30,7 +30,10 @@ int32_t ToInt32(int64_t v) {
 struct Working {
   int course = 3;  // an unset course counts as Oni
   int d = 0;       // principal track
-  int64_t T = 0;   // target total
+  int64_t T = 0;   // target total of a perfect play
+  // The formulas' names: I the initial score per note (scoreInit), D the score added per
+  // combo step (scoreDiff), E the estimated initial score, x the initial score the remainder
+  // of the target gives when D is fixed.
   int64_t I = 0, D = 0, E = 0, x = 0;
   bool initGiven = false;  // SCOREINIT: held a number other than 0
   bool diffFree = false;   // SCOREDIFF: is 0 and not written as an explicit 0
@@ -139,7 +142,7 @@ HitGroups GroupHits(const StepwisePath& path, uint16_t scoreMode) {
 // Total of one perfect play with the parameters of w.
 int64_t StepwisePass(const Working& w, const HitGroups& hits, const StepwisePath& path,
                      const CourseStats& s, uint16_t scoreMode) {
-  int64_t S = 0;
+  int64_t S = 0;  // the total
   for (int m = 0; m < HitGroups::kMultipliers; ++m) {
     for (int g = 0; g < 2; ++g) {
       const auto& n = hits.count[m][g];

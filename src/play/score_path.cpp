@@ -12,7 +12,7 @@ struct TrackNotes {
 
   static TrackNotes Of(const Chart& chart, std::span<const Note> table, int t) {
     const size_t first = chart.firstNote[t];
-    if (chart.lastNote[t] == 65535 || first >= table.size()) return {};
+    if (chart.lastNote[t] == kNoLastNote || first >= table.size()) return {};
     size_t real = std::min<size_t>(chart.lastNote[t] + 1u, chart.noteCount[t]);
     real = std::min(real, table.size() - first);
     return {table.subspan(first, real)};

@@ -7,8 +7,9 @@
 
 namespace kb {
 
-// The gauge constants of a course: R from the course and level, replaced by 100 / total when
-// total is above 0; S and the clear fraction from the course alone.
+// The gauge constants of a course: the per-note rate (from the course and level, replaced by
+// 100 / total when total is above 0), the second constant S (the gauge reaches the clear line at
+// S x rate) and the clear fraction, both from the course alone.
 struct GaugeConstants {
   double rate = 0.7;
   double second = 0.8;

@@ -19,13 +19,6 @@ namespace {
 constexpr char kSection[] = "options";
 constexpr char kKeySection[] = "KeyAssignment";
 
-template <typename... Args>
-std::string Format(const char* format, Args... args) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, format, args...);
-  return buffer;
-}
-
 // A key as read, before limits: the number of a number key, the text of a text key.
 struct Raw {
   int number = 0;
@@ -67,8 +60,8 @@ void ZeroOutside(const Raw& r, Options& o) {
 // A judge window in ms: 1001..4999 is cut to 1000, 5000 or more (or negative) is unset.
 template <auto field>
 void JudgeRange(const Raw& r, Options& o) {
-  if (r.number < 0 || r.number >= 5000) {
-    o.*field = 5000;
+  if (r.number < 0 || r.number >= kJudgeRangeUnset) {
+    o.*field = kJudgeRangeUnset;
   } else {
     o.*field = static_cast<uint16_t>(std::min(r.number, 1000));
   }
@@ -97,12 +90,12 @@ void PlaySpeedFactor(const Raw& r, Options& o) {
 
 template <auto field>
 std::string WriteHu(const Options& o) {
-  return Format("%hu", o.*field);
+  return FormatIniValue("%hu", o.*field);
 }
 
 template <auto field>
 std::string WriteD(const Options& o) {
-  return Format("%d", o.*field);
+  return FormatIniValue("%d", o.*field);
 }
 
 template <auto field>
@@ -113,7 +106,7 @@ std::string WriteText(const Options& o) {
 // An unset judge window is written as an empty value.
 template <auto field>
 std::string WriteRange(const Options& o) {
-  return o.*field >= 5000 ? "" : Format("%hu", o.*field);
+  return o.*field >= kJudgeRangeUnset ? "" : FormatIniValue("%hu", o.*field);
 }
 
 // One key of config.ini, in file order. Keys match without regard to case, so one name
@@ -135,7 +128,7 @@ constexpr Setting kSettings[] = {
      [](const Raw& r, O& o) {
        o.Framerate = r.number <= 0 ? 120u : static_cast<uint32_t>(r.number);
      },
-     [](const O& o) { return Format("%lu", static_cast<unsigned long>(o.Framerate)); },
+     [](const O& o) { return FormatIniValue("%lu", static_cast<unsigned long>(o.Framerate)); },
      ";Framerate=の値にフレームレートを入力（最低でも30、60以上を推奨）（大きくするほど重くなるが、"
      "正確に演奏されると思われ）（F1キーで切り替え可）"},
     {"Playmode", Int(0), kNever, ZeroOutside<&O::Playmode, 1>, WriteHu<&O::Playmode>,
@@ -164,27 +157,27 @@ constexpr Setting kSettings[] = {
      ";WindowWidth=の値にウィンドウの横幅を入力（デフォルトは512、それ以外の値を入れると表示が拡大"
      "縮小されます）（縦幅は横幅に合わせて変動）"},
     {"WavBufferSize", Int(0), At(0), [](const Raw& r, O& o) { o.WavBufferSize = r.number; },
-     [](const O& o) { return Format("%ld", o.WavBufferSize); },
+     [](const O& o) { return FormatIniValue("%ld", o.WavBufferSize); },
      ";WavBufferSize=の値にOggデコード時のバッファサイズを入力（KB）（0以下の値にすると曲の再生前に"
      "一括デコード）"},
     {"KeyAction", Int(5), At(5), ZeroOutside<&O::KeyAction, 1>, WriteHu<&O::KeyAction>,
      ";KeyAction=の値を1にするとウィンドウがノンアクティブ時にもキー入力を受け付ける（F2キーで切り"
      "替え可）"},
     {"Playspeed", kText, kEmpty, PlaySpeedFactor,
-     [](const O& o) { return Format("%lf", 1.0 / o.playSpeedFactor); },
+     [](const O& o) { return FormatIniValue("%lf", 1.0 / o.playSpeedFactor); },
      ";PlaySpeed=の値を1以外にすると曲の再生速度が変わる（0.25～4）"},
     {"SongSelect", Int(100), At(100), ZeroOutside<&O::SongSelect, 2>, WriteD<&O::SongSelectWritten>,
      ";SongSelect=の値を1にすると曲選択画面表示（2にすると縦書き表示）"},
     {"SearchAllDirectory", Int(100), At(100), ZeroOutside<&O::SearchAllDirectory, 1>,
      WriteD<&O::SearchAllDirectory>,
      ";SearchAllDirectory=の値を1にするとフォルダを無制限に検索（0だとgenre.iniから2階層まで）"},
-    {"JudgeRangeGreat", Int(5000), At(5000), JudgeRange<&O::JudgeRangeGreat>,
-     WriteRange<&O::JudgeRangeGreat>,
+    {"JudgeRangeGreat", Int(kJudgeRangeUnset), At(kJudgeRangeUnset),
+     JudgeRange<&O::JudgeRangeGreat>, WriteRange<&O::JudgeRangeGreat>,
      ";JudgeRangeGreat=に良判定の範囲をミリ秒単位で指定（省略するとJudgeLevelに依存）"},
-    {"JudgeRangeGood", Int(5000), At(5000), JudgeRange<&O::JudgeRangeGood>,
+    {"JudgeRangeGood", Int(kJudgeRangeUnset), At(kJudgeRangeUnset), JudgeRange<&O::JudgeRangeGood>,
      WriteRange<&O::JudgeRangeGood>,
      ";JudgeRangeGood=に可判定の範囲をミリ秒単位で指定（省略するとJudgeLevelに依存）"},
-    {"JudgeRangeBad", Int(5000), kNever, JudgeRange<&O::JudgeRangeBad>,
+    {"JudgeRangeBad", Int(kJudgeRangeUnset), kNever, JudgeRange<&O::JudgeRangeBad>,
      WriteRange<&O::JudgeRangeBad>,
      ";JudgeRangeBad=に不可判定の範囲をミリ秒単位で指定（省略するとJudgeLevelに依存）"},
     {"SelectFontName", kText, kNever, AsRead<&O::SelectFontName>, WriteText<&O::SelectFontName>,
@@ -285,7 +278,7 @@ void LoadKeys(const std::string& path, KeyAssignment& keys) {
       keys.*k.field =
           static_cast<uint16_t>(GetPrivateProfileInt(kKeySection, k.key, keys.*k.field, path));
     }
-    entries.push_back({k.key, Format("%hu", keys.*k.field)});
+    entries.push_back({k.key, FormatIniValue("%hu", keys.*k.field)});
   }
   WritePrivateProfileSection(kKeySection, entries.data(), entries.size(), path);
 }

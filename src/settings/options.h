@@ -10,6 +10,9 @@ namespace kb {
 
 // Lifetime: the whole run. Read once at start; function keys and the select screen change
 // some values in memory, only SortMode is written back (at exit).
+// A judge window of config.ini left empty: the judge level decides it.
+constexpr uint16_t kJudgeRangeUnset = 5000;
+
 struct Options {
   uint32_t Framerate = 120;
   uint16_t Playmode = 0;  // 0 = autoplay
@@ -27,9 +30,9 @@ struct Options {
   int SongSelectWritten = 0;     // as written back
   uint16_t ShowResultWritten = 0;
   int SearchAllDirectory = 0;
-  uint16_t JudgeRangeGreat = 5000;  // 5000 = unset: the judge level decides
-  uint16_t JudgeRangeGood = 5000;
-  uint16_t JudgeRangeBad = 5000;
+  uint16_t JudgeRangeGreat = kJudgeRangeUnset;
+  uint16_t JudgeRangeGood = kJudgeRangeUnset;
+  uint16_t JudgeRangeBad = kJudgeRangeUnset;
   std::string SelectFontName;     // CP932, at most 255 bytes
   std::string Language;           // "japanese" when empty
   bool useOpenGLPresent = false;  // only its presence is read

@@ -16,12 +16,6 @@ namespace {
 constexpr char kSection[] = "ImageSettings";
 constexpr int kFrameWidth = 512;
 
-std::string Format(const char* format, double a, double b = 0, double c = 0) {
-  char buffer[1100];  // three "%4.3lf" of the largest doubles fit
-  const int n = std::snprintf(buffer, sizeof buffer, format, a, b, c);
-  return std::string(buffer, n > 0 ? std::min<size_t>(n, sizeof buffer - 1) : 0);
-}
-
 // One key: its reader and writer over the record, and its missing-file default.
 struct Entry {
   const char* key;
@@ -120,7 +114,7 @@ void ReadEntry(const Entry& e, ImageSettings& s, const std::string& path) {
     }
     case Entry::Real: {
       const std::string def =
-          e.readText ? e.readText : Format("%3.2lf", s.comboNumberSpacing);  // _l follows
+          e.readText ? e.readText : FormatIniValue("%3.2lf", s.comboNumberSpacing);  // _l follows
       double v[1] = {0};
       ParseReals(def, v, 1);
       ParseReals(GetPrivateProfileString(kSection, e.key, def, 256, path), v, 1);
@@ -156,10 +150,10 @@ std::string Written(const Entry& e, const ImageSettings& s) {
     case Entry::Int:
       return std::to_string(s.*e.integer);
     case Entry::Real:
-      return Format("%3.2lf", s.*e.real);
+      return FormatIniValue("%3.2lf", s.*e.real);
     case Entry::Rgb: {
       const Colour& c = s.*e.colour;
-      return Format("%4.3lf,%4.3lf,%4.3lf", c.red, c.green, c.blue);
+      return FormatIniValue("%4.3lf,%4.3lf,%4.3lf", c.red, c.green, c.blue);
     }
   }
   return {};
