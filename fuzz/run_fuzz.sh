@@ -1,18 +1,20 @@
 #!/bin/bash
 # Builds the fuzz targets with clang (AddressSanitizer, UBSan, libFuzzer) and runs each for
 # SECONDS seconds (default 600) on a seed corpus: tests/data/chart/seeds for the chart
-# readers, the files of make_wav_seeds.py for the WAV reader.
-# Usage: fuzz/run_chart_fuzz.sh [SECONDS] [target ...]
+# readers, the files of make_wav_seeds.py for the WAV reader, those of make_gfx_seeds.py for
+# the image, blitter and skin-settings targets.
+# Usage: fuzz/run_fuzz.sh [SECONDS] [target ...]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-600}
 shift || true
-build=$root/build-chart-fuzz
+build=$root/build-fuzz-clang
 cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKB_SANITIZE=ON -DKB_FUZZ=ON -DKB_TESTS=OFF >/dev/null
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(chart_fuzz chart_header_fuzz chart_course_fuzz chart_highscore_fuzz audio_wav_fuzz)
+  targets=(chart_fuzz chart_header_fuzz chart_course_fuzz chart_highscore_fuzz audio_wav_fuzz
+           audio_ogg_fuzz gfx_image_fuzz gfx_blit_fuzz skin_settings_fuzz)
 fi
 cmake --build "$build" -j6 --target "${targets[@]}"
 for target in "${targets[@]}"; do
@@ -21,6 +23,8 @@ for target in "${targets[@]}"; do
   case $target in
     chart_*) cp -n "$root"/tests/data/chart/seeds/* "$corpus"/ 2>/dev/null || true ;;
     audio_wav_fuzz) python3 "$root/fuzz/make_wav_seeds.py" "$corpus" ;;
+    gfx_image_fuzz | gfx_blit_fuzz) mkdir -p "$corpus.settings" && python3 "$root/fuzz/make_gfx_seeds.py" "$corpus" "$corpus.settings" ;;
+    skin_settings_fuzz) mkdir -p "$corpus.images" && python3 "$root/fuzz/make_gfx_seeds.py" "$corpus.images" "$corpus" ;;
   esac
   echo "== $target: ${seconds}s"
   dict=()
