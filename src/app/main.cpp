@@ -1,11 +1,13 @@
 // korinbo [CHART]           play a chart or course file (or pick one)
 // korinbo --dump-chart ...  print a chart as the game reads it, as JSON
+// korinbo --simulate ...    play a chart headless (autoplay or an inputs file), result as JSON
 #include <cstdlib>
 #include <memory>
 #include <string>
 
 #include "app/game_services.h"
 #include "app/game_state.h"
+#include "app/simulate.h"
 #include "app/startup.h"
 #if __has_include("chart/chart_dump.h")
 #include "chart/chart_dump.h"
@@ -18,6 +20,7 @@ int main(int argc, char** argv) {
 #ifdef KB_HAVE_CHART_DUMP
   if (argc >= 2 && std::string(argv[1]) == "--dump-chart") return kb::RunChartDump(argc, argv);
 #endif
+  if (argc >= 2 && std::string(argv[1]) == "--simulate") return kb::RunSimulate(argc, argv);
   // The command line names one file; words split by the shell are joined back into it.
   std::string commandLine;
   for (int i = 1; i < argc; ++i) {

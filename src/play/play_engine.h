@@ -74,6 +74,8 @@ struct PlayEngineState {
   uint32_t dancerChangeTime = 0;
   // Bigger sounds for a hand whose press hit a big note, per player and hand.
   std::array<std::array<bool, 2>, kMaxPlayers> bigSoundHand{};
+  // When set, every Great, Good, Bad and Miss is appended (the simulator's report).
+  std::array<std::vector<JudgementRecord>*, kMaxPlayers> judgementLog{};
 };
 
 // What the engine reads of the settings and the stage.
@@ -104,8 +106,6 @@ struct PlayContext {
   // Presses gathered for this tick per player (key reading or autoplay).
   std::array<std::array<TimedPress, kMaxPressesPerTick>, kMaxPlayers> presses{};
   std::array<int, kMaxPlayers> pressCount{};
-  // When set, every Great, Good, Bad and Miss is appended (the simulator's report).
-  std::array<std::vector<JudgementRecord>*, kMaxPlayers> judgementLog{};
 
   // The stage's song record and how a play may change it; records are not kept without one.
   SongEntry* stageSong = nullptr;

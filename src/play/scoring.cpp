@@ -12,7 +12,7 @@ namespace {
 constexpr uint16_t kLifeMax = 10000;
 
 void Log(PlayContext& c, int p, int32_t noteTime, JudgementKind kind) {
-  if (c.judgementLog[p]) c.judgementLog[p]->push_back({noteTime, kind});
+  if (c.engine.judgementLog[p]) c.engine.judgementLog[p]->push_back({noteTime, kind});
 }
 
 // The gogo multiplier of the stepwise score mode (the stable mode has none).

@@ -54,7 +54,7 @@ struct Engine {
   uint32_t base = 100000;  // timer value at chart time 0
 
   Engine() {
-    ctx.judgementLog = {&log[0], &log[1]};
+    engine.judgementLog = {&log[0], &log[1]};
     clock.stageBaseTime = base;
     clock.playPhase = 1;
     clock.musicStarted = 1;
