@@ -6,6 +6,7 @@
 #include "app/chart_loading.h"
 #include "audio/music_cache.h"
 #include "audio/music_loader.h"
+#include "audio/sounds.h"
 #include "audio/stage_music.h"
 #include "chart/chart.h"
 #include "gfx/blitters.h"
@@ -14,6 +15,8 @@
 #include "platform/search_folder.h"
 #include "platform/wave_out.h"
 #include "play/clock_link.h"
+#include "play/judgement.h"
+#include "play/play_tick.h"
 #include "skin/image_settings.h"
 #include "skin/layout.h"
 
@@ -57,6 +60,43 @@ AudioInputs AudioInputsOf(const GameState& game) {
   in.programDirectory = game.settings.programDirectory;
   in.appNameCp932 = game.settings.texts.AppName;
   return in;
+}
+
+// The engine's sounds on the stage's audio devices.
+class AudioPlaySounds : public PlaySounds {
+ public:
+  explicit AudioPlaySounds(AudioState& audio) : audio_(audio) {}
+  void Hit(int player, int colour, bool big) override {
+    if (colour == 0) {
+      PlayCentreHit(audio_, player, big);
+    } else {
+      PlayRimHit(audio_, player, big);
+    }
+  }
+  void Burst(bool potato) override { PlayBurst(audio_, potato); }
+  void ComboCall(int player, int combo) override { PlayComboCall(audio_, player, combo); }
+  void FullComboCall(int player) override { PlayFullComboCall(audio_, player); }
+
+ private:
+  AudioState& audio_;
+};
+
+PlaySettings PlaySettingsOf(const GameState& game) {
+  const Options& o = game.settings.options;
+  PlaySettings s;
+  s.framerate = o.Framerate;
+  s.factor = o.playSpeedFactor;
+  s.keyAction = o.KeyAction != 0;
+  s.windowmode = o.Windowmode;
+  s.judgeLevel = o.JudgeLevel;
+  s.playerCount = game.stage.playerCount;
+  s.courseMode = game.course.courseMode;
+  s.courseSongIndex = game.course.courseSongIndex;
+  return s;
+}
+
+bool CourseContinues(const GameState& game) {
+  return game.course.courseMode && game.course.courseSongIndex > 0;
 }
 
 class GameServices : public StageServices {
@@ -139,6 +179,73 @@ class GameServices : public StageServices {
     kb::EndProgramAudio(game.audio, AudioInputsOf(game));
   }
 
+  // The engine's context for this moment of the stage.
+  PlayContext Context(GameState& game, PlaySounds& sounds) {
+    PlayContext c{platform_,
+                  sounds,
+                  game.engine,
+                  game.clock,
+                  game.charts,
+                  game.players,
+                  game.settings.keys,
+                  PlaySettingsOf(game),
+                  game.stage.stableScoreMode};
+    c.windowActive = game.flags.windowActive != 0;
+    c.stageSong = &game.stageSong;
+    c.recordedPlay.course = game.charts.charts[0].course;
+    return c;
+  }
+
+  // Judge windows from the options; JudgeLevel is re-derived from them.
+  void ComputeJudgeWindows(GameState& game) override {
+    Options& o = game.settings.options;
+    const JudgeWindowResult r =
+        kb::ComputeJudgeWindows(o.JudgeLevel, o.JudgeRangeGreat, o.JudgeRangeGood, o.JudgeRangeBad);
+    o.JudgeLevel = r.judgeLevel;
+    for (PlayerState& p : game.players) p.judgeWindows = r.windows;
+  }
+  void CopyGreatWindowOverGood(GameState& game) override {
+    for (int p = 0; p < kMaxPlayers; ++p) {
+      stageGoodWindow_[p] = game.players[p].judgeWindows[1];
+      if (game.charts.charts[p].gameType != 0)
+        game.players[p].judgeWindows[1] = game.players[p].judgeWindows[0];
+    }
+  }
+  void RestoreGoodWindows(GameState& game) override {
+    for (int p = 0; p < kMaxPlayers; ++p)
+      if (game.charts.charts[p].gameType != 0 || game.engine.gJudgeMode != 0)
+        game.players[p].judgeWindows[1] = stageGoodWindow_[p];
+  }
+  void ResetPlayersForStage(GameState& game) override {
+    AudioPlaySounds sounds(game.audio);
+    PlayContext c = Context(game, sounds);
+    kb::ResetPlayersForStage(c, CourseContinues(game));
+  }
+  void PreparePlayers(GameState& game) override {
+    for (int p = 0; p < kMaxPlayers; ++p) {
+      const Chart& chart = game.charts.charts[p];
+      const double bpm = chart.tempoChanges.empty() ? 120.0 : chart.tempoChanges[0].bpm;
+      game.players[p].regularSpeed = static_cast<int32_t>(bpm / 20) * 20;
+      for (auto& s : game.players[p].stats)
+        s.weightedHitNotes = std::max<uint16_t>(s.weightedHitNotes, 1);
+    }
+    AudioPlaySounds sounds(game.audio);
+    PlayContext c = Context(game, sounds);
+    PreparePlayersForReady(c, CourseContinues(game));
+  }
+  void ResetPlayOptions(GameState& game) override {
+    for (PlayerState& p : game.players) p.playOption = 0;
+  }
+  void ClearJudgementCounts(GameState& game) override {
+    for (PlayerState& p : game.players) {
+      p.greatCount = p.goodCount = p.badCount = 0;
+      p.rollTotal = p.maxCombo = 0;
+    }
+  }
+  int GaugeMode(const GameState& game) override { return game.players[0].gaugeMode; }
+  void ClearSharedBalloonState(GameState& game) override { game.engine.sharedPotatoHits = 0; }
+  void EndPlayRecords(GameState& game) override { game.players[0].countsForRecords = 0; }
+
   // Play: the clock runs from the music; the song's end ends the play.
   void ResetTimingAdjustments(GameState& game) override { game.clock.timingAdjust = 0; }
   void BeginPlay(GameState& game) override {
@@ -153,6 +260,11 @@ class GameServices : public StageServices {
     RecomputeCursors(clock, game.charts.measureStartTimes);
     clockAudio_ = MakeClockAudio(platform_, game.audio, inputs_, clock);
     PreparePlayClock(clock, platform_.TimeGetTime(), game.settings.options.playSpeedFactor);
+    AudioPlaySounds sounds(game.audio);
+    PlayContext c = Context(game, sounds);
+    BeginPlayState(c, game.stage.startMeasure);
+    for (int p = 0; p < kMaxPlayers; ++p)
+      game.players[p].comboVoiceTable = game.audio.sounds.comboNumbers[p];
   }
   void PlayTick(GameState& game) override;
 
@@ -184,41 +296,33 @@ class GameServices : public StageServices {
   std::unique_ptr<WaveOut> waveOut_;
   AudioInputs inputs_;  // what the loader and the clock were given; kept for the play
   ClockAudio clockAudio_;
+  std::array<uint16_t, kMaxPlayers> stageGoodWindow_{};  // restored at the stage's end
   std::vector<uint32_t> black_;
 };
 
-// The play tick as far as the play engine exists: the clock, the song's end and the frame.
+// The play tick: the engine's whole tick, then what the song's end asks of the stage, then
+// the frame request.
 void GameServices::PlayTick(GameState& game) {
-  PlayClock& clock = game.clock;
-  const uint32_t now = platform_.TimeGetTime();
-  const double factor = game.settings.options.playSpeedFactor;
-  const std::vector<int32_t>& measures = game.charts.measureStartTimes;
-  if (clock.stageBaseTime != 0 && !measures.empty()) {
-    if (clock.firstTick) {
-      clock.firstTick = 0;
-      if (clockAudio_.streamed) StartStreamingAtFirstTick(clock, clockAudio_);
-    }
-    AdvancePlayClock(clock, clockAudio_, now, factor, measures);
-    SongEndInputs in;
-    in.showResult = game.settings.options.ShowResult;
-    in.courseMode = game.course.courseMode;
-    in.courseSongCount = game.course.courseSongCount;
-    in.wipeOpening = game.stage.wipeOpening == 1;
-    const SongEndActions act =
-        CheckSongEnd(clock, clockAudio_, now, factor, measures, in, game.course.courseSongIndex);
-    if (act.quit) game.flags.quitRequested = 1;
-    if (act.startResultWipe || act.showResultScreen) {
-      game.stage.wipeStart = now;
-      game.stage.wipeOpening = act.showResultScreen ? 1 : 0;
-    }
-    if (act.nextCourseSong) {
-      game.flags.nextStagePending = 1;
-      game.flags.stageMode = kStageSelect;
-    }
-  } else if (!measures.empty()) {
-    RecomputeCursors(clock, measures);
+  AudioPlaySounds sounds(game.audio);
+  PlayContext c = Context(game, sounds);
+  TickStage stage;
+  stage.stageStatus = game.stage.stageStatus;
+  stage.showResult = game.settings.options.ShowResult;
+  stage.wipeOpening = game.stage.wipeOpening == 1;
+  stage.courseSongCount = game.course.courseSongCount;
+  stage.courseSongIndex = &game.course.courseSongIndex;
+  stage.dancerIntervalBeats = 1;
+  const SongEndActions act = RunPlayTick(c, clockAudio_, stage);
+  if (act.quit) game.flags.quitRequested = 1;
+  if (act.startResultWipe || act.showResultScreen) {
+    game.stage.wipeStart = c.now;
+    game.stage.wipeOpening = act.showResultScreen ? 1 : 0;
   }
-  kb::RequestFrame(clock, game.flags.renderRequest);
+  if (act.nextCourseSong) {
+    game.flags.nextStagePending = 1;
+    game.flags.stageMode = kStageSelect;
+  }
+  kb::RequestFrame(game.clock, game.flags.renderRequest);
 }
 
 }  // namespace

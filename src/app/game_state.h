@@ -15,6 +15,7 @@
 #include "gfx/blitters.h"
 #include "gfx/sprite.h"
 #include "play/play_clock.h"
+#include "play/play_engine.h"
 #include "play/player_state.h"
 #include "settings/language.h"
 #include "settings/options.h"
@@ -109,7 +110,8 @@ struct GameState {
   SongEntry stageSong;
   SkinState skin;
   AudioState audio;
-  PlayClock clock;  // chartTime, the music's progress (musicFinished), the cursors
+  PlayClock clock;         // chartTime, the music's progress (musicFinished), the cursors
+  PlayEngineState engine;  // judgement, autoplay and option state of the play engine
 };
 
 }  // namespace kb

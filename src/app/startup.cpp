@@ -21,6 +21,7 @@ void ReadSettings(GameState& game, StageServices& services) {
   game.stage.sortMode = settings.options.SortMode;
   // Playmode 0 means autoplay for both players.
   for (PlayerState& player : game.players) player.autoplay = settings.options.Playmode == 0;
+  game.engine.autoplayOn = settings.options.Playmode == 0 ? 1 : 0;
 }
 
 void SizeWindow(GameState& game, Platform& platform, StageServices& services) {

@@ -94,6 +94,10 @@ class Platform {
   // Safe from any thread, the audio callback included: no lock, no allocation. The next
   // PeekWindowEvent reports one WaveBufferDone per call.
   virtual void PostWaveBufferDone() = 0;
+
+  // Uniform values 0..32767 from a seeded generator (autoplay's misses, Shuffle).
+  virtual uint16_t Random15() = 0;
+  virtual void SeedRandom(uint32_t seed) = 0;
 };
 
 }  // namespace kb

@@ -137,14 +137,17 @@ struct PlayerPlayState {
 
   // Judgement (input, windows, effect rings). Key slots: 0 left Don, 1 right Don, 2 left Ka,
   // 3 right Ka.
-  std::array<uint16_t, 3> judgeWindows{};  // Great, Good, Bad widths in ms
-  std::array<bool, 4> keyHeld{};           // key levels this tick
-  std::array<bool, 4> keyLatch{};          // slot already handled since it went down
-  int32_t handToggle = 0;                  // autoplay's next hand
-  std::array<HitEffect, 32> hitEffects{};  // ring; hitEffectIndex is its index
-  std::array<DrumFlash, 4> drumFlashes{};  // ring; drumFlashIndex is its index
-  int16_t failureCleanup = 0;              // set when the life ran out
-  uint16_t lastDrumHitKind = 0;            // 0 Don, 1 Ka, 2 a hit during a roll or balloon
+  std::array<uint16_t, 3> judgeWindows{};     // Great, Good, Bad widths in ms
+  std::array<bool, 4> keyHeld{};              // key levels this tick
+  std::array<bool, 4> keyLatch{};             // slot already handled since it went down
+  int32_t handToggle = 0;                     // autoplay's next hand
+  std::array<HitEffect, 32> hitEffects{};     // ring; hitEffectIndex is its index
+  std::array<DrumFlash, 4> drumFlashes{};     // ring; drumFlashIndex is its index
+  int16_t failureCleanup = 0;                 // set when the life ran out
+  uint16_t lastDrumHitKind = 0;               // 0 Don, 1 Ka, 2 a hit during a roll or balloon
+  std::array<uint32_t, 4> lastDrumHitTime{};  // per slot, for the drum's flashes
+  uint32_t lastRollEffectTime = 0;            // paces the roll effects in the hit-effect ring
+  std::array<uint16_t, 3> gogoIndex{};        // per track, the gogo span being tracked
 };
 
 // One per player.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/random15.h"
 
 namespace kb {
 
@@ -71,6 +72,8 @@ class FakePlatform : public Platform {
   void ShowMessageBox(std::string_view textCp932, std::string_view captionCp932) override;
   bool OpenFileDialog(std::string& pathOut) override;
   void PostWaveBufferDone() override;
+  uint16_t Random15() override { return random_.Next(); }
+  void SeedRandom(uint32_t seed) override { random_.state = seed; }
 
  private:
   void RunDueActions();
@@ -84,7 +87,8 @@ class FakePlatform : public Platform {
   std::thread::id mainThread_ = std::this_thread::get_id();
   bool fullScreenAvailable_ = true;
   std::string openFileResult_;
-  std::mutex frameMutex_;  // the render thread presents while the test reads
+  Random15Generator random_;  // seed 1 unless a test seeds it
+  std::mutex frameMutex_;     // the render thread presents while the test reads
   std::vector<uint32_t> lastFrame_;
   int lastWidth_ = 0, lastHeight_ = 0;
 };

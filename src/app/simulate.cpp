@@ -1,0 +1,368 @@
+#include "app/simulate.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <sstream>
+
+#include "app/game_services.h"
+#include "app/game_state.h"
+#include "platform/encoding.h"
+#include "platform/fake/fake_platform.h"
+#include "platform/files.h"
+#include "play/judgement.h"
+#include "chart/song_header.h"
+
+namespace kb {
+namespace {
+
+constexpr uint64_t kInputsFileLimit = 64u << 20;
+constexpr char kUsage[] =
+    "usage: korinbo --simulate PATH [--course N] [--players 1|2] [--p2-course N]\n"
+    "         [--auto-level L] [--inputs FILE] [--seed S] [--stable] [--speed F]\n"
+    "         [--judge-level L]\n";
+
+// A whole decimal number in [lo, hi]; false for anything else.
+bool ParseInt(const std::string& word, long long lo, long long hi, long long& out) {
+  if (word.empty()) return false;
+  errno = 0;
+  char* end = nullptr;
+  const long long v = std::strtoll(word.c_str(), &end, 10);
+  if (errno != 0 || *end != '\0' || v < lo || v > hi) return false;
+  out = v;
+  return true;
+}
+
+std::string Trim(const std::string& s) {
+  const size_t a = s.find_first_not_of(" \t\r");
+  if (a == std::string::npos) return {};
+  return s.substr(a, s.find_last_not_of(" \t\r") - a + 1);
+}
+
+// One line's press; false with the reason when it is not one.
+bool ParseInputLine(const std::string& line, int playerCount, ScriptedPress& press,
+                    std::string& why) {
+  std::istringstream words(line);
+  std::string t, p, s, extra;
+  words >> t >> p >> s;
+  if (s.empty()) {
+    why = "expected \"time_ms player slot\"";
+    return false;
+  }
+  if (words >> extra) {
+    why = "more than three fields";
+    return false;
+  }
+  long long time = 0, player = 0, slot = 0;
+  if (!ParseInt(t, INT32_MIN, INT32_MAX, time)) {
+    why = "time \"" + t + "\" is not a whole number of milliseconds within 32 bits";
+    return false;
+  }
+  if (!ParseInt(p, 1, playerCount, player)) {
+    why = "player \"" + p + "\" is not " + (playerCount == 2 ? "1 or 2" : "1");
+    return false;
+  }
+  if (!ParseInt(s, 0, 3, slot)) {
+    why = "slot \"" + s + "\" is not 0 to 3";
+    return false;
+  }
+  press = {static_cast<int32_t>(time), static_cast<int>(player), static_cast<int>(slot)};
+  return true;
+}
+
+int KeyOf(const KeyAssignment& k, int player, int slot) {
+  const std::array<uint16_t, 4> p1{k.L_DongP1, k.R_DongP1, k.L_KaP1, k.R_KaP1};
+  const std::array<uint16_t, 4> p2{k.L_DongP2, k.R_DongP2, k.L_KaP2, k.R_KaP2};
+  return (player == 1 ? p1 : p2)[slot];
+}
+
+const char* KindName(JudgementKind k) {
+  switch (k) {
+    case JudgementKind::Great:
+      return "great";
+    case JudgementKind::Good:
+      return "good";
+    case JudgementKind::Bad:
+      return "bad";
+    default:
+      return "miss";
+  }
+}
+
+struct BranchStep {
+  int32_t sectionStartMs;
+  int32_t track;
+};
+
+struct PlayerReport {
+  std::vector<JudgementRecord> judgements;
+  std::vector<BranchStep> branchPath;
+  size_t sectionsSeen = 0;
+};
+
+// The latest time of any real note of any player, 0 when there is none.
+int32_t LastNoteTimeOfAll(const ChartSet& set) {
+  int32_t last = 0;
+  for (int p = 0; p < set.playerCount; ++p)
+    for (int t = 0; t < set.charts[p].trackCount && t < kMaxTracks; ++t) {
+      const TrackRange r = TrackNotes(set, p, t);
+      for (size_t i = r.first; i < r.end; ++i) last = std::max(last, set.noteTable[i].timeMs);
+    }
+  return last;
+}
+
+void FollowBranches(const GameState& game, int p, PlayerReport& report) {
+  const auto& sections = game.charts.charts[p].branchSections;
+  while (report.sectionsSeen < sections.size() &&
+         game.clock.chartTime >= sections[report.sectionsSeen].startMs) {
+    report.branchPath.push_back(
+        {sections[report.sectionsSeen].startMs, game.players[p].currentTrack});
+    ++report.sectionsSeen;
+  }
+}
+
+void WriteReport(std::ostream& out, const GameState& game, const std::vector<PlayerReport>& reports,
+                 uint64_t ticks) {
+  out << "{\n  \"players\": [";
+  for (size_t p = 0; p < reports.size(); ++p) {
+    const PlayerState& pl = game.players[p];
+    char gauge[64];
+    std::snprintf(gauge, sizeof gauge, "%.6g", pl.gauge);
+    out << (p ? "," : "") << "\n    {\"score\": " << pl.score
+        << ", \"greatCount\": " << pl.greatCount << ", \"goodCount\": " << pl.goodCount
+        << ", \"badCount\": " << pl.badCount << ", \"missCount\": "
+        << std::count_if(reports[p].judgements.begin(), reports[p].judgements.end(),
+                         [](const JudgementRecord& j) { return j.kind == JudgementKind::Miss; })
+        << ", \"rollTotal\": " << pl.rollTotal << ", \"maxCombo\": " << pl.maxCombo
+        << ", \"combo\": " << pl.combo << ", \"gauge\": " << gauge
+        << ", \"clearState\": " << pl.clearState << ", \"life\": " << pl.life
+        << ", \"failedFlag\": " << pl.failedFlag << ", \"fullCombo\": " << pl.fullCombo
+        << ", \"scoreInit\": " << pl.scoreInit << ", \"scoreDiff\": " << pl.scoreDiff
+        << ",\n     \"branchPath\": [";
+    const auto& path = reports[p].branchPath;
+    for (size_t i = 0; i < path.size(); ++i)
+      out << (i ? ", " : "") << "{\"sectionStartMs\": " << path[i].sectionStartMs
+          << ", \"track\": " << path[i].track << "}";
+    out << "],\n     \"judgements\": [";
+    const auto& js = reports[p].judgements;
+    for (size_t i = 0; i < js.size(); ++i)
+      out << (i ? ", " : "") << "{\"timeMs\": " << js[i].timeMs << ", \"kind\": \""
+          << KindName(js[i].kind) << "\"}";
+    out << "]}";
+  }
+  out << "\n  ],\n  \"ticks\": " << ticks << ",\n  \"endMs\": " << game.clock.chartTime << "\n}\n";
+}
+
+// The settings a simulated stage runs with.
+void SetUpGame(GameState& game, const SimulateArgs& args, bool scripted) {
+  Options& o = game.settings.options;
+  o.JudgeLevel = args.judgeLevel;
+  o.playSpeedFactor = std::clamp(1.0 / args.speed, 0.25, 4.0);
+  o.ShowResult = 1;  // the result settles (pending additions applied) at the song's end
+  o.SongSelect = 0;
+  o.KeyAction = 1;
+  game.settings.programDirectory = GetProgramDirectory();
+  game.stage.playerCount = static_cast<int16_t>(args.players);
+  game.stage.stableScoreMode = args.stable;
+  game.stage.startMeasure = -1;
+  game.engine.autoplayOn = scripted ? 0 : 1;
+  game.engine.autoLevel = args.autoLevel;
+  for (PlayerState& p : game.players) p.autoplay = scripted ? 0 : 1;
+  game.stage.pendingChartPath = args.path;
+  if (args.course >= 0 || args.p2Course >= 0) {
+    SongEntry scan;
+    scan.kind = kEntryChart;
+    scan.path = args.path;
+    ScanSongHeader(scan);
+    const int first = args.course >= 0 ? args.course : static_cast<int>(scan.firstCourse);
+    game.charts.charts[0].course = static_cast<uint16_t>(first);
+    game.charts.charts[1].course =
+        static_cast<uint16_t>(args.p2Course >= 0 ? args.p2Course : first);
+    game.flags.stageMode = kStageReload;  // keep the courses set here
+  }
+}
+
+}  // namespace
+
+std::vector<ScriptedPress> ParseInputs(const std::string& text, int playerCount,
+                                       std::ostream& errors) {
+  std::vector<ScriptedPress> presses;
+  std::istringstream lines(text);
+  std::string line;
+  int number = 0;
+  bool unordered = false;
+  while (std::getline(lines, line)) {
+    ++number;
+    const std::string body = Trim(line.substr(0, line.find('#')));
+    if (body.empty()) continue;
+    ScriptedPress press;
+    std::string why;
+    if (!ParseInputLine(body, playerCount, press, why)) {
+      errors << "inputs line " << number << ": " << why << "; line ignored\n";
+      continue;
+    }
+    if (!presses.empty() && press.timeMs < presses.back().timeMs && !unordered) {
+      errors << "inputs line " << number << ": earlier than the line before; presses are played "
+             << "in time order\n";
+      unordered = true;
+    }
+    presses.push_back(press);
+  }
+  std::stable_sort(
+      presses.begin(), presses.end(),
+      [](const ScriptedPress& a, const ScriptedPress& b) { return a.timeMs < b.timeMs; });
+  return presses;
+}
+
+bool ParseSimulateArgs(int argc, char** argv, SimulateArgs& a, std::ostream& errors) {
+  for (int i = 2; i < argc; ++i) {
+    const std::string word = argv[i];
+    const bool hasValue = i + 1 < argc;
+    const std::string value = hasValue ? argv[i + 1] : "";
+    long long v = 0;
+    auto number = [&](long long lo, long long hi, const char* what) {
+      if (!hasValue || !ParseInt(value, lo, hi, v)) {
+        errors << word << ": " << what << " expected\n";
+        return false;
+      }
+      ++i;
+      return true;
+    };
+    if (word == "--course") {
+      if (!number(0, 5, "a course 0 to 5")) return false;
+      a.course = static_cast<int>(v);
+    } else if (word == "--p2-course") {
+      if (!number(0, 5, "a course 0 to 5")) return false;
+      a.p2Course = static_cast<int>(v);
+    } else if (word == "--players") {
+      if (!number(1, 2, "1 or 2")) return false;
+      a.players = static_cast<int>(v);
+    } else if (word == "--auto-level") {
+      if (!number(-1, 100, "a level -1 to 100")) return false;
+      a.autoLevel = static_cast<int>(v);
+    } else if (word == "--seed") {
+      if (!number(0, UINT32_MAX, "a seed 0 to 4294967295")) return false;
+      a.seed = static_cast<uint32_t>(v);
+    } else if (word == "--judge-level") {
+      if (!number(0, 9, "a level 0 to 9")) return false;
+      a.judgeLevel = static_cast<int>(v);
+    } else if (word == "--inputs") {
+      if (!hasValue) {
+        errors << "--inputs: a file expected\n";
+        return false;
+      }
+      a.inputsPath = value;
+      ++i;
+    } else if (word == "--speed") {
+      char* end = nullptr;
+      const double f = hasValue ? std::strtod(value.c_str(), &end) : 0;
+      if (!hasValue || *end != '\0' || !(f >= 0.25 && f <= 4)) {
+        errors << "--speed: a play speed 0.25 to 4 expected\n";
+        return false;
+      }
+      a.speed = f;
+      ++i;
+    } else if (word == "--stable") {
+      a.stable = true;
+    } else if (a.path.empty() && word.rfind("--", 0) != 0) {
+      a.path = word;
+    } else {
+      errors << "unknown argument: " << word << "\n";
+      return false;
+    }
+  }
+  if (a.path.empty()) {
+    errors << "no chart path given\n";
+    return false;
+  }
+  return true;
+}
+
+int RunSimulation(const SimulateArgs& args, std::ostream& out, std::ostream& errors) {
+  std::vector<ScriptedPress> presses;
+  const bool scripted = !args.inputsPath.empty();
+  if (scripted) {
+    const auto text = ReadWholeFile(args.inputsPath, kInputsFileLimit);
+    if (!text) {
+      errors << "cannot read the inputs file " << args.inputsPath << "\n";
+      return 1;
+    }
+    presses = ParseInputs(*text, args.players, errors);
+  }
+  FakePlatform platform;
+  platform.now = 1;
+  platform.readsPerMillisecond = INT_MAX;  // only the ticks move the clock
+  platform.SeedRandom(args.seed);
+  auto game = std::make_unique<GameState>();
+  SetUpGame(*game, args, scripted);
+  std::unique_ptr<StageServices> services = CreateGameServices(platform);
+
+  services->ComputeJudgeWindows(*game);
+  services->ResetPlayersForStage(*game);
+  if (services->ReadChart(*game) != 0) {
+    std::string message = "cannot read the chart";
+    if (!platform.messageBoxes.empty()) message = Cp932ToUtf8(platform.messageBoxes.back().text);
+    errors << message << "\n";
+    return 1;
+  }
+  game->stageSong.path.clear();  // a simulation never writes the high-score file
+  game->players[0].autoplay = game->players[1].autoplay = scripted ? 0 : 1;
+  services->CopyGreatWindowOverGood(*game);
+  services->PreparePlayers(*game);
+  services->ClearJudgementCounts(*game);
+  game->stage.stageStatus = 1;
+  game->clock.chartTime =
+      game->charts.measureStartTimes.empty() ? -2000 : game->charts.measureStartTimes[0] - 2000;
+  services->PlayTick(*game);
+  services->ClearSharedBalloonState(*game);
+  services->ResetTimingAdjustments(*game);
+  services->ApplyPlayOptions(*game);
+  game->stage.stageStatus = 2;
+  services->BeginPlay(*game);
+
+  std::vector<PlayerReport> reports(static_cast<size_t>(args.players));
+  for (int p = 0; p < args.players; ++p) game->engine.judgementLog[p] = &reports[p].judgements;
+  const double factor = game->settings.options.playSpeedFactor;
+  const int32_t k = MusicStartPoint(game->clock);
+  const int64_t songEnd = std::max<int64_t>(LastNoteTimeOfAll(game->charts) + 2000, k);
+  game->clock.musicLength = static_cast<int32_t>(factor * static_cast<double>(songEnd - k));
+  const uint32_t step = std::max<uint32_t>(1, 1000 / game->settings.options.Framerate);
+  const double chartStep = step / factor;
+  uint64_t ticks = 0;
+  size_t next = 0;
+  const uint64_t tickLimit =
+      static_cast<uint64_t>((songEnd - game->clock.chartTime) / chartStep) + 10000;
+  while (game->clock.playPhase < 3 && !game->flags.quitRequested && ticks < tickLimit) {
+    platform.Advance(step);
+    // Presses due by this tick's chart time are tapped before it reads the keys.
+    const double due = game->clock.chartTime + chartStep;
+    while (next < presses.size() && presses[next].timeMs <= due) {
+      platform.TapKey(KeyOf(game->settings.keys, presses[next].player, presses[next].slot));
+      ++next;
+    }
+    services->PlayTick(*game);
+    ++ticks;
+    if (game->clock.musicStarted &&
+        factor * (int64_t{game->clock.chartTime} - k) >= game->clock.musicLength)
+      game->clock.musicFinished = 1;
+    for (int p = 0; p < args.players; ++p) FollowBranches(*game, p, reports[p]);
+  }
+  game->engine.judgementLog = {};
+  WriteReport(out, *game, reports, ticks);
+  return 0;
+}
+
+int RunSimulate(int argc, char** argv) {
+  SimulateArgs args;
+  if (!ParseSimulateArgs(argc, argv, args, std::cerr)) {
+    std::cerr << kUsage;
+    return 2;
+  }
+  return RunSimulation(args, std::cout, std::cerr);
+}
+
+}  // namespace kb

@@ -1,0 +1,123 @@
+// The play engine's shared records: the engine-wide state the tick keeps besides the players,
+// the sounds it asks for, and the context every engine step is given (services passed in, no
+// globals). The renderer reads these records; nothing here draws.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "chart/chart.h"
+#include "platform/platform.h"
+#include "play/high_score.h"
+#include "play/play_clock.h"
+#include "play/player_state.h"
+#include "settings/options.h"
+
+namespace kb {
+
+// The sounds the engine asks for; the stage plays them on the audio devices, tests record
+// them. The defaults play nothing.
+class PlaySounds {
+ public:
+  virtual ~PlaySounds() = default;
+  // A drum hit on the player's next voice: colour 0 Don (centre), 1 Ka (rim).
+  virtual void Hit(int /*player*/, int /*colour*/, bool /*big*/) {}
+  virtual void Burst(bool /*potato*/) {}
+  // The combo call for exactly this count (the voice table said there is one).
+  virtual void ComboCall(int /*player*/, int /*combo*/) {}
+  virtual void FullComboCall(int /*player*/) {}
+};
+
+enum class JudgementKind : uint8_t { Great, Good, Bad, Miss };
+
+// One judgement as the simulator reports it: the note's time and what it was judged.
+struct JudgementRecord {
+  int32_t timeMs = 0;
+  JudgementKind kind = JudgementKind::Great;
+};
+
+// One recorded press with the chart time it is judged at.
+struct TimedPress {
+  int32_t chartTime = 0;
+  uint8_t slot = 0;
+};
+constexpr int kMaxPressesPerTick = 32;
+
+// Lifetime: the run (the fields marked "per play" are reset when play begins). Main thread
+// writes, the renderer reads without locks.
+struct PlayEngineState {
+  // Judgement.
+  int32_t gJudgeMode = 0;                  // 0 off, 1 G.Judge-H, 2 G.Judge-A
+  std::array<uint16_t, 3> savedWindows{};  // taken while G.Judge is off
+  int32_t sharedPotatoHits = 0;            // per play: hits the current potato still needs
+  int32_t lastBurstAmount = 0;             // for the renderer
+  uint32_t lastBurstTime = 0;
+  // Autoplay and options.
+  int32_t autoplayOn = 0;
+  uint16_t autoplayTarget = 0;  // two players: 0 both, 1 player 1, 2 player 2
+  int32_t autoLevel = 100;      // 100, 95, ..., 5, -1
+  int32_t scrollOption = 0;     // 0 normal, 1 BMScroll, 2 HBScroll
+  uint16_t feedbackCode = 0;
+  uint32_t feedbackTime = 0;
+  std::array<char, 4> typedCode{};
+  std::array<uint16_t, 12> functionLatch{};
+  std::array<uint16_t, 4> arrowLatch{};  // Up, Down, Left, Right
+  uint16_t qLatch = 0;
+  int32_t qPressed = 0;
+  uint32_t timingRepeatStart = 0;
+  uint32_t lastTimingStep = 0;
+  int32_t manualChoice = 0;  // branches chosen by hand for autoplay players
+  // Dancer (one player in the 512 x 384 window).
+  int32_t dancerLevel = 0;
+  int32_t dancerLevelShown = 0;
+  uint32_t dancerChangeTime = 0;
+  // Bigger sounds for a hand whose press hit a big note, per player and hand.
+  std::array<std::array<bool, 2>, kMaxPlayers> bigSoundHand{};
+  // When set, every Great, Good, Bad and Miss is appended (the simulator's report).
+  std::array<std::vector<JudgementRecord>*, kMaxPlayers> judgementLog{};
+};
+
+// What the engine reads of the settings and the stage.
+struct PlaySettings {
+  uint32_t framerate = 120;
+  double factor = 1.0;  // play-speed factor
+  bool keyAction = false;
+  uint16_t windowmode = 0;
+  int judgeLevel = 0;  // as re-derived from the windows
+  int playerCount = 1;
+  bool courseMode = false;
+  int16_t courseSongIndex = 0;
+};
+
+// Everything one engine step works on. Built by the stage (and the simulator) per tick.
+struct PlayContext {
+  Platform& platform;
+  PlaySounds& sounds;
+  PlayEngineState& engine;
+  PlayClock& clock;
+  ChartSet& charts;
+  std::array<PlayerState, kMaxPlayers>& players;
+  const KeyAssignment& keys;
+  PlaySettings settings;
+  bool& stableScoreMode;
+  bool windowActive = true;
+  uint32_t now = 0;  // the tick's "now"
+  // Presses gathered for this tick per player (key reading or autoplay).
+  std::array<std::array<TimedPress, kMaxPressesPerTick>, kMaxPlayers> presses{};
+  std::array<int, kMaxPlayers> pressCount{};
+
+  // The stage's song record and how a play may change it; records are not kept without one.
+  SongEntry* stageSong = nullptr;
+  RecordedPlay recordedPlay{};
+
+  bool KeysAct() const { return windowActive || settings.keyAction; }
+  bool Playing() const { return clock.stageBaseTime != 0; }
+};
+
+// Slot colour: 0 Don for slots 0 and 1, 1 Ka for 2 and 3; hand = slot % 2.
+inline int SlotColour(int slot) {
+  return slot >= 2 ? 1 : 0;
+}
+
+}  // namespace kb

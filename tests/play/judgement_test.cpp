@@ -1,0 +1,257 @@
+// Judge windows, key reading, settling and presses, driven tick by tick on the fake platform.
+#include "play/judgement.h"
+
+#include <gtest/gtest.h>
+
+#include "engine_fixture.h"
+
+namespace kb {
+namespace {
+
+using test::Engine;
+using test::MakeNote;
+
+TEST(JudgeWindows, LevelsRangesAndTheRederivedLevel) {
+  struct Case {
+    int level;
+    uint16_t great, good, bad;
+    std::array<uint16_t, 3> windows;
+    int derived;
+  } cases[] = {
+      {0, 5000, 5000, 5000, {50, 100, 200}, 0}, {9, 5000, 5000, 5000, {140, 280, 560}, 9},
+      {0, 80, 5000, 5000, {80, 100, 200}, 3},   // 50 x 1.6 = 80 exactly
+      {0, 150, 120, 5000, {150, 150, 200}, 9},  // Good never below Great
+      {0, 5000, 5000, 60, {50, 100, 100}, 0},   // Bad never below Good
+      {0, 10, 20, 30, {10, 20, 30}, 0},         // below every level
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.level << " " << c.great << " " << c.good);
+    const JudgeWindowResult r = ComputeJudgeWindows(c.level, c.great, c.good, c.bad);
+    EXPECT_EQ(r.windows, c.windows);
+    EXPECT_EQ(r.judgeLevel, c.derived);
+  }
+}
+
+TEST(Judgement, WindowEdgesAtLevelZero) {
+  struct Case {
+    int32_t offset;  // press time minus note time
+    bool ka;         // pressed with the wrong colour
+    int great, good, bad;
+  } cases[] = {
+      {25, false, 1, 0, 0},  {-25, false, 1, 0, 0},  {26, false, 0, 1, 0},  {-49, false, 0, 1, 0},
+      {49, false, 0, 1, 0},  {50, false, 0, 0, 1},   {-99, false, 0, 0, 1}, {99, false, 0, 0, 1},
+      {100, false, 0, 0, 0}, {-100, false, 0, 0, 0}, {10, true, 0, 0, 0},   {80, true, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.offset << (c.ka ? " Ka" : " Don"));
+    Engine e;
+    e.SetTracks({{MakeNote(1000, Don)}}, {});
+    e.TickAt(500);
+    e.TapAndTick(c.ka ? e.KaKey(0, 0) : e.DonKey(0, 0), 1000 + c.offset);
+    const PlayerState& p = e.players[0];
+    EXPECT_EQ(p.greatCount, c.great);
+    EXPECT_EQ(p.goodCount, c.good);
+    EXPECT_EQ(p.badCount, c.bad);
+    // Every press makes its sound, hit or not.
+    ASSERT_EQ(e.sounds.hits.size(), 1u);
+    EXPECT_EQ(e.sounds.hits[0].colour, c.ka ? 1 : 0);
+  }
+}
+
+TEST(Judgement, AHeldKeyPressesOnceAndATapBetweenTicksCounts) {
+  Engine e;
+  e.SetTracks({{MakeNote(1000, Don), MakeNote(1200, Don)}}, {});
+  e.platform.SetKeyDown(e.DonKey(0, 0), true);
+  e.TickAt(1000);  // pressed: Great
+  e.TickAt(1200);  // still held: no second press
+  EXPECT_EQ(e.players[0].greatCount, 1);
+  e.platform.SetKeyDown(e.DonKey(0, 0), false);
+  e.TickAt(1201);
+  e.TapAndTick(e.DonKey(0, 0), 1205);  // down and up between two ticks
+  EXPECT_EQ(e.players[0].greatCount, 2);
+}
+
+TEST(Judgement, BigNoteBothHandsInOneTickOrWithinTheCountdown) {
+  struct Case {
+    uint32_t framerate;
+    int32_t secondHandAfter;  // -1: no second hand
+    int expectedScore;        // scoreInit 1000: big 2000, single 1000
+  } cases[] = {
+      {60, 0, 2000},                    // both keys in one tick
+      {60, 16, 2000},                   // inside the 3-tick countdown
+      {60, 60, 1000},                   // 60 ms later: counted as one hand
+      {60, -1, 1000}, {120, 40, 2000},  // 6 ticks at 120 fps
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.framerate << " fps, " << c.secondHandAfter);
+    Engine e;
+    e.ctx.settings.framerate = c.framerate;
+    e.SetTracks({{MakeNote(1000, BigDon)}}, {});
+    const int32_t step = static_cast<int32_t>(1000 / c.framerate);
+    e.platform.TapKey(e.DonKey(0, 0));
+    if (c.secondHandAfter == 0) e.platform.TapKey(e.DonKey(0, 1));
+    e.TickAt(1000);
+    for (int32_t t = step; t <= 200; t += step) {
+      if (c.secondHandAfter > 0 && t >= c.secondHandAfter && t - step < c.secondHandAfter)
+        e.platform.TapKey(e.DonKey(0, 1));
+      e.TickAt(1000 + t);
+    }
+    e.FlushScore();
+    EXPECT_EQ(e.players[0].greatCount, 1);
+    EXPECT_EQ(e.players[0].badCount, 0);
+    EXPECT_EQ(e.players[0].score, c.expectedScore);
+    EXPECT_EQ(e.NoteOf(0, 0, 0).state, 1);
+  }
+}
+
+TEST(Judgement, AMissedNoteIsGivenUpWhenTheNextEntersItsWindow) {
+  Engine e;
+  e.SetTracks({{MakeNote(1000, Don), MakeNote(1120, Don)}}, {});
+  e.TickAt(1070);  // 1120 - 50: the next note not yet inside
+  EXPECT_EQ(e.players[0].badCount, 0);
+  e.TickAt(1071);
+  EXPECT_EQ(e.players[0].badCount, 1);
+  EXPECT_EQ(e.NoteOf(0, 0, 0).state, 2);
+  ASSERT_EQ(e.log[0].size(), 1u);
+  EXPECT_EQ(e.log[0][0].kind, JudgementKind::Miss);
+  EXPECT_EQ(e.log[0][0].timeMs, 1000);
+  // The next note is still there to be hit.
+  e.TapAndTick(e.DonKey(0, 1), 1120);
+  EXPECT_EQ(e.players[0].greatCount, 1);
+}
+
+TEST(Judgement, ALoneNoteIsMissedWhenItsBadWindowCloses) {
+  Engine e;
+  e.SetTracks({{MakeNote(1000, Ka)}}, {});
+  e.TickAt(1100);
+  EXPECT_EQ(e.players[0].badCount, 0);
+  e.TickAt(1101);
+  EXPECT_EQ(e.players[0].badCount, 1);
+  EXPECT_EQ(e.players[0].combo, 0);
+}
+
+TEST(Judgement, BalloonBurstInTimeGivesTheBonus) {
+  Engine e;
+  e.SetTracks({{MakeNote(1000, Balloon, 5), MakeNote(2000, RollEnd), MakeNote(2500, Don)}}, {});
+  e.TickAt(900);
+  for (int i = 0; i < 5; ++i) e.TapAndTick(e.DonKey(0, i % 2), 1000 + 100 * i);
+  e.TickAt(1500);
+  e.FlushScore();
+  EXPECT_EQ(e.players[0].score, 4 * 300 + 5000);
+  EXPECT_EQ(e.players[0].rollTotal, 5);
+  ASSERT_EQ(e.sounds.bursts.size(), 1u);
+  EXPECT_FALSE(e.sounds.bursts[0]);
+  EXPECT_EQ(e.players[0].inRoll, 0);
+  // Ka presses do not count on a balloon; a press after the burst hits nothing.
+  e.TapAndTick(e.KaKey(0, 0), 1600);
+  e.FlushScore();
+  EXPECT_EQ(e.players[0].score, 6200);
+  EXPECT_EQ(e.players[0].badCount, 0);
+}
+
+TEST(Judgement, AutoplayBurstsABalloonBySpreadingItsHits) {
+  Engine e;
+  e.players[0].autoplay = 1;
+  e.SetTracks({{MakeNote(1000, Balloon, 20), MakeNote(2000, RollEnd)}}, {});
+  e.RunUntil(900, 2300, 8);
+  e.FlushScore();
+  EXPECT_EQ(e.NoteOf(0, 0, 0).state, 1);
+  EXPECT_EQ(e.players[0].score, 19 * 300 + 5000);
+  EXPECT_EQ(e.sounds.bursts.size(), 1u);
+}
+
+TEST(Judgement, TwoPlayersShareOnePotato) {
+  Engine e;
+  const std::vector<Note> potato = {MakeNote(1000, Potato, 3, 1600), MakeNote(2000, RollEnd)};
+  e.SetTracks({potato}, potato, 2);
+  e.TickAt(990);
+  EXPECT_EQ(e.engine.sharedPotatoHits, 6);  // both players' counts, added as each enters
+  e.TapAndTick(e.DonKey(0, 0), 1010);
+  e.TapAndTick(e.DonKey(1, 0), 1020);
+  e.TapAndTick(e.DonKey(0, 1), 1030);
+  e.TapAndTick(e.DonKey(1, 1), 1040);
+  e.TapAndTick(e.DonKey(0, 0), 1050);
+  EXPECT_EQ(e.engine.sharedPotatoHits, 1);
+  e.TapAndTick(e.DonKey(1, 0), 1060);
+  e.FlushScore();
+  EXPECT_EQ(e.engine.sharedPotatoHits, 0);
+  // Player 1 made three balloon hits; player 2 two and the bursting hit. Both get the burst.
+  EXPECT_EQ(e.players[0].score, 3 * 300 + 5000);
+  EXPECT_EQ(e.players[1].score, 2 * 300 + 5000);
+  EXPECT_EQ(e.players[0].inPotato, 0);
+  EXPECT_EQ(e.players[1].inPotato, 0);
+  EXPECT_EQ(e.NoteOf(0, 0, 0).state, 1);
+  EXPECT_EQ(e.NoteOf(1, 0, 0).state, 1);
+  ASSERT_EQ(e.sounds.bursts.size(), 1u);
+  EXPECT_TRUE(e.sounds.bursts[0]);
+}
+
+TEST(Judgement, RollHitsCountWhileTheRollRuns) {
+  Engine e;
+  e.SetTracks({{MakeNote(1000, Roll), MakeNote(1500, RollEnd), MakeNote(2000, Don)}}, {});
+  e.TickAt(900);
+  e.TapAndTick(e.KaKey(0, 0), 1000);
+  e.TapAndTick(e.DonKey(0, 1), 1100);
+  e.TapAndTick(e.DonKey(0, 0), 1400);
+  e.TapAndTick(e.DonKey(0, 1), 1600);  // after the end: no roll hit
+  e.FlushScore();
+  EXPECT_EQ(e.players[0].rollTotal, 3);
+  EXPECT_EQ(e.players[0].score, 900);
+  EXPECT_EQ(e.NoteOf(0, 0, 0).hitCount, 3);
+  EXPECT_EQ(e.players[0].combo, 0);
+}
+
+TEST(Judgement, AutoplayAtFullLevelHitsEveryNoteGreat) {
+  Engine e;
+  e.players[0].autoplay = 1;
+  e.SetTracks(
+      {{MakeNote(1000, Don), MakeNote(1100, Ka), MakeNote(1200, BigDon), MakeNote(1300, BigKa),
+        MakeNote(1400, Roll), MakeNote(1700, RollEnd), MakeNote(1800, Don)}},
+      {});
+  e.RunUntil(800, 2500, 8);
+  e.FlushScore();
+  const PlayerState& p = e.players[0];
+  EXPECT_EQ(p.greatCount, 5);
+  EXPECT_EQ(p.goodCount + p.badCount, 0);
+  EXPECT_EQ(p.combo, 5);
+  EXPECT_GT(p.rollTotal, 3);
+  // Big notes score double: 1000 + 1000 + 2000 + 2000 + 1000 plus the roll.
+  EXPECT_EQ(p.score, 7000 + 300 * p.rollTotal);
+}
+
+TEST(Judgement, AutoplayLevelTurnsGreatsIntoGoodsOrMisses) {
+  Engine e;
+  e.players[0].autoplay = 1;
+  e.engine.autoLevel = -1;  // every draw above it
+  std::vector<Note> notes;
+  for (int i = 0; i < 20; ++i) notes.push_back(MakeNote(1000 + 200 * i, i % 2 ? Ka : Don));
+  e.SetTracks({notes}, {});
+  e.RunUntil(800, 6000, 8);
+  const PlayerState& p = e.players[0];
+  EXPECT_EQ(p.greatCount, 0);
+  EXPECT_EQ(p.goodCount, 20);  // passed notes are credited as Goods
+  EXPECT_EQ(p.badCount, 0);
+}
+
+TEST(Judgement, GogoFollowsTheSpansOfTheCurrentTrack) {
+  Engine e;
+  e.SetTracks({{MakeNote(1000, Don)}}, {});
+  Chart& chart = e.charts.charts[0];
+  chart.gogoSpans = {{1000, 2000}, {3000, 4000}};
+  chart.gogoFirst = {0, 2, 2};
+  chart.gogoCount = {2, 0, 0};
+  struct Case {
+    int32_t at;
+    int expected;
+  } cases[] = {{999, 0}, {1000, 1}, {1999, 1}, {2000, 0}, {3500, 1}, {4000, 0}};
+  for (const Case& c : cases) {
+    e.clock.chartTime = c.at;
+    TrackGogo(e.ctx, 0, false);
+    EXPECT_EQ(e.players[0].gogo[0], c.expected) << c.at;
+    TrackGogo(e.ctx, 0, true);
+    EXPECT_EQ(e.players[0].gogo[0], c.expected) << c.at;
+  }
+}
+
+}  // namespace
+}  // namespace kb
