@@ -226,6 +226,8 @@ void CompleteResult(ResultLayout& r) {
 // Only values read from the file are limited; the centre clamp uses the completed height.
 void ClampScrollField(SingleLayout& l, int players) {
   if (l.scrollFieldHeight != kMarker && l.scrollFieldHeight > H) l.scrollFieldHeight = H;
+  // A lane needs rows: a height of 0 or less from the file gets the built-in one.
+  if (l.scrollFieldHeight != kMarker && l.scrollFieldHeight <= 0) l.scrollFieldHeight = kMarker;
   Def(l.scrollFieldHeight, 56);
   const int32_t half = l.scrollFieldHeight / 2;
   for (int i = 0; i < players; ++i) {

@@ -135,10 +135,9 @@ TEST(LoadLayout, ReadValuesAreClampedAndFeedTheDerivedDefaults) {
   }
 }
 
-// Defaults derived from values at the ends of the 32-bit range wrap as 32-bit sums do.
-TEST(LoadLayout, DerivedDefaultsOfExtremeValuesWrapInsteadOfOverflowing) {
-  constexpr int64_t kMin = INT32_MIN;
-  auto wrap = [](int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); };
+// A lane of no rows (or fewer) from the file would turn every lane computation negative: the
+// field gets the built-in 56 rows and the defaults follow from that.
+TEST(LoadLayout, FieldHeightsOfZeroOrLessBecomeTheBuiltInHeight) {
   struct Case {
     const char* name;
     int players;
@@ -146,12 +145,14 @@ TEST(LoadLayout, DerivedDefaultsOfExtremeValuesWrapInsteadOfOverflowing) {
     const char* key;
     int32_t expected;
   } cases[] = {
-      // h / 2 = -2^30; the first field's centre H / 2 - h / 2 - 34, then its centre - h / 2 - 20.
+      // The first field's centre H / 2 - 28 - 34, then its centre - 28 - 20.
       {"two players, lowest height", 2, "ScrollFieldHeight=-2147483648\r\n", "RollBalloonP1Y",
-       wrap((384 / 2 - kMin / 2 - 34) - kMin / 2 - 20)},
+       130 - 28 - 20},
       {"one player, lowest height, highest centre", 1,
        "ScrollFieldHeight=-2147483648\r\nScrollFieldY=2147483647\r\n", "BranchBalloonY",
-       wrap((384 - kMin / 2) - kMin / 2 - 60)},
+       (384 - 28) - 28 - 60},
+      {"one player, height 0", 1, "ScrollFieldHeight=0\r\n", "BranchBalloonY", 192 - 28 - 60},
+      {"one player, height -1", 1, "ScrollFieldHeight=-1\r\n", "RollBalloonY", 192 - 28 - 20},
   };
   for (const auto& c : cases) {
     SkinFolders f("extreme");
@@ -162,6 +163,10 @@ TEST(LoadLayout, DerivedDefaultsOfExtremeValuesWrapInsteadOfOverflowing) {
     LaneViewports lanes{};
     LoadLayout(f.paths, c.players, FullWindow(), frame, layout, lanes);
     EXPECT_EQ(Key(f, "prog/dispconf.ini", section, c.key), c.expected) << c.name;
+    EXPECT_EQ(Key(f, "prog/dispconf.ini", section, "ScrollFieldHeight"), 56) << c.name;
+    EXPECT_EQ(layout.play.scrollFieldHeight, 56) << c.name;
+    EXPECT_EQ(lanes[0].height, 56) << c.name;
+    EXPECT_EQ(lanes[0].centreY, 28) << c.name;
   }
 }
 

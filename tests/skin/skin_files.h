@@ -2,6 +2,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -17,7 +18,9 @@ struct SkinFolders {
   SearchPaths paths;
 
   explicit SkinFolders(const std::string& tag) {
-    root = std::filesystem::path(::testing::TempDir()) / ("kb_skin_" + tag);
+    // The process id keeps tests that share a tag apart when CTest runs them side by side.
+    root = std::filesystem::path(::testing::TempDir()) /
+           ("kb_skin_" + tag + "_" + std::to_string(::getpid()));
     std::filesystem::remove_all(root);
     std::filesystem::create_directories(root / "prog" / "img");
     std::filesystem::create_directories(root / "song" / "img");

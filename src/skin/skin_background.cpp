@@ -1,0 +1,178 @@
+// The background set, its fitting to the window mode and the branch-layer cache.
+#include <algorithm>
+#include <string>
+
+#include "gfx/blitters.h"
+#include "skin/skin_load.h"
+
+namespace kb::skin {
+namespace {
+
+constexpr const char* kVariantNames[] = {"bg_clear", "bg_hot", "bg_miss", "bg_miss_clear"};
+constexpr const char* kVariantMessages[] = {"bg_clearの画像サイズはbgと同じにしてください",
+                                            "bg_hotの画像サイズはbgと同じにしてください",
+                                            "bg_missの画像サイズはbgと同じにしてください",
+                                            "bg_miss_clearの画像サイズはbgと同じにしてください"};
+
+// The plain picture above, the picture with the go-go layer blended in below.
+Sprite WithGoGoHalf(const Sprite& plain, const Sprite& goGo) {
+  const int h = plain.height;
+  Sprite out = CopyRect(plain, 0, 0, plain.width, h * 2);
+  if (!out.pixels) return out;
+  std::copy(out.pixels.get(), out.pixels.get() + static_cast<size_t>(plain.width) * h,
+            out.pixels.get() + static_cast<size_t>(plain.width) * h);
+  ComposeSprite(std::min(h, goGo.height), plain.width, h, out, goGo, 0, 0);
+  return out;
+}
+
+// The 80-row band of a stored background starting at row offset (of each half).
+Sprite Band(const Sprite& stored, int plainHeight, bool doubled, int offset) {
+  Sprite band = MakeSprite(stored.header.header.biWidth, doubled ? 160 : 80);
+  if (!band.pixels) return band;
+  Sprite top = CopyRect(stored, 0, offset, band.width, 80);
+  std::copy(top.pixels.get(), top.pixels.get() + top.pixelCount, band.pixels.get());
+  if (doubled) {
+    Sprite low = CopyRect(stored, 0, plainHeight + offset, band.width, 80);
+    std::copy(low.pixels.get(), low.pixels.get() + low.pixelCount,
+              band.pixels.get() + top.pixelCount);
+  }
+  return band;
+}
+
+void LoadBackgroundSet(Loader& l, BackgroundSet& set) {
+  const bool two = l.TwoPlayers();
+  if ((two && l.Load("bglayer_gogo_p2", set.goGoLayer)) || l.Load("bglayer_gogo", set.goGoLayer)) {
+    if (set.goGoLayer.width != 512) {
+      l.Message("ゴーゴーレイヤーの横幅は512ピクセルにしてください");
+      Drop(set.goGoLayer, false);
+    }
+  }
+  Sprite bg;
+  const bool p2 = two && l.Load("bg_p2", bg);
+  if ((p2 || l.Load("bg", bg)) && bg.width != 512) {
+    l.Message("背景画像の横幅は512ピクセルにしてください");
+    Drop(bg, false);
+  }
+  set.height = bg.height;
+  set.doubled = bg.pixels && set.goGoLayer.pixels;
+  const auto store = [&](const Sprite& s) {
+    return set.doubled ? WithGoGoHalf(s, set.goGoLayer) : s;
+  };
+  if (bg.pixels) set.bg[kBg] = store(bg);
+  for (int v = 0; v < 4; ++v) {
+    Sprite pic;
+    const std::string name = std::string(kVariantNames[v]) + (p2 ? "_p2" : "");
+    if (!l.Load(name, pic)) continue;
+    if (pic.width != bg.width || pic.height != bg.height || !bg.pixels) {
+      l.Message(kVariantMessages[v]);
+      continue;
+    }
+    set.bg[kBgClear + v] = store(pic);
+  }
+  int count = 1;
+  if (set.bg[kBgClear].pixels) count = 2;
+  if (set.bg[kBgHot].pixels) count = 3;
+  if (set.bg[kBgMiss].pixels) ++count;
+  set.stateCount = {count, count};
+}
+
+// Strip mode: the field and its band of background at the top of a 48- or 80-row frame.
+void FitStrip(Loader& l, BackgroundSet& set, FrameBuffer& frame, Layout& layout,
+              LaneViewports& lanes, int& half) {
+  const int showScore = l.options.Showscore;
+  frame.height = 48 + 32 * showScore;
+  half = frame.height / 2;
+  int32_t& y = layout.play.player[0].scrollFieldY;
+  if (y + 24 > set.height) y = set.height - 24;
+  const int offset = y - 56;
+  for (Sprite& s : set.bg) {
+    if (s.pixels) s = Band(s, set.height, set.doubled, offset);
+  }
+  if (set.goGoLayer.pixels)
+    set.goGoLayer = Band(set.goGoLayer, set.goGoLayer.height, false, offset);
+  set.height = 80;
+  y = 24 + 32 * showScore;
+  LaneViewport& lane = lanes[0];
+  lane.top = y - lane.height / 2;
+  lane.bottom = lane.top + lane.height;
+}
+
+}  // namespace
+
+int BackgroundForState(const BackgroundSet& set, int state) {
+  if (state == set.stateCount[0] - 1 && set.bg[kBgMiss].pixels && state > 0) return kBgMiss;
+  if (state == 1 && set.bg[kBgClear].pixels) return kBgClear;
+  if (state == 2 && set.bg[kBgHot].pixels) return kBgHot;
+  // A state whose picture is missing (bg_hot without bg_clear) shows the plain background.
+  return kBg;
+}
+
+void PaintBackground(const BackgroundSet& set, int state, const Options& options,
+                     FrameBuffer& frame, int half) {
+  std::fill(frame.section.begin(), frame.section.end(), 0u);
+  const Sprite& bg = set.bg[BackgroundForState(set, state)];
+  const SourceBounds b = BoundsOf(bg);
+  if (b.rows == 0) return;
+  const int sectionRows = static_cast<int>(frame.section.size() / kFrameWidth);
+  const int shown = std::min(set.height, 384);
+  const bool centred = options.Showscore == 1;
+  const int rows = centred ? shown : frame.height;
+  const int destTop = centred ? half - shown / 2 : 0;
+  const int srcTop = centred ? 0 : 32;
+  const int width = std::min(b.stride, kFrameWidth);
+  for (int r = 0; r < rows; ++r) {
+    const int dy = destTop + r, sy = srcTop + r;
+    if (dy < 0 || dy >= frame.height || dy >= sectionRows || sy >= shown || sy >= b.rows) continue;
+    std::copy(bg.pixels.get() + static_cast<size_t>(sy) * b.stride,
+              bg.pixels.get() + static_cast<size_t>(sy) * b.stride + width,
+              frame.section.data() + static_cast<size_t>(dy) * kFrameWidth);
+  }
+}
+
+void BuildBackgrounds(Loader& l, Skin& skin, FrameBuffer& frame, Layout& layout,
+                      LaneViewports& lanes) {
+  BackgroundSet& set = skin.background;
+  LoadBackgroundSet(l, set);
+  int half = std::max(0, frame.height / 2);
+  for (int p = 0; p < l.inputs.playerCount && p < 2; ++p) {
+    LaneViewport& lane = lanes[p];
+    int32_t& y = layout.play.player[p].scrollFieldY;
+    lane.top = y - lane.height / 2;
+    lane.right = lane.left + lane.width;
+    lane.bottom = lane.top + lane.height;
+    if (l.options.Windowmode != 2 && y + 40 > set.height) y = 56;
+  }
+  frame.height = 384;
+  if (l.options.Showscore == 0 || l.options.Windowmode != 2)
+    FitStrip(l, set, frame, layout, lanes, half);
+  skin.paintHalf = half;
+  PaintBackground(set, 0, l.options, frame, half);
+}
+
+void LoadBranchLayers(Loader& l, Skin& skin) {
+  static constexpr const char* kNames[] = {"normallayer", "expertlayer", "masterlayer"};
+  const int slotHeight = l.lanes[0].height;
+  for (int p = 0; p < l.inputs.playerCount && p < 2; ++p) {
+    for (int k = 0; k < 3; ++k) {
+      Sprite layer;
+      if (!l.Load(kNames[k], layer)) continue;
+      if (layer.width != 512) {
+        l.Message("分岐レイヤーの横幅は512ピクセルにしてください");
+        break;
+      }
+      const int h = std::min(layer.height, slotHeight);
+      const int first = slotHeight / 2 - h / 2;
+      Sprite slot = MakeSprite(512, slotHeight);
+      if (!slot.pixels) continue;
+      for (int r = 0; r < h; ++r) {
+        if (first + r < 0 || first + r >= slotHeight) continue;
+        std::copy(layer.pixels.get() + static_cast<size_t>(r) * 512,
+                  layer.pixels.get() + static_cast<size_t>(r + 1) * 512,
+                  slot.pixels.get() + static_cast<size_t>(first + r) * 512);
+      }
+      skin.branchLayers[p][k] = slot;
+    }
+  }
+}
+
+}  // namespace kb::skin

@@ -1,0 +1,73 @@
+// Shared steps of the skin load: looking pictures up, cutting, tinting and messages.
+#pragma once
+
+#include <string_view>
+
+#include "gfx/sprite.h"
+#include "platform/platform.h"
+#include "platform/search_folder.h"
+#include "skin/image_settings.h"
+#include "skin/skin.h"
+
+namespace kb::skin {
+
+struct Loader {
+  Platform& platform;
+  const SearchPaths& paths;
+  const Options& options;
+  const SkinInputs& inputs;
+  const ImageSettings& settings;
+  const Layout& layout;
+  const LaneViewports& lanes;
+  bool fieldMessageShown = false;
+
+  // True when an image file of the name was found and read.
+  bool Load(std::string_view name, Sprite& sprite) const;
+  // The texts are UTF-8 here; the message box gets CP932 with no caption.
+  void Message(std::string_view utf8) const;
+  bool TwoPlayers() const { return inputs.playerCount == 2; }
+};
+
+// A count from the image settings used as a divisor: 0 or less counts as 1.
+inline int Divisor(int count) {
+  return count <= 0 ? 1 : count;
+}
+
+// Keeps the full picture in the header and stores one frame's size.
+inline void SetFrame(Sprite& sprite, int width, int height) {
+  sprite.width = width;
+  sprite.height = height;
+}
+
+// Releases the pixels; keepWidth leaves the sizes (the picture counts as missing by its pixels).
+void Drop(Sprite& sprite, bool keepWidth);
+
+// Channels times the colour's factors, truncated and clamped to 0..255, on every pixel whose
+// alpha is not 0. The sprite must own its pixels.
+void Tint(Sprite& sprite, const Colour& colour);
+// A picture with pixels of its own, same header and sizes.
+Sprite DeepCopy(const Sprite& sprite);
+// The rows of a picture as a new top-down sprite of width x rows (clipped to the source).
+Sprite CopyRect(const Sprite& source, int x, int y, int width, int rows);
+
+// Steps of the load, in the order they run.
+// False when the notes picture is missing (the message was shown).
+bool LoadPicturesUpToEffects(Loader& loader, Skin& skin);
+void LoadPairs(Loader& loader, Skin& skin);
+void LoadBranchLayers(Loader& loader, Skin& skin);
+void BuildBackgrounds(Loader& loader, Skin& skin, FrameBuffer& frame, Layout& layout,
+                      LaneViewports& lanes);
+void LoadCharacters(Loader& loader, Skin& skin);
+void LoadDancers(Loader& loader, Skin& skin);
+void BuildFieldCaches(Loader& loader, Skin& skin, FrameBuffer& frame);
+void LoadResultPictures(Loader& loader, Skin& skin);
+void MakeObjects(Skin& skin, FontLibrary& fonts, const Options& options,
+                 const ImageSettings& settings, const SkinInputs& inputs, FrameBuffer& frame);
+
+// The stored background a state shows.
+int BackgroundForState(const BackgroundSet& set, int state);
+// Copies the background of a state into the frame buffer the way the window mode shows it.
+void PaintBackground(const BackgroundSet& set, int state, const Options& options,
+                     FrameBuffer& frame, int half);
+
+}  // namespace kb::skin

@@ -1,0 +1,85 @@
+// Fonts, pens and brushes of the skin, the bar-line strip and the title pictures.
+#include <algorithm>
+
+#include "platform/encoding.h"
+#include "skin/skin_load.h"
+
+namespace kb::skin {
+namespace {
+
+int Scaled(int value, double factor) {
+  const double v = value * factor;
+  if (!(v > 0)) return 0;
+  return v >= 255 ? 255 : static_cast<int>(v);
+}
+
+uint32_t BarColour(int r, int g, int b, const Colour& c) {
+  return Rgb(Scaled(r, c.red), Scaled(g, c.green), Scaled(b, c.blue));
+}
+
+// A column of the thin pen at 0 and of the 3-pixel pen at 2, then everything opaque.
+void DrawBarLineStrip(SkinObjects& o, int frameHeight) {
+  Sprite& strip = o.barLineStrip;
+  if (!strip.pixels) return;
+  std::fill(strip.pixels.get(), strip.pixels.get() + strip.pixelCount, 0u);
+  DeviceContext dc;
+  SelectBitmap(dc, strip.pixels.get(), 4, strip.height);
+  dc.pen = o.barLinePen;
+  MoveToEx(dc, 0, 0);
+  LineTo(dc, 0, frameHeight);
+  dc.pen = o.barLinePenWide;
+  MoveToEx(dc, 2, 0);
+  LineTo(dc, 2, frameHeight);
+  for (size_t i = 0; i < strip.pixelCount; ++i) {
+    if ((strip.pixels[i] >> 24) == 0) strip.pixels[i] |= 0xFF000000u;
+  }
+}
+
+void MakeTitles(Skin& skin, FontLibrary& fonts, const Options& options,
+                const ImageSettings& settings, const SkinInputs& in) {
+  const int size = settings.resultSongTitleSize;
+  std::unique_ptr<Font> title = fonts.CreateFont(size, 0, options.SelectFontName);
+  std::unique_ptr<Font> sub =
+      fonts.CreateFont(static_cast<int>(size * 0.8), 0, options.SelectFontName);
+  if (in.courseMode) {
+    if (title) MakeTextPicture(skin.resultTitle, *title, in.courseTitleCp932, 3, 512);
+  } else {
+    if (title) MakeTextPicture(skin.resultTitle, *title, in.titleCp932, 3, 512);
+    if (sub) MakeTextPicture(skin.resultSubtitle, *sub, in.subtitleCp932, 3, 512);
+  }
+}
+
+}  // namespace
+
+void MakeObjects(Skin& skin, FontLibrary& fonts, const Options& options,
+                 const ImageSettings& settings, const SkinInputs& in, FrameBuffer& frame) {
+  SkinObjects& o = skin.objects;
+  if (!skin.loaded) {
+    if (frame.section.empty()) CreateFrameBuffer(frame, frame.height);
+    o.barLineStrip = MakeSprite(4, std::max(frame.height, 80));
+    o.selectFont = fonts.CreateFont(16, 0, options.SelectFontName);
+    o.verticalFont = fonts.CreateFont(16, 2700, options.SelectFontName);
+    skin.loaded = true;
+  }
+  // The frame's context is switched to the new font before the old one goes.
+  std::unique_ptr<Font> songTitle =
+      fonts.CreateFont(settings.songTitleSize, 0, options.SelectFontName);
+  frame.dc.font = songTitle.get();
+  o.songTitleFont = std::move(songTitle);
+  o.barLinePen = {PenStyle::Solid, 1, BarColour(180, 180, 180, settings.barLineColor)};
+  o.barLinePenWide = {PenStyle::Solid, 3, BarColour(250, 210, 80, settings.barLineColor)};
+  o.stageBrushes = {Brush{false, Rgb(250, 100, 30)}, Brush{false, Rgb(100, 180, 250)},
+                    Brush{false, Rgb(250, 200, 60)}};
+  o.fieldBrush = {false, Rgb(20, 20, 20)};
+  o.playBrushes = {Brush{false, Rgb(20, 20, 80)}, Brush{false, Rgb(20, 20, 80)},
+                   Brush{false, Rgb(40, 160, 250)}, Brush{false, Rgb(220, 200, 50)},
+                   Brush{false, Rgb(240, 100, 30)}};
+  DrawBarLineStrip(o, frame.height);
+  MakeTitles(skin, fonts, options, settings, in);
+  std::string title = in.titleCp932;
+  if (in.subtitleShown) title += " " + in.subtitleCp932;
+  skin.playTitle = std::string(Cp932Truncate(title, 255));
+  skin.playTitleExtent = GetTextExtentPoint32(frame.dc, skin.playTitle);
+}
+
+}  // namespace kb::skin
