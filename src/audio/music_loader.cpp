@@ -128,7 +128,20 @@ int AdoptDecoded(Platform& platform, AudioState& audio) {
   return 0;
 }
 
-// The music device for the music buffer's format, with the buffer prepared on it.
+// What a song the game cannot play tells the user: the WAV loader's words for a WAV it cannot
+// use, or that the Ogg song cannot be played. The caption names the file.
+void ShowCannotPlay(Platform& platform, const AudioState& audio) {
+  const std::string path = audio.musicKind == kMusicMp3 ? audio.decodedWavPath : audio.musicPath;
+  const std::string caption = Utf8ToCp932(path);
+  if (audio.musicKind == kMusicOgg) {
+    platform.ShowMessageBox(audio_text::kCannotPlayMusic, caption);
+  } else {
+    platform.ShowMessageBox(caption + audio_text::kUnsupportedAfterPath, caption);
+  }
+}
+
+// The music device for the music buffer's format, with the buffer prepared on it. The open's
+// result, or -1 when it ran out of memory (its message shown).
 int OpenMusicDevice(Platform& platform, AudioState& audio) {
   PcmSound& music = audio.music;
   int open = audio.waveOut
@@ -140,36 +153,75 @@ int OpenMusicDevice(Platform& platform, AudioState& audio) {
   }
   if (open == kWaveOk) audio.waveOut->Prepare(audio.musicDevice, music.header);
   music.header.user = kOwnsDevice;
-  return 0;
+  return open;
 }
 
-// Once the song is decoded: the song into the music buffer, then the music device.
+// The decoder takes the file and finds samples in it.
+bool OggHoldsSamples(const std::string& path) {
+  OggVorbis_File* vf = OpenVorbisFile(path);
+  if (!vf) return false;
+  const bool holds = ov_pcm_total(vf, -1) > 0;
+  ov_clear(vf);
+  delete vf;
+  return holds;
+}
+
+bool HoldsNoFrame(const PcmSound& music) {
+  return music.header.bufferLength < std::max<uint32_t>(1, music.format.blockAlign);
+}
+
+// The song into the music buffer: 0, -1 when the heap cannot give it (its message shown), 1
+// when there is no song to play (no WAVE: file, a WAV the loader or the decoder could not give:
+// they have said why). unplayable: the song is there but cannot be played (not said yet).
+int LoadSongBytes(Platform& platform, AudioState& audio, const AudioInputs& in, bool& unplayable) {
+  if (audio.musicPath.empty()) return 1;
+  if (audio.musicKind == kMusicOgg) {
+    unplayable = audio.decodeResult.load() == -1;  // the decoder refused the file
+    return unplayable ? 1 : AdoptDecoded(platform, audio);
+  }
+  const std::string path = audio.musicKind == kMusicMp3 ? audio.decodedWavPath : audio.musicPath;
+  if (audio.musicKind == kMusicMp3 && audio.decodeResult.load() == -3) {
+    platform.ShowMessageBox(audio_text::kDecoderStartFailed, Utf8ToCp932(audio.decoderCommand));
+    return 1;
+  }
+  const int rc = loadWav(platform, audio.heap, in.factor, path, audio.music);
+  if (audio.musicKind == kMusicMp3) RemoveFile(path);
+  if (rc == kWavNoMemory) return -1;
+  return rc == kWavOk ? 0 : 1;
+}
+
+int SilenceInstead(Platform& platform, AudioState& audio, const AudioInputs& in) {
+  releaseSound(audio.waveOut, audio.heap, audio.music, audio.musicDevice);
+  return MakeSilence(platform, audio, in);
+}
+
+// Once the song is decoded: the song into the music buffer, then the music device. Music that
+// cannot be played (not loaded or decoded, without a sample, in a format the output refuses)
+// becomes the silent track of a chart without music, so the chart plays to its end as then.
 int LoadWholeSong(Platform& platform, AudioState& audio, const AudioInputs& in) {
   PcmSound& music = audio.music;
   releaseSound(audio.waveOut, audio.heap, music, audio.musicDevice);
   audio.decodedSongPath.clear();
-  int rc = 0;
-  if (audio.musicPath.empty()) {
-    rc = MakeSilence(platform, audio, in);
-  } else if (audio.musicKind == kMusicOgg) {
-    // A file the decoder refused is a silent track, kept like a decoded one.
-    rc = audio.decodeResult.load() == -1 ? MakeSilence(platform, audio, in)
-                                         : AdoptDecoded(platform, audio);
-    if (rc == 0) audio.decodedSongPath = audio.musicPath;
-  } else {
-    const std::string path = audio.musicKind == kMusicMp3 ? audio.decodedWavPath : audio.musicPath;
-    if (audio.musicKind == kMusicMp3 && audio.decodeResult.load() == -3) {
-      platform.ShowMessageBox(audio_text::kDecoderStartFailed, Utf8ToCp932(audio.decoderCommand));
-      rc = MakeSilence(platform, audio, in);
-    } else {
-      rc = loadWav(platform, audio.heap, in.factor, path, music) == kWavOk ? 0 : -1;
-      if (audio.musicKind == kMusicMp3) RemoveFile(path);
-    }
-  }
-  if (rc != 0) return -1;
+  bool unplayable = false;
+  const int rc = LoadSongBytes(platform, audio, in, unplayable);
+  if (rc < 0) return -1;
+  if (rc == 0 && HoldsNoFrame(music)) unplayable = true;
+  if (unplayable) ShowCannotPlay(platform, audio);
+  const bool silent = rc != 0 || unplayable;
+  if (silent && SilenceInstead(platform, audio, in) != 0) return -1;
+  // A decoded Ogg song (or the silence in its place) is kept for a reload with the other
+  // player count.
+  if (audio.musicKind == kMusicOgg) audio.decodedSongPath = audio.musicPath;
   // Every song takes SONGVOL:; a silent track stays silent at any gain.
-  if (!music.Empty()) scaleSamples(music, in.songVolume, 0, 1);
-  return OpenMusicDevice(platform, audio);
+  scaleSamples(music, in.songVolume, 0, 1);
+  const int open = OpenMusicDevice(platform, audio);
+  if (open < 0) return -1;
+  if (open != kWaveBadFormat || silent) return 0;
+  // The output refuses the song's format. (Without an output, or with every voice taken, the
+  // silent track would fail alike: the clock then follows the timer through the chart.)
+  ShowCannotPlay(platform, audio);
+  if (SilenceInstead(platform, audio, in) != 0) return -1;
+  return OpenMusicDevice(platform, audio) < 0 ? -1 : 0;
 }
 
 }  // namespace
@@ -214,12 +266,14 @@ int loadMusic(Platform& platform, AudioState& audio, const AudioInputs& in, bool
   audio.musicBufferExists = true;
   if (audio.musicKind == kMusicOgg && in.wavBufferSize >= 1) {
     audio.streaming = true;  // the play clock opens the stream when the song starts
+    // Said now rather than during play: the stream will not open, the clock follows the timer.
+    if (!OggHoldsSamples(path)) ShowCannotPlay(platform, audio);
     return 0;
   }
   if (audio.musicKind == kMusicOgg) {
     // A reload with the other player count finds the song still decoded: not decoded again.
     if (!audio.music.Empty() && audio.musicDevice == 0 && audio.decodedSongPath == path)
-      return OpenMusicDevice(platform, audio);
+      return OpenMusicDevice(platform, audio) < 0 ? -1 : 0;
     StartDecode(audio, std::thread(DecodeOgg, &audio, path, in.factor));
     return 0;
   }

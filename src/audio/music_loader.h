@@ -48,8 +48,8 @@ void ReleaseStream(AudioState& audio);
 
 // Opens the stream for play at startMs (song time) and starts the stream thread, which waits
 // for musicStarted, refills the stream every millisecond and sets musicFinished when it ends.
-// Returns the stream's length in ms, or -1 when the file did not open (the thread then idles
-// until the stage ends and the clock follows the timer).
+// Returns the stream's length in ms, or -1 when the stream did not open (no thread is started
+// and the clock follows the timer).
 int32_t StartStreaming(Platform& platform, AudioState& audio, const AudioInputs& inputs,
                        int32_t startMs, std::atomic<int>& musicStarted,
                        std::atomic<int>& musicFinished);

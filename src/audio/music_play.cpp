@@ -41,12 +41,15 @@ int32_t StartStreaming(Platform& platform, AudioState& audio, const AudioInputs&
                                     StreamBufferBytes(in.wavBufferSize), startMs);
     if (r.deviceOutOfMemory) platform.ShowMessageBox(audio_text::kDeviceOpenFailed, "");
     if (r.noMemory) platform.ShowMessageBox(audio_text::kNoMemory, Utf8ToCp932(audio.musicPath));
-    if (r.code == 0) {
+    // A stream without a sample has nothing to play: as one that did not open.
+    if (r.code == 0 && audio.stream.durationMs > 0) {
       length = audio.stream.durationMs;
     } else {
       closeStream(audio.stream);
     }
   }
+  // A stream that did not open has nothing to feed: no thread, and the clock follows the timer.
+  if (length < 0) return -1;
   audio.stageLeaving.store(false);
   audio.streamThread = std::thread(StreamThread, &audio, &musicStarted, &musicFinished);
   return length;

@@ -169,7 +169,7 @@ StreamOpenResult openStream(MusicStream& s, WaveOut& out, AudioHeap& heap, doubl
 }
 
 bool refillStream(MusicStream& s) {
-  if (!s.out || s.device == 0) return s.state.load() < kStreamFinished;
+  if (!s.out || s.device == 0) return false;  // no device: nothing will ever play
   WavePosition pos{kTimeSamples, 0};
   s.out->GetPosition(s.device, pos);
   s.positionBytes.store(static_cast<int32_t>(positionToBytes(pos, s.format)),

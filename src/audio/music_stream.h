@@ -66,7 +66,8 @@ struct StreamOpenResult {
 };
 StreamOpenResult openStream(MusicStream& stream, WaveOut& out, AudioHeap& heap, double factor,
                             int32_t bytesPerBuffer, int32_t startMs);
-// One refill step; false once the stream is finished or stopped (state 3 or above).
+// One refill step; false once the stream is finished or stopped (state 3 or above), or when it
+// has no device.
 bool refillStream(MusicStream& stream);
 void closeStream(MusicStream& stream);
 // The output's callback for the stream device.

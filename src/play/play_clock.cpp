@@ -15,6 +15,31 @@ int32_t CursorLimit(const std::vector<int32_t>& mst) {
   return static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>(mst.size()) - 2, 0, 65535));
 }
 
+// Notes a position that moved on; one that stood still too long hands the clock to the timer,
+// which goes on from that position, so the clock never runs back.
+bool PositionStalled(PlayClock& c, int64_t raw, uint32_t now) {
+  if (raw > c.lastPositionMs) {
+    c.lastPositionMs = raw;
+    c.positionMovedAt = now;
+    return false;
+  }
+  if (now - c.positionMovedAt < kPositionStallMs) return false;
+  c.timerOnly = true;
+  c.stageBaseTime = now - static_cast<uint32_t>(c.lastPositionMs);
+  return true;
+}
+
+int32_t SilentSongLength(const PlayClock& c, const ClockAudio& audio) {
+  return audio.fallbackLengthMs > 0 ? audio.fallbackLengthMs : c.musicLength;
+}
+
+// The music gives no moving position and the clock is past the song's length: the song is over.
+bool SilentSongOver(const PlayClock& c, const ClockAudio& audio, double factor) {
+  if (!c.musicStarted || c.musicFinished || !c.onTimer) return false;
+  return factor * static_cast<double>(int64_t{c.chartTime} - MusicStartPoint(c)) >
+         SilentSongLength(c, audio);
+}
+
 }  // namespace
 
 int32_t PlayStartTimeFor(int32_t startMeasure, const std::vector<int32_t>& mst) {
@@ -35,6 +60,9 @@ void PreparePlayClock(PlayClock& c, uint32_t now, double factor) {
   c.firstTick = 1;
   c.playPhase = 0;
   c.timerOnly = false;
+  c.lastPositionMs = 0;
+  c.positionMovedAt = now;
+  c.onTimer = false;
 }
 
 void StartStreamingAtFirstTick(PlayClock& c, ClockAudio& audio) {
@@ -70,6 +98,8 @@ void AdvancePlayClock(PlayClock& c, ClockAudio& audio, uint32_t now, double fact
           audio.waveOut->Write(audio.musicDevice, *audio.musicBuffer);
       }
       c.position.type = kTimeBytes;
+      c.lastPositionMs = 0;
+      c.positionMovedAt = now;
     }
     const WaveHandle device =
         audio.streamed ? (audio.streamDevice ? audio.streamDevice() : 0) : audio.musicDevice;
@@ -97,7 +127,9 @@ void AdvancePlayClock(PlayClock& c, ClockAudio& audio, uint32_t now, double fact
           break;
       }
     }
+    if (!useTimer) useTimer = PositionStalled(c, raw, now);
     if (useTimer) raw = static_cast<int32_t>(now - c.stageBaseTime);
+    c.onTimer = useTimer;
   }
   const int64_t base = c.playStartMeasure == -1 ? k : int64_t{c.playStartTime} + c.timingAdjust;
   c.chartTime = SaturateToClock(static_cast<int64_t>(raw / factor) + base);
@@ -122,6 +154,13 @@ SongEndActions CheckSongEnd(PlayClock& c, ClockAudio& audio, uint32_t now, doubl
                             const std::vector<int32_t>& mst, const SongEndInputs& in,
                             int16_t& courseSongIndex) {
   SongEndActions a;
+  if (SilentSongOver(c, audio, factor)) {
+    if (audio.waveOut && audio.musicDevice) audio.waveOut->Reset(audio.musicDevice);
+    if (audio.streamed && audio.stopStreaming) audio.stopStreaming();
+    c.musicFinished = 1;
+    // The result phases follow at once, as after a song that just played to its end.
+    c.musicLength = std::min(c.musicLength, SilentSongLength(c, audio));
+  }
   const bool failedLongAgo = in.failedAt != 0 && now - in.failedAt > 1000 * factor;
   if (c.musicFinished || failedLongAgo) {
     if (!c.musicFinished) {

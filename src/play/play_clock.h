@@ -32,6 +32,11 @@ struct PlayClock {
   uint16_t barCursor = 0;
   int firstTick = 0;
   bool timerOnly = false;  // the device gave no usable position: the timer decides
+  // Whether the music is really heard: the last position read and when it last moved on, and
+  // whether this tick's clock came from the timer once the music had started.
+  int64_t lastPositionMs = 0;
+  uint32_t positionMovedAt = 0;
+  bool onTimer = false;
   // Copied for the renderer when a frame is requested.
   std::atomic<int32_t> snapshotChartTime{0};
   std::atomic<uint16_t> snapshotMeasureCursor{0};
@@ -49,8 +54,14 @@ struct ClockAudio {
   std::function<int32_t(int32_t startMs)> startStreaming;
   std::function<void()> stopStreaming;  // asks the stream to stop
   std::function<void()> forgetAudioThread;
-  int32_t fallbackLengthMs = 0;  // used when the stream does not open: the chart's length
+  // The chart's length in real ms (the silent track's): what the clock runs on when the stream
+  // does not open, and when the song is over at the latest once no music position moves.
+  int32_t fallbackLengthMs = 0;
 };
+
+// A device position that stands still this long (real ms) while the music should be playing
+// is an output that stopped: the clock goes on on the timer from where it stood.
+constexpr uint32_t kPositionStallMs = 1000;
 
 // Chart-clock sums are made in 64 bits and held at the ends of the 32-bit clock.
 inline int32_t SaturateToClock(int64_t v) {
@@ -102,7 +113,10 @@ struct SongEndActions {
 };
 // After the clock: whether the song is over (the music finished, or player 1 failed), and what
 // follows — settling the records, the result wipe and screen, the next song of a course.
-// courseSongIndex is updated in place.
+// courseSongIndex is updated in place. Music that gives no moving position (refused, not
+// opened, stopped) ends with the chart: once the clock runs on the timer past
+// audio.fallbackLengthMs (the music's own length when that is 0), the song is over whatever the
+// device says.
 SongEndActions CheckSongEnd(PlayClock& clock, ClockAudio& audio, uint32_t now, double factor,
                             const std::vector<int32_t>& measureStartTimes,
                             const SongEndInputs& inputs, int16_t& courseSongIndex);

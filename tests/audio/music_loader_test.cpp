@@ -144,14 +144,18 @@ TEST_F(MusicFixture, OggDecodedWholeOnTheDecodeThread) {
   }
   EXPECT_EQ(MusicBytes(), half);
   in.songVolume = 100;
-  // A file the decoder refuses leaves a silent track.
+  ExpectNoMessages();
+  // A file the decoder refuses leaves a silent track, and says so naming the file.
   ReleaseMusic(audio, false);
   in.musicPath = dir + "/song/junk.ogg";
   ASSERT_EQ(loadMusic(platform, audio, in, false), 0);
   WaitForBackgroundDecode(audio);
   ASSERT_EQ(loadMusic(platform, audio, in, false), 0);
   EXPECT_EQ(audio.music.format.bitsPerSample, 8);
-  ExpectNoMessages();
+  EXPECT_NE(audio.musicDevice, 0u);
+  ASSERT_EQ(platform.messageBoxes.size(), 1u);
+  EXPECT_EQ(platform.messageBoxes[0].text, audio_text::kCannotPlayMusic);
+  EXPECT_EQ(platform.messageBoxes[0].caption, in.musicPath);
 }
 
 // The last page's granule position only claims a length: a song that claims far more samples
@@ -198,17 +202,22 @@ TEST_F(MusicFixture, OggStreamedThroughTheStreamThread) {
   EXPECT_EQ(audio.stream.state.load(), kStreamFinished);
   StopAudioThreads(audio);
   ReleaseStream(audio);
-  // A file that does not open: no stream, the thread idles until the stage ends.
+  ExpectNoMessages();
+  // A file that does not open: said at loading, then no stream and no thread (the clock
+  // follows the timer and ends the song with the chart).
   in.musicPath = dir + "/song/junk.ogg";
   ASSERT_EQ(loadMusic(platform, audio, in, false), 0);
+  ASSERT_EQ(platform.messageBoxes.size(), 1u);
+  EXPECT_EQ(platform.messageBoxes[0].text, audio_text::kCannotPlayMusic);
+  EXPECT_EQ(platform.messageBoxes[0].caption, in.musicPath);
   started = 1;
   finished = 0;
   EXPECT_EQ(StartStreaming(platform, audio, in, 0, started, finished), -1);
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_EQ(finished.load(), 0);
+  EXPECT_FALSE(audio.streamThread.joinable());
+  EXPECT_EQ(audio.stream.device, 0u);
   StopAudioThreads(audio);
-  EXPECT_EQ(finished.load(), 1);
-  ExpectNoMessages();
+  EXPECT_EQ(finished.load(), 0) << "nothing played, nothing finished";
+  EXPECT_EQ(platform.messageBoxes.size(), 1u);
 }
 
 struct PathGuard {
@@ -227,18 +236,20 @@ TEST_F(MusicFixture, Mp3ThroughTheOutsideDecoder) {
   struct Case {
     const char* name;
     std::string path;
-    int second;  // result of the call after the decode
+    bool plays;  // else the silent track, with the WAV loader's message for the decoder's file
   };
-  for (Case c : {Case{"decoded and loaded", mp3, 0}, Case{"not MP3", dir + "/song/bad.mp3", -1}}) {
+  for (Case c :
+       {Case{"decoded and loaded", mp3, true}, Case{"not MP3", dir + "/song/bad.mp3", false}}) {
     SCOPED_TRACE(c.name);
     platform.messageBoxes.clear();
     in.musicPath = c.path;
     ASSERT_EQ(loadMusic(platform, audio, in, false), 0);
     EXPECT_EQ(audio.musicKind, kMusicMp3);
     WaitForBackgroundDecode(audio);
-    ASSERT_EQ(loadMusic(platform, audio, in, false), c.second);
+    ASSERT_EQ(loadMusic(platform, audio, in, false), 0);
     EXPECT_FALSE(FileExists(c.path + ".wav")) << "the decoder's WAV is deleted once loaded";
-    if (c.second == 0) {
+    EXPECT_NE(audio.musicDevice, 0u);
+    if (c.plays) {
       EXPECT_EQ(audio.music.format.samplesPerSec, 44100u);
       EXPECT_GE(MusicLengthMs(audio), 500);
       ExpectNoMessages();
@@ -247,6 +258,7 @@ TEST_F(MusicFixture, Mp3ThroughTheOutsideDecoder) {
       EXPECT_EQ(platform.messageBoxes[0].text, audio_text::kCannotOpenWave);
       EXPECT_EQ(platform.messageBoxes[0].caption,
                 std::filesystem::absolute(c.path).string() + ".wav");
+      EXPECT_EQ(audio.music.format.bitsPerSample, 8) << "the chart plays against silence";
     }
     ReleaseMusic(audio, false);
   }

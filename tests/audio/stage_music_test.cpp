@@ -119,6 +119,12 @@ TEST_F(StageFixture, PlayerCountToggleKeepsTheDecodedSong) {
     in.playerCount = 1;
     EXPECT_EQ(LoadStageMusic(platform, audio, in, 0, 0), 0);
     ASSERT_TRUE(TakeBackgroundDecode(platform, audio, in, true));
+    // A refused file is said once, when it is decoded; the reload plays the same silence.
+    ASSERT_EQ(platform.messageBoxes.size(), c.decodable ? 0u : 1u);
+    if (!c.decodable) {
+      EXPECT_EQ(platform.messageBoxes[0].caption, in.musicPath);
+    }
+    platform.messageBoxes.clear();
     const std::vector<uint8_t> decoded = audio.music.bytes;
     StopStageAudio(audio);
     ReleaseStageAudio(audio, false);
