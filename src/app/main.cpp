@@ -1,10 +1,12 @@
 // korinbo [CHART]           play a chart or course file (or pick one)
 // korinbo --dump-chart ...  print a chart as the game reads it, as JSON
 // korinbo --simulate ...    play a chart headless (autoplay or an inputs file), result as JSON
+// korinbo --calibrate       measure how late the music is heard, into latency.ini
 #include <cstdlib>
 #include <memory>
 #include <string>
 
+#include "app/calibrate.h"
 #include "app/chart_dump.h"
 #include "app/game_services.h"
 #include "app/game_state.h"
@@ -17,6 +19,11 @@ int main(int argc, char** argv) {
   if (argc >= 2 && std::string(argv[1]) == "--dump-chart")
     return kb::RunChartDump(argc, argv, kb::GetProgramDirectory());
   if (argc >= 2 && std::string(argv[1]) == "--simulate") return kb::RunSimulate(argc, argv);
+  if (argc >= 2 && std::string(argv[1]) == "--calibrate") {
+    std::unique_ptr<kb::Platform> platform = kb::CreateSdlPlatform();
+    std::unique_ptr<kb::WaveOut> waveOut = kb::OpenSystemWaveOut(platform.get());
+    return kb::RunCalibrate(*platform, waveOut.get(), kb::GetProgramDirectory());
+  }
   // The command line names one file; words split by the shell are joined back into it.
   std::string commandLine;
   for (int i = 1; i < argc; ++i) {

@@ -80,6 +80,9 @@ class WaveOut {
   // Played amount since the last reset, for the sample being heard now; never goes back.
   virtual int GetPosition(WaveHandle handle, WavePosition& position) = 0;
   virtual int Close(WaveHandle handle) = 0;
+  // How long a mixed sample waits before it is heard (the device buffer the system granted);
+  // positions already count it. 0 when nothing is known.
+  virtual uint32_t OutputLatencyUs() const { return 0; }
 };
 
 // The mixer shared by every back end. A back end calls Render from its audio thread with the
@@ -161,6 +164,11 @@ class WaveMixer : public WaveOut {
   std::array<Voice, kVoices> voices_;
   std::array<int32_t, 2 * kMaxBlockFrames> acc_{};
 };
+
+// The wait of a block handed to an SDL audio driver with a device buffer of that many frames:
+// a real device plays the block after the one it holds; the file and dummy drivers take the
+// block the moment it is mixed.
+uint32_t DriverLatencyUs(const char* driverName, uint32_t bufferFrames);
 
 // Opens the system's audio output (SDL), or a silent output whose positions follow the
 // monotonic clock when no device can be opened.

@@ -100,6 +100,22 @@ TEST(SystemWaveOut, DummyDriverPlaysInRealTime) {
   PlaysInRealTime(*out);
 }
 
+// The output reports the device buffer a real device holds ahead of what is heard; the file
+// and dummy drivers hand on each block as it is mixed.
+TEST(SystemWaveOut, ReportsTheDeviceBufferAsItsLatency) {
+  struct Case {
+    const char* driver;
+    uint32_t frames, latencyUs;
+  };
+  const Case cases[] = {{"pulseaudio", 512, 11609}, {"alsa", 1024, 23219}, {"pipewire", 0, 0},
+                        {"disk", 512, 0},           {"dummy", 4096, 0},    {nullptr, 441, 10000}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(DriverLatencyUs(c.driver, c.frames), c.latencyUs) << (c.driver ? c.driver : "-");
+  }
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  EXPECT_EQ(OpenSystemWaveOut(nullptr)->OutputLatencyUs(), 0u);
+}
+
 TEST(SystemWaveOut, WithoutADeviceTheSilentOutputKeepsTime) {
   setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
   auto out = OpenSystemWaveOut(nullptr);

@@ -42,12 +42,7 @@ class SdlWaveOut : public WaveMixer {
       SDL_QuitSubSystem(SDL_INIT_AUDIO);
       return false;
     }
-    // A real device plays the block after the one it holds; the file and dummy drivers take
-    // the block the moment it is mixed.
-    const char* driver = SDL_GetCurrentAudioDriver();
-    std::string_view name = driver ? driver : "";
-    latencyUs_ =
-        (name == "disk" || name == "dummy") ? 0 : uint64_t{have.samples} * 1'000'000 / kOutputRate;
+    latencyUs_ = DriverLatencyUs(SDL_GetCurrentAudioDriver(), have.samples);
     live_.store(true, std::memory_order_release);
     SDL_PauseAudioDevice(device_, 0);
     return true;
@@ -55,6 +50,7 @@ class SdlWaveOut : public WaveMixer {
 
  protected:
   bool RenderThreadLive() const override { return live_.load(std::memory_order_acquire); }
+  uint32_t OutputLatencyUs() const override { return static_cast<uint32_t>(latencyUs_); }
 
  private:
   static void Callback(void* userdata, Uint8* stream, int len) {
@@ -106,6 +102,12 @@ class NullWaveOut : public WaveMixer {
 };
 
 }  // namespace
+
+uint32_t DriverLatencyUs(const char* driverName, uint32_t bufferFrames) {
+  const std::string_view name = driverName ? driverName : "";
+  if (name == "disk" || name == "dummy") return 0;
+  return static_cast<uint32_t>(uint64_t{bufferFrames} * 1'000'000 / WaveMixer::kOutputRate);
+}
 
 std::unique_ptr<WaveOut> OpenSystemWaveOut(Platform* platform) {
   auto sdl = std::make_unique<SdlWaveOut>(platform);

@@ -1,0 +1,43 @@
+#include "settings/latency.h"
+
+#include <algorithm>
+
+#include "platform/files.h"
+#include "platform/ini.h"
+
+namespace kb {
+namespace {
+
+constexpr char kSection[] = "latency";
+
+std::string LatencyPath(const std::string& programDirectory) {
+  return programDirectory + "/latency.ini";
+}
+
+int32_t Limited(int value) {
+  return std::clamp<int32_t>(value, -kLatencyOffsetLimit, kLatencyOffsetLimit);
+}
+
+}  // namespace
+
+void LoadLatency(const std::string& programDirectory, LatencyOffsets& offsets) {
+  const std::string path = LatencyPath(programDirectory);
+  offsets.AudioOffset = Limited(GetPrivateProfileInt(kSection, "AudioOffset", 0, path));
+  offsets.VideoOffset = Limited(GetPrivateProfileInt(kSection, "VideoOffset", 0, path));
+  WriteLatency(programDirectory, offsets);
+}
+
+bool WriteLatency(const std::string& programDirectory, const LatencyOffsets& offsets) {
+  std::string text = "[latency]\r\n";
+  text += FormatIniValue("AudioOffset=%d\r\n", static_cast<int>(Limited(offsets.AudioOffset)));
+  text += FormatIniValue("VideoOffset=%d\r\n", static_cast<int>(Limited(offsets.VideoOffset)));
+  text +=
+      "\r\n"
+      ";AudioOffset: milliseconds by which you hear (and hit) the music late; presses are\r\n"
+      ";judged that much earlier and notes drawn that much later. korinbo --calibrate\r\n"
+      ";measures it. VideoOffset: milliseconds by which your display shows frames late; only\r\n"
+      ";where notes are drawn moves. Both -300..300.\r\n";
+  return WriteFileAtomic(LatencyPath(programDirectory), text);
+}
+
+}  // namespace kb

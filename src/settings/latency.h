@@ -1,0 +1,29 @@
+// latency.ini: the player's own audio and video offsets, for the sound system's latency the
+// program cannot see and for a slow display. config.ini is left as it is.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace kb {
+
+constexpr int32_t kLatencyOffsetLimit = 300;  // ms either way
+
+// Lifetime: the run. Milliseconds, -300..300.
+struct LatencyOffsets {
+  // The player hears, and hits, this much late: presses are judged at their time minus it and
+  // notes are drawn that much later. Hit sounds are never delayed.
+  int32_t AudioOffset = 0;
+  // Notes are drawn this much later (a display that shows frames late); judgement unchanged.
+  int32_t VideoOffset = 0;
+};
+
+// Reads latency.ini in programDirectory (values outside the limits are cut to them, anything
+// that is not a number reads 0) and writes the file back complete and atomically. A file that
+// can't be written is left alone.
+void LoadLatency(const std::string& programDirectory, LatencyOffsets& offsets);
+
+// Writes both offsets (after a calibration); false when the file can't be written.
+bool WriteLatency(const std::string& programDirectory, const LatencyOffsets& offsets);
+
+}  // namespace kb
