@@ -286,7 +286,7 @@ class GameServices : public StageServices {
     FrameBuffer& frame = game.skin.frame;
     if (frame.section.empty()) return;
     std::fill(frame.section.begin(), frame.section.end(), 0u);
-    const WipeState wipe{game.stage.wipeStart.load(), game.stage.wipeOpening.load()};
+    const WipeState wipe{game.render.wipeStart.load(), game.render.wipeOpening.load()};
     DrawWipe(frame, wipe, platform_.TimeGetTime(), game.settings.options.playSpeedFactor);
     platform_.PresentFrame(frame.section.data(), frame.width, frame.height);
   }
@@ -308,15 +308,15 @@ void GameServices::PlayTick(GameState& game) {
   TickStage stage;
   stage.stageStatus = game.stage.stageStatus;
   stage.showResult = game.settings.options.ShowResult;
-  stage.wipeOpening = game.stage.wipeOpening == 1;
+  stage.wipeOpening = game.render.wipeOpening == 1;
   stage.courseSongCount = game.course.courseSongCount;
   stage.courseSongIndex = &game.course.courseSongIndex;
   stage.dancerIntervalBeats = 1;
   const SongEndActions act = RunPlayTick(c, clockAudio_, stage);
   if (act.quit) game.flags.quitRequested = 1;
   if (act.startResultWipe || act.showResultScreen) {
-    game.stage.wipeStart = c.now;
-    game.stage.wipeOpening = act.showResultScreen ? 1 : 0;
+    game.render.wipeStart = c.now;
+    game.render.wipeOpening = act.showResultScreen ? 1 : 0;
   }
   if (act.nextCourseSong) {
     game.flags.nextStagePending = 1;

@@ -76,9 +76,6 @@ struct StageControl {
   int frameCounter = 0;
   uint32_t secondStart = 0;
   bool framesCounted = false;
-  // Read by the renderer for the black wipe.
-  std::atomic<uint32_t> wipeStart{0};
-  std::atomic<int16_t> wipeOpening{0};  // 1 reveals the picture, 0 covers it
   int mirrorPlay = 0;
   int16_t playerCount = 1;
   int32_t startMeasure = -1;  // -1 = from the beginning
@@ -87,8 +84,16 @@ struct StageControl {
   uint32_t stageStart = 0;
   bool stableScoreMode = false;
   int rememberedGaugeMode = 0;
-  std::thread renderThread;
   uint16_t sortMode = 0;  // the select screen's sort in use, written at exit
+};
+
+// Lifetime: the run. What the stage shares with its render thread, kept apart from the plain
+// records so those can be reset by assignment.
+struct RenderLink {
+  std::thread renderThread;
+  // Read by the renderer for the black wipe.
+  std::atomic<uint32_t> wipeStart{0};
+  std::atomic<int16_t> wipeOpening{0};  // 1 reveals the picture, 0 covers it
 };
 
 // Lifetime: the run; the frame buffer is made once, the settings are read again per skin load.
@@ -104,6 +109,7 @@ struct GameState {
   WindowState window;
   SharedFlags flags;
   StageControl stage;
+  RenderLink render;
   CourseModeState course;
   ChartSet charts;
   std::array<PlayerState, kMaxPlayers> players{};

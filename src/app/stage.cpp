@@ -14,6 +14,7 @@ struct Stage {
   StageServices& services;
 
   StageControl& st() { return game.stage; }
+  RenderLink& render() { return game.render; }
   SharedFlags& flags() { return game.flags; }
   const Options& options() { return game.settings.options; }
   double factor() { return game.settings.options.playSpeedFactor; }
@@ -80,24 +81,24 @@ void RenderThreadMain(GameState* game, Platform* platform, StageServices* servic
 void StartRenderThread(Stage& s) {
   SharedFlags& flags = s.flags();
   if (flags.renderRequest.load() != 0) return;
-  if (s.st().renderThread.joinable()) s.st().renderThread.join();  // ended by itself
+  if (s.render().renderThread.joinable()) s.render().renderThread.join();  // ended by itself
   flags.renderRequest = 1;
-  s.st().renderThread = std::thread(RenderThreadMain, &s.game, &s.platform, &s.services);
+  s.render().renderThread = std::thread(RenderThreadMain, &s.game, &s.platform, &s.services);
   flags.renderRequest = 2;
 }
 
 void StopRenderThread(Stage& s) {
   s.flags().renderRequest = 0;
-  if (s.st().renderThread.joinable()) s.st().renderThread.join();
+  if (s.render().renderThread.joinable()) s.render().renderThread.join();
 }
 
 void OpeningWipe(Stage& s) {
   StageControl& st = s.st();
   s.services.FillWindowBlack(s.game);
-  st.wipeStart = s.Now();
-  st.wipeOpening = 1;
+  s.render().wipeStart = s.Now();
+  s.render().wipeOpening = 1;
   // Compared unrounded: with 136.4 ms the tick at 136 ms still belongs to the wipe.
-  while (s.Now() - st.wipeStart < 150 * s.factor()) {
+  while (s.Now() - s.render().wipeStart < 150 * s.factor()) {
     s.services.PlayTick(s.game);
     FramePacing(s, st.stageStart);
   }
@@ -128,7 +129,7 @@ void PrepareStage(Stage& s) {
   s.services.CourseCarryOver(s.game);
   if (!s.Quitting() && s.Mode() % 2 == 0) OpeningWipe(s);
   PumpMessagesFor(s.game, s.platform, 17);
-  st.wipeStart = 0;
+  s.render().wipeStart = 0;
 }
 
 void LoadMusic(Stage& s) {
@@ -201,8 +202,8 @@ void CloseTowardsNextStage(Stage& s, int stageMode, uint32_t now) {
   s.flags().quitRequested = 0;  // a quit from this pass's tick waits for the wipe
   s.flags().stageMode = stageMode;
   s.flags().nextStagePending = 1;
-  s.st().wipeOpening = 0;
-  s.st().wipeStart = now;
+  s.render().wipeOpening = 0;
+  s.render().wipeStart = now;
 }
 
 void ReadyScreen(Stage& s) {
@@ -228,11 +229,12 @@ void ReadyScreen(Stage& s) {
       FinishBackgroundDecode(s);
     s.game.clock.musicFinished = 0;
     s.services.PlayTick(s.game);
-    if (flags.nextStagePending == 1 && t0 - st.wipeStart > wipe) flags.quitRequested = 1;
-    if (s.options().SongSelect == 1 && flags.nextStagePending == 1 && t0 - st.wipeStart > wipe) {
+    if (flags.nextStagePending == 1 && t0 - s.render().wipeStart > wipe) flags.quitRequested = 1;
+    if (s.options().SongSelect == 1 && flags.nextStagePending == 1 &&
+        t0 - s.render().wipeStart > wipe) {
       flags.quitRequested = 1;
-      st.wipeOpening = 1;
-      st.wipeStart = t0;
+      s.render().wipeOpening = 1;
+      s.render().wipeStart = t0;
       s.services.FillWindowBlack(s.game);
     }
     if (s.KeysAct()) {
@@ -287,7 +289,7 @@ void PlayLoop(Stage& s) {
       }
     }
     escLatched = esc;
-    if (flags.nextStagePending == 1 && s.Now() - st.wipeStart > 350 * s.factor()) {
+    if (flags.nextStagePending == 1 && s.Now() - s.render().wipeStart > 350 * s.factor()) {
       flags.quitRequested = 1;
       s.services.PlayTick(s.game);
     }

@@ -140,7 +140,7 @@ TEST_F(StageTest, WithoutAChartTheStageEndsAtOnceAndTheProgramExits) {
   EXPECT_EQ(services_.log, (std::vector<std::string>{"stop audio", "release audio",
                                                      "release skin"}));  // no charts to free
   EXPECT_EQ(game_.flags.renderRequest.load(), 0);
-  EXPECT_FALSE(game_.stage.renderThread.joinable());
+  EXPECT_FALSE(game_.render.renderThread.joinable());
   EXPECT_TRUE(FileExists(dir_ + "/keyconf.ini"));
 }
 
@@ -263,7 +263,7 @@ TEST_F(StageTest, ClosingTheWindowDuringPlayEndsTheProgram) {
                                                      "release charts", "release skin"}));
   EXPECT_GE(platform_.now, kT0 + 1200);
   EXPECT_LT(platform_.now, kT0 + 1300);
-  EXPECT_FALSE(game_.stage.renderThread.joinable());
+  EXPECT_FALSE(game_.render.renderThread.joinable());
 }
 
 TEST_F(StageTest, OneDroppedFileEndsTheStageAndOpensIt) {
@@ -553,8 +553,8 @@ TEST_P(OpeningWipeTest, RunsTicksFor150TimesTheFactor) {
   std::vector<uint32_t> tickTimes;
   services_.onRead = [&, wipe = wipe](GameState&) { Close(platform_.now + wipe + 100); };
   services_.onTick = [&](GameState& game) {
-    if (game.stage.wipeOpening == 1 && game.stage.wipeStart != 0)
-      tickTimes.push_back(platform_.now - game.stage.wipeStart);
+    if (game.render.wipeOpening == 1 && game.render.wipeStart != 0)
+      tickTimes.push_back(platform_.now - game.render.wipeStart);
   };
   Run();
   ASSERT_FALSE(tickTimes.empty());
