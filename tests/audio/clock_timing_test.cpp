@@ -38,6 +38,7 @@ void RunSong(double factor, double seconds) {
   setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
   unsetenv("SDL_DISKAUDIODELAY");
   std::vector<Sample> samples;
+  double latencyMs = 0;  // what the output holds before a written sample is heard
   const double songMs = seconds * 1000 * factor;  // real ms
   std::vector<int16_t> song(static_cast<size_t>(44100 * seconds) * 2);
   for (size_t i = 0; i < song.size(); ++i) song[i] = static_cast<int16_t>(1000 + i % 2000);
@@ -59,6 +60,7 @@ void RunSong(double factor, double seconds) {
     audio.musicBuffer = &h;
     EXPECT_EQ(out->Open(audio.musicDevice, f, WaveNotify::None), kWaveOk);
     out->Prepare(audio.musicDevice, h);
+    latencyMs = out->OutputLatencyUs() / 1000.0;
     PlayClock clock;
     clock.musicOffset = 0;
     clock.musicLength = static_cast<int32_t>(seconds * 1000 * factor);
@@ -106,7 +108,8 @@ void RunSong(double factor, double seconds) {
     if (samples[i].fileFrames == samples[i - 1].fileFrames) continue;
     const uint64_t blockStart = samples[i].fileFrames;
     if (blockStart < songStart + 44100) continue;  // from one second in
-    const double writtenMs = (blockStart - songStart) / 44.1;
+    // The clock follows the sample being heard: the written one, less what the output holds.
+    const double writtenMs = (blockStart - songStart) / 44.1 - latencyMs;
     // The driver runs a little fast, so the song may be over in the file before the loop ends.
     if (writtenMs > songMs - 100) break;
     const double clockMs = samples[i].chartTime * factor;  // K is 0

@@ -114,6 +114,30 @@ TEST_F(ClockFixture, FollowsTheDevicePositionAtEverySpeed) {
   }
 }
 
+// Behind an output latency the clock shows the sample being heard, not the one being mixed: a
+// press on the beat the player hears is judged at that beat's chart time. Each run starts from
+// the same moment, so the device's block boundaries fall alike.
+struct HeardClock : ClockFixture {
+  void TestBody() override {}  // used as a plain rig, two of them side by side
+  double LagAfter500Ms(uint64_t latencyUs) {
+    out.latencyUs = latencyUs;
+    SetSong(10, 1.0);
+    Begin(1.0);
+    while (!clock.musicStarted) Tick(1.0);
+    const uint32_t startedAt = now;
+    for (int i = 0; i < 500; ++i) Tick(1.0);
+    EXPECT_EQ(out.OutputLatencyUs(), latencyUs);
+    return (now - startedAt) - clock.chartTime;
+  }
+};
+
+TEST(PlayClockLatency, ThePositionIsTheSampleBeingHeard) {
+  HeardClock plain, behind;
+  const double lag0 = plain.LagAfter500Ms(0);
+  const double lag40 = behind.LagAfter500Ms(40000);
+  EXPECT_NEAR(lag40 - lag0, 40, 1) << "the 40 ms the output holds are left out";
+}
+
 TEST_F(ClockFixture, TimerFallbacks) {
   // A position format the clock cannot read: the timer for the rest of the play.
   SetSong(20, 1.0);

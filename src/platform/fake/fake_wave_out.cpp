@@ -12,7 +12,7 @@ void FakeWaveOut::AdvanceUs(uint64_t us) {
   std::array<int16_t, 2 * kMaxBlockFrames> block{};
   while (renderedFrames_ <= due) {
     uint64_t startUs = kBaseUs + renderedFrames_ * 1'000'000 / kOutputRate;
-    Render(block.data(), kMaxBlockFrames, startUs);
+    Render(block.data(), kMaxBlockFrames, startUs + latencyUs);
     if (capture) output.insert(output.end(), block.begin(), block.end());
     renderedFrames_ += kMaxBlockFrames;
   }

@@ -26,10 +26,13 @@ class FakeWaveOut : public WaveMixer {
   int openError = 0;                  // when non-zero, every open fails with it
   uint32_t positionTypeOverride = 0;  // when non-zero, GetPosition reports this type
   std::atomic<int> opens{0};          // successful opens, counted from any thread
+  // A mixed block is heard this long after its place in time, as behind a device buffer.
+  uint64_t latencyUs = 0;
 
   int Open(WaveHandle& handle, const PcmFormat& format, WaveNotify notify,
            WaveDoneCallback callback = nullptr, void* user = nullptr) override;
   int GetPosition(WaveHandle handle, WavePosition& position) override;
+  uint32_t OutputLatencyUs() const override { return static_cast<uint32_t>(latencyUs); }
 
  protected:
   // Another thread may close a voice while the test's thread renders.
