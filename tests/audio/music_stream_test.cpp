@@ -54,6 +54,14 @@ std::vector<int16_t> AsSamples(const std::vector<uint8_t>& b, size_t fromByte, s
   return v;
 }
 
+// A stream thread runs refill steps until one says the stream is over: one without a device
+// (never opened, or its open failed) is over at once instead of waiting for ever.
+TEST_F(StreamFixture, WithoutADeviceTheStreamIsOver) {
+  EXPECT_FALSE(refillStream(s));
+  s.out = &out;
+  EXPECT_FALSE(refillStream(s));
+}
+
 TEST_F(StreamFixture, PlaysTheDecodedSongFromItsStartPoint) {
   const std::string path = MakeOgg("song.ogg", 1.5);
   const std::vector<uint8_t> ref = test::DecodeOggReference(path);
