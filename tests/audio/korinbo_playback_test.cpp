@@ -213,6 +213,34 @@ TEST_P(KorinboBrokenSong, PlaysTheChartAgainstTheTimerAndExits) {
   fs::remove_all(dir);
 }
 
+// A WindowWidth no display holds: the program still starts (at the widest window that fits),
+// says so naming WindowWidth, plays and exits; config.ini keeps the value for the user to mend.
+TEST(KorinboWindow, TooWideAWindowStillStarts) {
+  const std::string program = std::string(KB_PROGRAM_DIR) + "/korinbo";
+  if (!fs::exists(program)) GTEST_SKIP() << "the game is not built";
+  const std::string dir = test::ScratchDir("korinbo_wide");
+  fs::copy(KB_PROGRAM_DIR, dir + "/prog", fs::copy_options::recursive);
+  std::ofstream(dir + "/prog/config.ini", std::ios::binary)
+      << "[options]\r\nAutostart=1\r\nShowResult=0\r\nPlaymode=0\r\nWindowWidth=99999999\r\n";
+  test::WriteBytes(dir + "/chart.kba", "TITLE:Wide\r\nBPM:240\r\n#START\r\n1,\r\n#END\r\n");
+  const std::string errors = dir + "/stderr.txt";
+  for (int run = 0; run < 2; ++run) {  // and again: the next start is not refused either
+    SCOPED_TRACE(run);
+    EXPECT_EQ(RunProcess({"sh", "-c", "exec timeout 60 \"$0\" \"$1\" 2>\"$2\"",
+                          dir + "/prog/korinbo", dir + "/chart.kba", errors}),
+              0);
+    std::ifstream in(errors);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("WindowWidth"), std::string::npos) << text.str();
+    std::ifstream config(dir + "/prog/config.ini", std::ios::binary);
+    std::stringstream settings;
+    settings << config.rdbuf();
+    EXPECT_NE(settings.str().find("WindowWidth=99999999"), std::string::npos);
+  }
+  fs::remove_all(dir);
+}
+
 INSTANTIATE_TEST_SUITE_P(BrokenInputs, KorinboBrokenSong, ::testing::ValuesIn(BrokenSongs()),
                          [](const auto& info) { return std::string(info.param.name); });
 
