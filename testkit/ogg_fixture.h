@@ -134,4 +134,44 @@ inline void SetLastGranule(const std::string& path, int64_t granule) {
   for (const std::string& page : pages) file.write(page.data(), static_cast<long>(page.size()));
 }
 
+// The file's pages, each its header and body as written.
+inline std::vector<std::string> OggPages(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ogg_sync_state sync;
+  ogg_sync_init(&sync);
+  char* buffer = ogg_sync_buffer(&sync, static_cast<long>(bytes.size()));
+  std::copy(bytes.begin(), bytes.end(), buffer);
+  ogg_sync_wrote(&sync, static_cast<long>(bytes.size()));
+  std::vector<std::string> pages;
+  ogg_page og;
+  while (ogg_sync_pageout(&sync, &og) == 1)
+    pages.emplace_back(std::string(reinterpret_cast<char*>(og.header), og.header_len) +
+                       std::string(reinterpret_cast<char*>(og.body), og.body_len));
+  ogg_sync_clear(&sync);
+  return pages;
+}
+
+// Damaged songs: only the header pages kept (granule 0), or one page's body overwritten so its
+// checksum fails.
+inline void KeepOggHeadersOnly(const std::string& path) {
+  std::string out;
+  for (const std::string& page : OggPages(path)) {
+    int64_t granule = 0;
+    for (int i = 0; i < 8; ++i)
+      granule |= int64_t{static_cast<unsigned char>(page[6 + i])} << (8 * i);
+    if (granule != 0) break;
+    out += page;
+  }
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << out;
+}
+inline void CorruptOggPage(const std::string& path, size_t index) {
+  std::vector<std::string> pages = OggPages(path);
+  if (index >= pages.size()) std::abort();
+  std::string& page = pages[index];
+  for (size_t i = 27 + static_cast<unsigned char>(page[26]); i < page.size(); ++i) page[i] ^= 0x5A;
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  for (const std::string& p : pages) file.write(p.data(), static_cast<long>(p.size()));
+}
+
 }  // namespace kb::test

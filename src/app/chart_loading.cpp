@@ -1,6 +1,8 @@
 #include "app/chart_loading.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <vector>
 
 #include "chart/chart_reader.h"
 #include "chart/chart_text.h"
@@ -26,6 +28,16 @@ constexpr std::string_view kWrongExtensionText =
     ".kbf"
     "\x8c\x60\x8e\xae\x81\x6a\x82\xf0\x8e\x77\x92\xe8\x82\xb5\x82\xc4\x82\xad\x82\xbe\x82\xb3"
     "\x82\xa2";
+// "譜面ファイルを開けません": a course's song that cannot be read (caption: its path).
+constexpr std::string_view kCannotOpenChartText =
+    "\x95\x88\x96\xca\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xf0\x8a\x4a\x82\xaf\x82\xdc\x82"
+    "\xb9\x82\xf1";
+// "コースファイル自身を曲に指定することはできません": a course file listing itself, directly
+// or through the course files it lists (caption: its path).
+constexpr std::string_view kCourseListsItselfText =
+    "\x83\x52\x81\x5b\x83\x58\x83\x74\x83\x40\x83\x43\x83\x8b\x8e\xa9\x90\x67\x82\xf0\x8b"
+    "\xc8\x82\xc9\x8e\x77\x92\xe8\x82\xb7\x82\xe9\x82\xb1\x82\xc6\x82\xcd\x82\xc5\x82\xab"
+    "\x82\xdc\x82\xb9\x82\xf1";
 constexpr uint64_t kChartFileLimit = 64ull << 20;
 // A course file naming course files in turn is followed this many times at most.
 constexpr int kCourseFileDepth = 4;
@@ -128,6 +140,25 @@ bool StartCourseFile(ChartReadContext& ctx, const std::string& path) {
   return true;
 }
 
+// The course ends where it stands: nothing of it is played further.
+void EndCourse(ChartReadContext& ctx) {
+  ctx.course.courseMode = false;
+  ctx.course.courseSongIndex = 0;
+}
+
+// True when the course file is one this read has already started (the same file, however its
+// path is written).
+bool StartedBefore(const std::vector<std::string>& started, const std::string& path) {
+  std::error_code error;
+  const std::filesystem::path self = std::filesystem::weakly_canonical(path, error);
+  for (const std::string& other : started) {
+    std::error_code e;
+    if (other == path || (!error && std::filesystem::weakly_canonical(other, e) == self && !e))
+      return true;
+  }
+  return false;
+}
+
 void ReadCourseLife(ChartReadContext& ctx) {
   ctx.players[0].lifeCount = 0;
   const auto bytes = ReadWholeFile(ctx.course.courseFilePath, kChartFileLimit);
@@ -203,6 +234,7 @@ int readChart(ChartReadContext& ctx) {
     // A course file's LIFE: lasts for all its songs; a single chart states its own.
     if (!ctx.course.courseMode) player.lifeCount = 0;
   }
+  std::vector<std::string> startedCourses;
   for (int depth = 0; depth <= kCourseFileDepth; ++depth) {
     const bool courseSongPicked = ctx.course.courseMode;
     if (courseSongPicked && ctx.course.courseSongIndex == 0) ReadCourseLife(ctx);
@@ -211,15 +243,35 @@ int readChart(ChartReadContext& ctx) {
     if (path.empty()) return -1;
     const std::string extension = Extension(path);
     if (extension == ".kbc") {
-      if (!StartCourseFile(ctx, path)) return -1;
+      if (StartedBefore(startedCourses, path)) {
+        ctx.platform.ShowMessageBox(kCourseListsItselfText, Utf8ToCp932(path));
+        EndCourse(ctx);
+        return -1;
+      }
+      if (!StartCourseFile(ctx, path)) {
+        if (courseSongPicked) {
+          ctx.platform.ShowMessageBox(kCannotOpenChartText, Utf8ToCp932(path));
+          EndCourse(ctx);
+        }
+        return -1;
+      }
+      startedCourses.push_back(path);
       continue;
     }
     if (extension != ".kba" && extension != ".kbf") {
       ctx.platform.ShowMessageBox(kWrongExtensionText, Utf8ToCp932(path));
+      if (courseSongPicked) EndCourse(ctx);
       return -1;
     }
     const auto bytes = ReadWholeFile(path, kChartFileLimit);
-    if (!bytes) return -1;
+    if (!bytes) {
+      // A course's song that cannot be read is named, and the course ends there.
+      if (courseSongPicked) {
+        ctx.platform.ShowMessageBox(kCannotOpenChartText, Utf8ToCp932(path));
+        EndCourse(ctx);
+      }
+      return -1;
+    }
     return ReadChosenFile(ctx, path, *bytes, passedAsPath);
   }
   return -1;

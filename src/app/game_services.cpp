@@ -101,7 +101,7 @@ bool CourseContinues(const GameState& game) {
 
 class GameServices : public StageServices {
  public:
-  explicit GameServices(Platform& platform) : platform_(platform) {}
+  GameServices(Platform& platform, WaveOut* waveOut) : platform_(platform), givenOut_(waveOut) {}
 
   void LoadLayoutSettings(GameState& game) override {
     LoadLayout(SearchPathsOf(game), game.stage.playerCount, game.settings.options, game.skin.frame,
@@ -136,8 +136,8 @@ class GameServices : public StageServices {
   int MusicLoader(GameState& game) override {
     // Opened with the first song, not at start-up: looking for a sound device can take a
     // tenth of a second, and the window should not wait for it.
-    if (!waveOut_) waveOut_ = OpenSystemWaveOut(&platform_);
-    game.audio.waveOut = waveOut_.get();
+    if (!waveOut_ && !givenOut_) waveOut_ = OpenSystemWaveOut(&platform_);
+    game.audio.waveOut = givenOut_ ? givenOut_ : waveOut_.get();
     inputs_ = AudioInputsOf(game);
     return loadMusic(platform_, game.audio, inputs_, false);
   }
@@ -293,6 +293,7 @@ class GameServices : public StageServices {
 
  private:
   Platform& platform_;
+  WaveOut* givenOut_;  // the caller's, or null: the system's, opened with the first song
   std::unique_ptr<WaveOut> waveOut_;
   AudioInputs inputs_;  // what the loader and the clock were given; kept for the play
   ClockAudio clockAudio_;
@@ -328,7 +329,11 @@ void GameServices::PlayTick(GameState& game) {
 }  // namespace
 
 std::unique_ptr<StageServices> CreateGameServices(Platform& platform) {
-  return std::make_unique<GameServices>(platform);
+  return std::make_unique<GameServices>(platform, nullptr);
+}
+
+std::unique_ptr<StageServices> CreateGameServices(Platform& platform, WaveOut& waveOut) {
+  return std::make_unique<GameServices>(platform, &waveOut);
 }
 
 }  // namespace kb

@@ -46,6 +46,52 @@ void SizeWindow(GameState& game, Platform& platform, StageServices& services) {
   window.popup = options.Windowmode == 1 || window.fullScreen;
 }
 
+void SetClientWidth(WindowState& window, int width) {
+  window.clientWidth = width;
+  window.clientHeight = static_cast<int>(static_cast<long long>(width) * window.frameHeight / 512);
+}
+
+// A client larger than the display (a mistyped WindowWidth) becomes the widest one that fits
+// it. Only the window changes: config.ini keeps the value as the user wrote it.
+void FitWindowToDisplay(GameState& game, Platform& platform) {
+  WindowState& window = game.window;
+  int width = 0, height = 0;
+  if (window.fullScreen || !platform.DisplaySize(width, height)) return;
+  if (window.clientWidth <= width && window.clientHeight <= height) return;
+  const long long fit =
+      std::min<long long>(width, static_cast<long long>(height) * 512 / window.frameHeight);
+  SetClientWidth(window, fit >= 1 ? static_cast<int>(fit) : kDefaultClientWidth);
+}
+
+WindowSpec SpecOf(const GameState& game) {
+  WindowSpec spec;
+  spec.clientWidth = game.window.clientWidth;
+  spec.clientHeight = game.window.clientHeight;
+  spec.popup = game.window.popup;
+  spec.fullScreen = game.window.fullScreen;
+  spec.titleCp932 = WindowTitle(game.settings.texts.AppName);
+  return spec;
+}
+
+// The window at the fitted size, or at the default width when the display refuses that too.
+bool CreateWindowThatFits(GameState& game, Platform& platform) {
+  const int wanted = game.window.clientWidth;
+  FitWindowToDisplay(game, platform);
+  bool created = platform.CreateMainWindow(SpecOf(game));
+  if (!created && !game.window.fullScreen && game.window.clientWidth != kDefaultClientWidth) {
+    SetClientWidth(game.window, kDefaultClientWidth);
+    created = platform.CreateMainWindow(SpecOf(game));
+  }
+  if (!created) return false;
+  if (game.window.clientWidth != wanted) {
+    std::fprintf(
+        stderr, "korinbo: a window %d wide (WindowWidth) does not fit the display; it is %d wide\n",
+        wanted, game.window.clientWidth);
+    platform.ShowMessageBox(kWindowWidthChangedText, game.settings.texts.AppName);
+  }
+  return true;
+}
+
 // No display shows more; a larger client (a mistyped WindowWidth) gets the picture stretched.
 constexpr int kMaxWaitScreenSide = 4096;
 
@@ -86,13 +132,7 @@ int RunProgram(GameState& game, Platform& platform, StageServices& services,
   ReadSettings(game, services);
   SizeWindow(game, platform, services);
 
-  WindowSpec spec;
-  spec.clientWidth = game.window.clientWidth;
-  spec.clientHeight = game.window.clientHeight;
-  spec.popup = game.window.popup;
-  spec.fullScreen = game.window.fullScreen;
-  spec.titleCp932 = WindowTitle(game.settings.texts.AppName);
-  if (!platform.CreateMainWindow(spec)) {
+  if (!CreateWindowThatFits(game, platform)) {
     std::fprintf(stderr, "korinbo: the window could not be created (is a display available?)\n");
     return 1;
   }

@@ -17,6 +17,13 @@ inline constexpr char kPathTooLongText[] =
     "\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xcc\x83\x70\x83\x58\x82\xaa\x92\xb7\x82\xb7\x82\xac"
     "\x82\xdc\x82\xb7";  // "ファイルのパスが長すぎます"
 inline constexpr size_t kMaxPathBytes = 255;
+inline constexpr int kDefaultClientWidth = 512;
+// "WindowWidthの値が画面に収まらないため、ウィンドウの横幅を変更しました": the window was made
+// narrower than WindowWidth asks, to fit the display (or at the default width).
+inline constexpr char kWindowWidthChangedText[] =
+    "WindowWidth\x82\xcc\x92\x6c\x82\xaa\x89\xe6\x96\xca\x82\xc9\x8e\xfb\x82\xdc\x82\xe7\x82"
+    "\xc8\x82\xa2\x82\xbd\x82\xdf\x81\x41\x83\x45\x83\x42\x83\x93\x83\x68\x83\x45\x82\xcc\x89"
+    "\xa1\x95\x9d\x82\xf0\x95\xcf\x8d\x58\x82\xb5\x82\xdc\x82\xb5\x82\xbd";
 
 // "%s Ver.%04.2lf" with the application name and the version.
 std::string WindowTitle(const std::string& appNameCp932);

@@ -52,6 +52,7 @@ void DecodeOgg(AudioState* audio, std::string path, double factor) {
     std::error_code error;
     const uint64_t fileBytes = std::filesystem::file_size(path, error);
     size_t filled = 0;
+    int holes = 0;
     try {
       out.clear();
       out.reserve(static_cast<size_t>(std::min(want, error ? 0 : fileBytes * 64)));
@@ -61,7 +62,11 @@ void DecodeOgg(AudioState* audio, std::string path, double factor) {
         int bitstream = 0;
         long n = ov_read(vf, reinterpret_cast<char*>(out.data() + filled), static_cast<int>(piece),
                          0, 2, 1, &bitstream);
-        if (n <= 0) break;  // the end, or a decoder error: the song ends here
+        // A damaged page is a hole the decoder reads past; the end, or another error, ends
+        // the song here.
+        if (n == OV_HOLE && ++holes < kHolesInARow) continue;
+        if (n <= 0) break;
+        holes = 0;
         filled += static_cast<size_t>(n);
       }
       out.resize(filled);

@@ -12,11 +12,14 @@ namespace kb {
 
 namespace {
 
-// Decodes one piece of at most `max` bytes; 0 at the end of the data or on a decoder error.
+// Decodes one piece of at most `max` bytes; 0 at the end of the data or on a decoder error. A
+// damaged page is a hole the decoder reports once and then reads past: the song goes on.
 int32_t DecodePiece(OggVorbis_File* vf, uint8_t* into, int32_t max) {
   int bitstream = 0;
-  long n =
-      ov_read(vf, reinterpret_cast<char*>(into), std::min(max, kDecodePiece), 0, 2, 1, &bitstream);
+  long n = OV_HOLE;
+  for (int hole = 0; n == OV_HOLE && hole < kHolesInARow; ++hole)
+    n = ov_read(vf, reinterpret_cast<char*>(into), std::min(max, kDecodePiece), 0, 2, 1,
+                &bitstream);
   return n > 0 ? static_cast<int32_t>(n) : 0;
 }
 

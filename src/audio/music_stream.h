@@ -23,6 +23,8 @@ constexpr int32_t kStreamAskEnd = 4;
 constexpr int32_t kStreamEnded = 5;
 
 constexpr int32_t kDecodePiece = 4096;
+// Damaged pages read past in a row before the decoder is taken to have failed there.
+constexpr int kHolesInARow = 64;
 
 struct MusicStream {
   int32_t bufferBytes = 0;

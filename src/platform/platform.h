@@ -68,6 +68,9 @@ class Platform {
   // query of this key, so a press and release between two polls is reported once.
   virtual int16_t GetAsyncKeyState(int virtualKey) = 0;
 
+  // The usable area of the display the window opens on (without task bars); false when
+  // unknown (no display, or a driver that does not say).
+  virtual bool DisplaySize(int& width, int& height) = 0;
   // True when a full-screen picture of this size can be shown; nothing is switched.
   virtual bool TestFullScreenMode(int width, int height) = 0;
   virtual bool CreateMainWindow(const WindowSpec& spec) = 0;

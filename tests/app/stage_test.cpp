@@ -254,6 +254,64 @@ TEST_F(StageTest, HugeWindowWidthStillShowsTheWaitScreen) {
             static_cast<long>(services_.waitFrame.size()));  // the text is there
 }
 
+// A window the display cannot show: the widest that fits it, or the default 512 when its size
+// is unknown and the big one cannot be made. The program starts, says it named WindowWidth,
+// and config.ini keeps the user's value.
+struct FitCase {
+  const char* name;
+  const char* windowWidth;
+  const char* windowMode;
+  int displayWidth, displayHeight;  // 0: unknown
+  int maxWindowWidth;               // 0: any can be made
+  int clientWidth, clientHeight;
+  bool message;
+};
+
+class WindowFitTest : public StageTest, public ::testing::WithParamInterface<FitCase> {};
+
+TEST_P(WindowFitTest, TakesTheWidestWindowThatFitsAndKeepsTheSetting) {
+  const FitCase& c = GetParam();
+  Set("WindowWidth", c.windowWidth);
+  Set("Windowmode", c.windowMode);
+  platform_.displayWidth = c.displayWidth;
+  platform_.displayHeight = c.displayHeight;
+  platform_.maxWindowWidth = c.maxWindowWidth;
+  services_.readResult = -1;
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(services_.readPaths.size(), 1u) << "the program started";
+  EXPECT_EQ(platform_.windowSpec.clientWidth, c.clientWidth);
+  EXPECT_EQ(platform_.windowSpec.clientHeight, c.clientHeight);
+  EXPECT_EQ(game_.window.clientWidth, c.clientWidth);
+  if (c.message) {
+    ASSERT_EQ(platform_.messageBoxes.size(), 1u);
+    EXPECT_EQ(platform_.messageBoxes[0].text, kWindowWidthChangedText);
+    EXPECT_EQ(std::string(kWindowWidthChangedText).rfind("WindowWidth", 0), 0u);
+    EXPECT_EQ(platform_.messageBoxes[0].caption, "Korinbo");
+  } else {
+    EXPECT_TRUE(platform_.messageBoxes.empty());
+  }
+  EXPECT_EQ(GetPrivateProfileString("options", "WindowWidth", "", 64, dir_ + "/config.ini"),
+            c.windowWidth);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Displays, WindowFitTest,
+    ::testing::Values(FitCase{"Fits", "1024", "0", 1280, 1024, 0, 1024, 96, false},
+                      FitCase{"TooWide", "99999999", "0", 1280, 1024, 0, 1280, 120, true},
+                      FitCase{"TooTall", "2000", "2", 1280, 1024, 0, 1280, 960, true},
+                      FitCase{"TallOnALowDisplay", "1024", "2", 1280, 600, 0, 800, 600, true},
+                      FitCase{"UnknownDisplayRefusesIt", "99999999", "0", 0, 0, 4096, 512, 48,
+                              true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(StageTest, NoWindowAtAllEndsTheProgramWithStatus1) {
+  Set("WindowWidth", "99999999");
+  platform_.maxWindowWidth = 100;
+  services_.readResult = -1;
+  EXPECT_EQ(Run(), 1);
+  EXPECT_TRUE(services_.readPaths.empty());
+}
+
 TEST_F(StageTest, ClosingTheWindowDuringPlayEndsTheProgram) {
   Press(vk::Space, kT0 + 400, kT0 + 450);
   Close(kT0 + 1200);

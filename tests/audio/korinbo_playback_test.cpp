@@ -2,12 +2,15 @@
 // the WAVE: file, plays it after the pre-roll and exits when it has finished. SDL's disk
 // driver captures the output, which must hold the decoded song sample for sample.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <sstream>
 
 #include "audio/wav_loader.h"
 #include "ogg_fixture.h"
@@ -109,6 +112,137 @@ TEST(KorinboPlayback, PlaysTheSongAgainstTheChartAndExits) {
   unsetenv("SDL_DISKAUDIOFILE");
   setenv("SDL_AUDIODRIVER", "dummy", 1);
 }
+
+// Music that cannot be opened, decoded or played: with the autoplay settings the program plays
+// the chart against the timer and exits by itself once the chart is over, saying what it could
+// not play. The chart spans the 2 s pre-roll, its notes to 3.5 s and 2 s after the last.
+struct BrokenSong {
+  const char* name;
+  const char* file;
+  int wavBufferSize;
+  std::function<void(const std::string& path)> write;
+  const char* named;  // what a message on stderr names
+};
+
+void PrintTo(const BrokenSong& c, std::ostream* os) {
+  *os << c.name;
+}
+
+std::string WavOf(uint16_t channels, uint16_t bits, uint32_t rate, double seconds) {
+  test::WavSpec s;
+  s.channels = channels;
+  s.bits = bits;
+  s.rate = rate;
+  return test::BuildWav(s, test::Samples16(test::Tone(std::max<int>(1, channels), 22050, seconds)));
+}
+
+std::vector<BrokenSong> BrokenSongs() {
+  auto wav = [](uint16_t channels, uint16_t bits, uint32_t rate) {
+    return
+        [=](const std::string& path) { test::WriteBytes(path, WavOf(channels, bits, rate, 3.0)); };
+  };
+  auto ogg = [](int damage) {
+    return [=](const std::string& path) {
+      if (damage == 1) {
+        std::string random(6000, '\0');
+        for (size_t i = 0; i < random.size(); ++i) random[i] = static_cast<char>((i * 7919) >> 3);
+        test::WriteBytes(path, random);
+        return;
+      }
+      test::EncodeOgg(path, 2, 22050, test::Tone(2, 22050, 3.0));
+      if (damage == 2) test::KeepOggHeadersOnly(path);
+      if (damage == 3) test::CorruptOggPage(path, 1);
+    };
+  };
+  auto bytes = [](std::string content) {
+    return [=](const std::string& path) { test::WriteBytes(path, content); };
+  };
+  return {
+      {"WavNoChannels", "song.wav", 0, wav(0, 16, 22050), "song.wav"},
+      {"Wav7Bits", "song.wav", 0, wav(2, 7, 22050), "song.wav"},
+      {"Wav12Bits", "song.wav", 0, wav(2, 12, 22050), "song.wav"},
+      {"WavRate0", "song.wav", 0, wav(2, 16, 0), "song.wav"},
+      {"WavRate10M", "song.wav", 0, wav(2, 16, 10'000'000), "song.wav"},
+      {"WavNoData", "song.wav", 0, bytes(test::BuildWav({}, "")), "song.wav"},
+      {"OggRandomWhole", "song.ogg", 0, ogg(1), "song.ogg"},
+      {"OggRandomStreamed", "song.ogg", 2000, ogg(1), "song.ogg"},
+      {"OggHeadersOnlyWhole", "song.ogg", 0, ogg(2), "song.ogg"},
+      {"OggHeadersOnlyStreamed", "song.ogg", 2000, ogg(2), "song.ogg"},
+      {"OggBadSecondPageWhole", "song.ogg", 0, ogg(3), "song.ogg"},
+      {"OggBadSecondPageStreamed", "song.ogg", 2000, ogg(3), "song.ogg"},
+      {"Mp3Empty", "song.mp3", 0, bytes(""), "song.mp3"},
+      {"Mp3DecoderFails", "song.mp3", 0, bytes(std::string(4000, 'x')), "song.mp3"},
+  };
+}
+
+class KorinboBrokenSong : public ::testing::TestWithParam<BrokenSong> {};
+
+TEST_P(KorinboBrokenSong, PlaysTheChartAgainstTheTimerAndExits) {
+  const BrokenSong& c = GetParam();
+  const std::string program = std::string(KB_PROGRAM_DIR) + "/korinbo";
+  if (!fs::exists(program)) GTEST_SKIP() << "the game is not built";
+  const std::string dir = test::ScratchDir(std::string("korinbo_") + c.name);
+  fs::copy(KB_PROGRAM_DIR, dir + "/prog", fs::copy_options::recursive);
+  // The MP3 decoder in the program's place exits with an error and writes nothing.
+  test::WriteBytes(dir + "/prog/snd/lame", "#!/bin/sh\nexit 3\n");
+  chmod((dir + "/prog/snd/lame").c_str(), 0755);
+  fs::create_directories(dir + "/song");
+  c.write(dir + "/song/" + c.file);
+  std::ofstream(dir + "/prog/config.ini", std::ios::binary)
+      << "[options]\r\nAutostart=1\r\nShowResult=0\r\nPlaymode=0\r\nSongSelect=0\r\n"
+      << "WavBufferSize=" << c.wavBufferSize << "\r\n";
+  std::ofstream(dir + "/song/chart.kba", std::ios::binary)
+      << "TITLE:Broken\r\nBPM:120\r\nWAVE:" << c.file
+      << "\r\nOFFSET:0\r\nCOURSE:Oni\r\nLEVEL:1\r\n#START\r\n1111,\r\n1111,\r\n#END\r\n";
+  const double chartSeconds = 2.0 + 3.5 + 2.0;
+  const std::string errors = dir + "/stderr.txt";
+  const auto start = std::chrono::steady_clock::now();
+  // A program that hangs is stopped well past the limit, so the test fails instead of waiting.
+  const std::optional<int> rc =
+      RunProcess({"sh", "-c", "exec timeout 60 \"$0\" \"$1\" 2>\"$2\"", dir + "/prog/korinbo",
+                  dir + "/song/chart.kba", errors});
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(rc, 0);
+  EXPECT_LT(seconds, chartSeconds + 5) << "exits once the chart is over";
+  EXPECT_GT(seconds, 3.5 + 2.0) << "the chart plays to its end";
+  std::ifstream in(errors);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_NE(text.str().find(c.named), std::string::npos) << "stderr: " << text.str();
+  fs::remove_all(dir);
+}
+
+// A WindowWidth no display holds: the program still starts (at the widest window that fits),
+// says so naming WindowWidth, plays and exits; config.ini keeps the value for the user to mend.
+TEST(KorinboWindow, TooWideAWindowStillStarts) {
+  const std::string program = std::string(KB_PROGRAM_DIR) + "/korinbo";
+  if (!fs::exists(program)) GTEST_SKIP() << "the game is not built";
+  const std::string dir = test::ScratchDir("korinbo_wide");
+  fs::copy(KB_PROGRAM_DIR, dir + "/prog", fs::copy_options::recursive);
+  std::ofstream(dir + "/prog/config.ini", std::ios::binary)
+      << "[options]\r\nAutostart=1\r\nShowResult=0\r\nPlaymode=0\r\nWindowWidth=99999999\r\n";
+  test::WriteBytes(dir + "/chart.kba", "TITLE:Wide\r\nBPM:240\r\n#START\r\n1,\r\n#END\r\n");
+  const std::string errors = dir + "/stderr.txt";
+  for (int run = 0; run < 2; ++run) {  // and again: the next start is not refused either
+    SCOPED_TRACE(run);
+    EXPECT_EQ(RunProcess({"sh", "-c", "exec timeout 60 \"$0\" \"$1\" 2>\"$2\"",
+                          dir + "/prog/korinbo", dir + "/chart.kba", errors}),
+              0);
+    std::ifstream in(errors);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("WindowWidth"), std::string::npos) << text.str();
+    std::ifstream config(dir + "/prog/config.ini", std::ios::binary);
+    std::stringstream settings;
+    settings << config.rdbuf();
+    EXPECT_NE(settings.str().find("WindowWidth=99999999"), std::string::npos);
+  }
+  fs::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(BrokenInputs, KorinboBrokenSong, ::testing::ValuesIn(BrokenSongs()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace kb

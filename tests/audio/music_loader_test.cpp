@@ -158,6 +158,23 @@ TEST_F(MusicFixture, OggDecodedWholeOnTheDecodeThread) {
   EXPECT_EQ(platform.messageBoxes[0].caption, in.musicPath);
 }
 
+// A damaged page in the middle is a hole in the song, not its end: the decode reads past it.
+TEST_F(MusicFixture, OggWithADamagedPageDecodesPastIt) {
+  const std::string path = dir + "/song/hole.ogg";
+  test::EncodeOgg(path, 2, 44100, test::Tone(2, 44100, 6.0));
+  const size_t whole = test::DecodeOggReference(path).size();
+  const size_t pages = test::OggPages(path).size();
+  ASSERT_GE(pages, 5u);
+  test::CorruptOggPage(path, pages / 2);
+  in.musicPath = path;
+  ASSERT_EQ(loadMusic(platform, audio, in, false), 0);
+  WaitForBackgroundDecode(audio);
+  ASSERT_EQ(loadMusic(platform, audio, in, false), 0);
+  EXPECT_GT(MusicBytes().size(), whole * 7 / 10) << "of " << whole;
+  EXPECT_LT(MusicBytes().size(), whole);
+  ExpectNoMessages();
+}
+
 // The last page's granule position only claims a length: a song that claims far more samples
 // than it holds decodes to what it holds, without taking memory for the claim.
 TEST_F(MusicFixture, OggClaimingAHugeLengthDecodesWhatItHolds) {

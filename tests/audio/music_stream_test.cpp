@@ -54,6 +54,14 @@ std::vector<int16_t> AsSamples(const std::vector<uint8_t>& b, size_t fromByte, s
   return v;
 }
 
+// A stream thread runs refill steps until one says the stream is over: one without a device
+// (never opened, or its open failed) is over at once instead of waiting for ever.
+TEST_F(StreamFixture, WithoutADeviceTheStreamIsOver) {
+  EXPECT_FALSE(refillStream(s));
+  s.out = &out;
+  EXPECT_FALSE(refillStream(s));
+}
+
 TEST_F(StreamFixture, PlaysTheDecodedSongFromItsStartPoint) {
   const std::string path = MakeOgg("song.ogg", 1.5);
   const std::vector<uint8_t> ref = test::DecodeOggReference(path);
@@ -162,6 +170,21 @@ TEST_F(StreamFixture, DamagedFilesEndCleanly) {
     EXPECT_TRUE(Run(5000)) << "the stream reaches its end";
     EXPECT_EQ(s.state.load(), kStreamFinished);
   }
+}
+
+// A damaged page in the middle is a hole in the song, not its end: the stream reads past it.
+TEST_F(StreamFixture, ADamagedPageInTheMiddleIsReadPast) {
+  const std::string path = MakeOgg("song.ogg", 6.0);
+  const size_t whole = test::DecodeOggReference(path).size();
+  const size_t pages = test::OggPages(path).size();
+  ASSERT_GE(pages, 5u);
+  test::CorruptOggPage(path, pages / 2);
+  ASSERT_LT(test::DecodeOggReference(path).size(), whole * 6 / 10) << "a reader that stops there";
+  s.vorbisFile = OpenVorbisFile(path);
+  ASSERT_NE(s.vorbisFile, nullptr);
+  ASSERT_EQ(openStream(s, out, heap, 1.0, 8192, 0).code, 0);
+  EXPECT_TRUE(Run(10000));
+  EXPECT_GT(static_cast<size_t>(s.queuedBytes), whole * 7 / 10) << "of " << whole;
 }
 
 TEST_F(StreamFixture, AClaimedHugeLengthNeitherOverflowsTheStartNorKeepsTheStreamGoing) {

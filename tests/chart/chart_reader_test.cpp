@@ -75,6 +75,59 @@ TEST(ChartReader, CourseFilePlaysItsSongsInTurn) {
   EXPECT_EQ(h.Kinds(0, 0), std::vector<uint16_t>{Ka});
 }
 
+const char kCannotOpenChart[] =
+    "\x95\x88\x96\xca\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xf0\x8a\x4a\x82\xaf\x82\xdc\x82\xb9"
+    "\x82\xf1";  // "譜面ファイルを開けません"
+const char kCourseListsItself[] =
+    "\x83\x52\x81\x5b\x83\x58\x83\x74\x83\x40\x83\x43\x83\x8b\x8e\xa9\x90\x67\x82\xf0\x8b\xc8"
+    "\x82\xc9\x8e\x77\x92\xe8\x82\xb7\x82\xe9\x82\xb1\x82\xc6\x82\xcd\x82\xc5\x82\xab\x82\xdc"
+    "\x82\xb9\x82\xf1";  // "コースファイル自身を曲に指定することはできません"
+
+// A course's song that cannot be read is named once and the course ends there; a course file
+// that lists itself (directly, under another spelling, or through another course file) is
+// refused with its own message instead of being followed round.
+TEST(ChartReader, CourseWithAnUnreadableSongOrListingItselfEnds) {
+  std::string many;
+  for (int i = 0; i < 1000; ++i) many += "SONG:gone" + std::to_string(i) + ".kba\n";
+  struct Case {
+    const char* name;
+    std::string course;       // run.kbc
+    std::string other;        // other.kbc, when not empty
+    int16_t index;            // the course song read
+    const char* text;         // the one message
+    const char* captionFile;  // the file it names, in the folder
+  };
+  const Case cases[] = {
+      {"first song missing", "SONG:gone.kba\nSONG:one.kba\n", "", 0, kCannotOpenChart, "gone.kba"},
+      {"every one of 1000 songs missing", many, "", 0, kCannotOpenChart, "gone0.kba"},
+      {"second song missing", "SONG:one.kba\nSONG:gone.kba\n", "", 1, kCannotOpenChart, "gone.kba"},
+      {"lists itself", "SONG:run.kbc\nSONG:one.kba\n", "", 0, kCourseListsItself, "run.kbc"},
+      {"lists itself spelt otherwise", "SONG:./run.kbc\n", "", 0, kCourseListsItself, "./run.kbc"},
+      {"through another course file", "SONG:other.kbc\n", "SONG:run.kbc\n", 0, kCourseListsItself,
+       "run.kbc"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ChartHarness h;
+    WriteFile(h.folder, "one.kba", "TITLE:One\nCOURSE:Oni\n#START\n1,\n#END\n");
+    const std::string kbc = WriteFile(h.folder, "run.kbc", "TITLE:Run\nCOURSE:Oni\n" + c.course);
+    if (!c.other.empty()) WriteFile(h.folder, "other.kbc", "TITLE:Other\n" + c.other);
+    if (c.index == 0) {
+      EXPECT_EQ(h.ReadPath(kbc), -1);
+    } else {
+      ASSERT_EQ(h.ReadPath(kbc), 0);
+      ASSERT_TRUE(h.platform.messageBoxes.empty());
+      h.course.courseSongIndex = c.index;
+      EXPECT_EQ(h.ReadPath("", 2), -1);
+    }
+    ASSERT_EQ(h.platform.messageBoxes.size(), 1u);
+    EXPECT_EQ(h.platform.messageBoxes[0].text, c.text);
+    EXPECT_EQ(h.platform.messageBoxes[0].caption, h.folder + "/" + c.captionFile);
+    EXPECT_FALSE(h.course.courseMode) << "the course ends";
+    EXPECT_EQ(h.platform.openFileCalls, 0);
+  }
+}
+
 TEST(ChartReader, UnsetCourseTakesTheFirstCourseOfTheFile) {
   const std::pair<const char*, uint16_t> cases[] = {
       {"#START\n1,\n#END\n", 3},

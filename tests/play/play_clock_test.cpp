@@ -210,6 +210,49 @@ TEST_F(ClockFixture, StreamingStartsAtTheFirstTick) {
   EXPECT_EQ(clock.chartTime, 700 + static_cast<int32_t>(now - startedAt));
 }
 
+// Music that gives no moving position ends with the chart's length, whatever the device says;
+// music that plays on is never cut there. The clock never runs back.
+TEST_F(ClockFixture, MusicWithoutAMovingPositionEndsWithTheChart) {
+  struct Case {
+    const char* name;
+    bool device;       // the song has a device at all
+    int deviceRunsMs;  // then its output stops (-1: runs throughout)
+    uint32_t endedAt;  // real ms after the music started (0: not within the run)
+  };
+  for (Case c : {Case{"no device", false, -1, 4001},
+                 Case{"output stops", true, 2000, 4001 + kPositionStallMs},
+                 Case{"output stops after the chart", true, 4500, 4500 + kPositionStallMs},
+                 Case{"plays past the chart", true, -1, 0}}) {
+    SCOPED_TRACE(c.name);
+    clock.musicOffset = 0;
+    SetSong(20, 1.0);
+    if (!c.device) {
+      out.Close(audio.musicDevice);
+      audio.musicDevice = 0;
+    }
+    audio.fallbackLengthMs = 4000;  // the chart's length
+    Begin(1.0);
+    while (!clock.musicStarted) Tick(1.0);
+    const uint32_t startedAt = now;
+    SongEndInputs in;
+    int16_t index = 0;
+    uint32_t endedAt = 0;
+    int32_t last = clock.chartTime;
+    for (int ms = 1; ms <= 8000 && endedAt == 0; ++ms) {
+      Tick(1.0, c.deviceRunsMs < 0 || ms <= c.deviceRunsMs);
+      ASSERT_GE(clock.chartTime, last) << "at " << ms;
+      last = clock.chartTime;
+      if (CheckSongEnd(clock, audio, now, 1.0, measures, in, index).quit) endedAt = now - startedAt;
+    }
+    EXPECT_NEAR(endedAt, c.endedAt, 13) << "the device's first block lags the start";
+    if (c.endedAt != 0) {
+      EXPECT_EQ(clock.musicFinished, 1);
+      EXPECT_EQ(clock.playPhase, 3) << "the result phases follow at once";
+    }
+    if (audio.musicDevice != 0) out.Close(audio.musicDevice);
+  }
+}
+
 TEST(PlayClockCursors, MeasureCursorTrailsBySecondBarCursorDoesNot) {
   const std::vector<int32_t> m = {0, 1000, 2000, 3000, 4000};
   struct Case {

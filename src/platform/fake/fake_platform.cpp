@@ -77,7 +77,15 @@ bool FakePlatform::TestFullScreenMode(int, int) {
   return fullScreenAvailable_;
 }
 
+bool FakePlatform::DisplaySize(int& width, int& height) {
+  if (displayWidth <= 0 || displayHeight <= 0) return false;
+  width = displayWidth;
+  height = displayHeight;
+  return true;
+}
+
 bool FakePlatform::CreateMainWindow(const WindowSpec& spec) {
+  if (maxWindowWidth > 0 && spec.clientWidth > maxWindowWidth) return false;
   windowSpec = spec;
   windowCreated = true;
   titles.push_back(spec.titleCp932);

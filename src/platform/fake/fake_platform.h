@@ -33,6 +33,10 @@ class FakePlatform : public Platform {
   void PushEvent(WindowEvent event);
   void SetFullScreenAvailable(bool available) { fullScreenAvailable_ = available; }
   void SetOpenFileResult(std::string path) { openFileResult_ = std::move(path); }
+  // The display DisplaySize reports; 0 x 0: unknown. A window wider than maxWindowWidth (0: any)
+  // cannot be created.
+  int displayWidth = 0, displayHeight = 0;
+  int maxWindowWidth = 0;
 
   // The virtual clock. Scripted actions run only on the thread that made the fake (the game's
   // main thread); the render thread may read the clock.
@@ -58,6 +62,7 @@ class FakePlatform : public Platform {
   uint32_t TimeGetTime() override;
   void Sleep(uint32_t ms) override;
   int16_t GetAsyncKeyState(int virtualKey) override;
+  bool DisplaySize(int& width, int& height) override;
   bool TestFullScreenMode(int width, int height) override;
   bool CreateMainWindow(const WindowSpec& spec) override;
   void DestroyMainWindow() override;

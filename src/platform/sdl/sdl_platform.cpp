@@ -59,6 +59,14 @@ class SdlPlatform : public Platform {
     return latched ? kKeyPressedSince : 0;
   }
 
+  bool DisplaySize(int& width, int& height) override {
+    if (!hasVideo_ || SDL_GetNumVideoDisplays() < 1) return false;
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0) return false;
+    width = usable.w;
+    height = usable.h;
+    return true;
+  }
   bool TestFullScreenMode(int, int) override { return hasVideo_ && SDL_GetNumVideoDisplays() > 0; }
 
   bool CreateMainWindow(const WindowSpec& spec) override {

@@ -1,0 +1,271 @@
+// Whole stages of the real game on the fake platform, with the real mixer on the fake's clock:
+// a course whose first song's music cannot be opened, decoded or played, then a good song. The
+// broken song must play its chart against the timer and end with it, the clock never running
+// back, and the course's next song must start and play normally.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "app/game_services.h"
+#include "app/startup.h"
+#include "ogg_fixture.h"
+#include "platform/fake/fake_platform.h"
+#include "platform/fake/fake_wave_out.h"
+#include "wav_fixture.h"
+
+namespace kb {
+namespace {
+
+namespace fs = std::filesystem;
+
+// An output that breaks once the clock reaches a time: its mixing stops (the position stands
+// still, no buffer ever finishes), or its position queries fail.
+class BreakingWaveOut : public FakeWaveOut {
+ public:
+  using FakeWaveOut::FakeWaveOut;
+  uint32_t positionFailsAt = 0;  // 0: never
+  std::atomic<uint32_t> now{0};
+  int GetPosition(WaveHandle handle, WavePosition& position) override {
+    if (positionFailsAt != 0 && now >= positionFailsAt) return kWaveBadDevice;
+    return FakeWaveOut::GetPosition(handle, position);
+  }
+};
+
+// One play as the test saw it, from the stage's first play tick to the song's end (the music
+// finished).
+struct PlaySeen {
+  uint32_t began = 0, musicStartedAt = 0, endedAt = 0;
+  int32_t lastChartTime = 0;
+  bool ranBack = false;
+  bool followedTheDevice = false;  // a tick took the clock from a moving device position
+};
+
+// The fake platform whose every main-thread time read first mixes the output up to that
+// time, and watches the game's clock.
+class MixingPlatform : public FakePlatform {
+ public:
+  BreakingWaveOut* out = nullptr;
+  const GameState* game = nullptr;
+  // The first play's output breaks this long after its music started (0: never): its mixing
+  // stops, or (breakPosition) its position queries fail. It works again for the next play.
+  uint32_t breakAfterMs = 0;
+  bool breakPosition = false;
+  std::vector<PlaySeen> plays;
+  bool gaveUp = false;
+  static constexpr uint32_t kGiveUpMs = 60000;
+  void Start() { startedAt_ = now; }
+
+  uint32_t TimeGetTime() override {
+    const uint32_t t = FakePlatform::TimeGetTime();
+    if (std::this_thread::get_id() != mainThread_) return t;
+    if (out && (stopAt_ == 0 || t < stopAt_)) {
+      if (mixedTo_ == 0) mixedTo_ = t;
+      if (t > mixedTo_) out->Advance(t - mixedTo_);
+      mixedTo_ = t;
+    }
+    if (out) out->now = t;
+    if (game) Watch(t);
+    return t;
+  }
+
+ private:
+  void Watch(uint32_t t) {
+    // A run that hangs fails instead of blocking the suite: the window is closed.
+    if (t - startedAt_ > kGiveUpMs && !gaveUp) {
+      gaveUp = true;
+      PushEvent(WindowEvent{WindowEventKind::Destroy, 0, 0, false, {}});
+    }
+    const bool playing = game->stage.stageStatus == 2 && game->clock.stageBaseTime != 0;
+    if (!playing) {
+      inPlay_ = false;
+      return;
+    }
+    if (!inPlay_) {
+      inPlay_ = true;
+      plays.push_back({});
+      plays.back().began = t;
+    }
+    PlaySeen& p = plays.back();
+    const PlayClock& c = game->clock;
+    if (c.musicStarted && p.musicStartedAt == 0) {
+      p.musicStartedAt = t;
+      if (plays.size() == 1 && breakAfterMs != 0) {
+        if (breakPosition) {
+          out->positionFailsAt = t + breakAfterMs;
+        } else {
+          stopAt_ = t + breakAfterMs;
+        }
+      }
+    }
+    if (plays.size() == 2 && (stopAt_ != 0 || out->positionFailsAt != 0)) {
+      stopAt_ = 0;
+      out->positionFailsAt = 0;
+      mixedTo_ = t;  // the time it was broken is not mixed afterwards
+    }
+    if (p.musicStartedAt != 0 && p.endedAt == 0) {
+      if (c.chartTime < p.lastChartTime) p.ranBack = true;
+      if (!c.onTimer && !c.musicFinished) p.followedTheDevice = true;
+    }
+    p.lastChartTime = c.chartTime;
+    if (p.endedAt == 0 && c.musicFinished) {
+      p.endedAt = t;
+      // The result stays up after the course's last song: the player closes the window.
+      if (plays.size() == 2) PushEvent(WindowEvent{WindowEventKind::Destroy, 0, 0, false, {}});
+    }
+  }
+
+  std::thread::id mainThread_ = std::this_thread::get_id();
+  uint32_t mixedTo_ = 0;
+  uint32_t stopAt_ = 0;
+  uint32_t startedAt_ = 0;
+  bool inPlay_ = false;
+};
+
+// BPM 120, eight notes over two measures: the last at 3500 ms, so the chart lasts 5500 ms.
+constexpr uint32_t kChartMs = 5500;
+constexpr uint32_t kPreRollMs = 2000;
+
+std::string Chart(const std::string& wave) {
+  return "TITLE:Broken\r\nBPM:120\r\nWAVE:" + wave +
+         "\r\nOFFSET:0\r\nCOURSE:Oni\r\nLEVEL:1\r\n#START\r\n1111,\r\n1111,\r\n#END\r\n";
+}
+
+// A tone of `seconds` at 22050 Hz in the spec's format.
+std::string Wav(test::WavSpec spec, double seconds) {
+  const int channels = std::max<int>(1, spec.channels);
+  return test::BuildWav(spec, test::Samples16(test::Tone(channels, 22050, seconds)));
+}
+test::WavSpec Format(uint16_t channels, uint16_t bits, uint32_t rate) {
+  test::WavSpec s;
+  s.channels = channels;
+  s.bits = bits;
+  s.rate = rate;
+  return s;
+}
+
+struct BrokenCase {
+  const char* name;
+  std::string file;     // the song's music, in the song folder
+  std::string content;  // written as is unless oggDamage is set
+  int wavBufferSize = 0;
+  int oggDamage = 0;           // 1 random bytes, 2 headers only, 3 second page corrupt
+  std::string decoder;         // a script put in place of the MP3 decoder, "" for none
+  std::string captionPart;     // a message box's caption names this ("" when none is due)
+  uint32_t breakAfterMs = 0;   // the output stops mixing this long after the music started
+  bool positionFails = false;  // ...or its position queries fail from then on
+};
+
+void PrintTo(const BrokenCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+std::vector<BrokenCase> Cases() {
+  auto wav = [](uint16_t channels, uint16_t bits, uint32_t rate) {
+    return Wav(Format(channels, bits, rate), 3.0);
+  };
+  const std::string good = Wav(Format(2, 16, 22050), 9.0);  // longer than the chart
+  const std::string failing = "#!/bin/sh\nexit 3\n";
+  std::vector<BrokenCase> cases = {
+      {"WavNoChannels", "song.wav", wav(0, 16, 22050), 0, 0, "", "song.wav"},
+      {"Wav7Bits", "song.wav", wav(2, 7, 22050), 0, 0, "", "song.wav"},
+      {"Wav12Bits", "song.wav", wav(2, 12, 22050), 0, 0, "", "song.wav"},
+      {"WavRate0", "song.wav", wav(2, 16, 0), 0, 0, "", "song.wav"},
+      {"WavRate10M", "song.wav", wav(2, 16, 10'000'000), 0, 0, "", "song.wav"},
+      {"WavNoData", "song.wav", test::BuildWav({}, ""), 0, 0, "", "song.wav"},
+      {"OggRandomWhole", "song.ogg", "", 0, 1, "", "song.ogg"},
+      {"OggRandomStreamed", "song.ogg", "", 2000, 1, "", "song.ogg"},
+      {"OggHeadersOnlyWhole", "song.ogg", "", 0, 2, "", "song.ogg"},
+      {"OggHeadersOnlyStreamed", "song.ogg", "", 2000, 2, "", "song.ogg"},
+      {"OggBadSecondPageWhole", "song.ogg", "", 0, 3, "", "song.ogg"},
+      {"OggBadSecondPageStreamed", "song.ogg", "", 2000, 3, "", "song.ogg"},
+      {"Mp3Empty", "song.mp3", "", 0, 0, failing, "song.mp3"},
+      {"Mp3DecoderFails", "song.mp3", std::string(4000, 'x'), 0, 0, failing, "song.mp3"},
+      {"OutputStopsMixing", "song.wav", good, 0, 0, "", "", 3000},
+      {"OutputPositionFails", "song.wav", good, 0, 0, "", "", 3000, true},
+  };
+  return cases;
+}
+
+class BrokenMusicStageTest : public ::testing::TestWithParam<BrokenCase> {
+ protected:
+  void SetUp() override {
+    dir_ = test::ScratchDir(std::string("stage_") + GetParam().name);
+    fs::create_directories(dir_ + "/prog/songs");
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string dir_;
+};
+
+TEST_P(BrokenMusicStageTest, SongEndsWithTheChartAndTheCourseGoesOn) {
+  const BrokenCase& c = GetParam();
+  const std::string prog = dir_ + "/prog";
+  const std::string song = prog + "/songs/" + c.file;
+  if (c.oggDamage == 1) {
+    std::string random(6000, '\0');
+    for (size_t i = 0; i < random.size(); ++i) random[i] = static_cast<char>((i * 7919) >> 3);
+    test::WriteBytes(song, random);
+  } else if (c.oggDamage != 0) {
+    test::EncodeOgg(song, 2, 22050, test::Tone(2, 22050, 3.0));
+    if (c.oggDamage == 2) test::KeepOggHeadersOnly(song);
+    if (c.oggDamage == 3) test::CorruptOggPage(song, 1);
+  } else {
+    test::WriteBytes(song, c.content);
+  }
+  if (!c.decoder.empty()) {
+    test::WriteBytes(prog + "/snd/lame", c.decoder);
+    chmod((prog + "/snd/lame").c_str(), 0755);
+  }
+  test::WriteBytes(prog + "/songs/broken.kba", Chart(c.file));
+  test::WriteBytes(prog + "/songs/good.wav", Wav(Format(2, 16, 22050), 6.0));
+  test::WriteBytes(prog + "/songs/good.kba", Chart("good.wav"));
+  test::WriteBytes(prog + "/course.kbc",
+                   "TITLE:Two\r\nCOURSE:Oni\r\nSONG:songs/broken.kba\r\nSONG:songs/good.kba\r\n");
+  test::WriteBytes(prog + "/config.ini",
+                   "[options]\r\nPlaymode=0\r\nAutostart=1\r\nShowResult=1\r\nSongSelect=0\r\n"
+                   "Framerate=250\r\nWavBufferSize=" +
+                       std::to_string(c.wavBufferSize) + "\r\n");
+
+  MixingPlatform platform;
+  platform.now = 50000;
+  platform.Start();
+  BreakingWaveOut out(&platform);
+  GameState game;
+  platform.out = &out;
+  platform.game = &game;
+  auto services = CreateGameServices(platform, out);
+  platform.breakAfterMs = c.breakAfterMs;
+  platform.breakPosition = c.positionFails;
+  EXPECT_EQ(RunProgram(game, platform, *services, prog, prog + "/course.kbc"), 0);
+
+  EXPECT_FALSE(platform.gaveUp) << "the program ended by itself";
+  ASSERT_EQ(platform.plays.size(), 2u) << "the broken song, then the course's next one";
+  for (const PlaySeen& p : platform.plays) {
+    EXPECT_NE(p.musicStartedAt, 0u);
+    EXPECT_NE(p.endedAt, 0u);
+    EXPECT_FALSE(p.ranBack) << "the music position never runs back";
+  }
+  const PlaySeen& broken = platform.plays[0];
+  EXPECT_LE(broken.endedAt - broken.began, kPreRollMs + kChartMs + 3000);
+  EXPECT_GE(broken.endedAt - broken.musicStartedAt, kChartMs - 500) << "the chart plays out";
+  const PlaySeen& next = platform.plays[1];
+  EXPECT_TRUE(next.followedTheDevice) << "the next song plays on the device";
+  EXPECT_LE(next.endedAt - next.began, kPreRollMs + 6000 + 100) << "as long as its music";
+  if (c.captionPart.empty()) {
+    EXPECT_TRUE(platform.messageBoxes.empty());
+  } else {
+    const bool named = std::any_of(
+        platform.messageBoxes.begin(), platform.messageBoxes.end(),
+        [&](const auto& m) { return m.caption.find(c.captionPart) != std::string::npos; });
+    EXPECT_TRUE(named) << "a message names " << c.captionPart;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(BrokenInputs, BrokenMusicStageTest, ::testing::ValuesIn(Cases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace kb
