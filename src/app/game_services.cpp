@@ -16,6 +16,7 @@
 #include "platform/wave_out.h"
 #include "skin/image_settings.h"
 #include "skin/layout.h"
+#include "skin/skin.h"
 
 namespace kb {
 namespace {
@@ -156,6 +157,23 @@ class GameServices : public StageServices {
   }
   void PlayTick(GameState& game) override;
 
+  // The skin: pictures from the course's, the chart's and the program's img folders.
+  void LoadSkin(GameState& game) override {
+    SkinState& skin = game.skin;
+    const SkinInputs in = SkinInputsOf(game);
+    skinMirror_ = in.mirrorPlay;
+    if (kb::LoadSkin(platform_, fonts_, game.settings.options, in,
+                     {skin.frame, skin.layout, game.window.lanes, skin.imageSettings},
+                     skin.images) != 0) {
+      game.stage.stageStatus = -1;
+    }
+  }
+  void ReleaseStageSkin(GameState& game) override { FreeSkin(game.skin.images, 1); }
+  void ReleaseSkin(GameState& game) override { FreeSkin(game.skin.images, 0); }
+  bool MarkerImageMissing(const GameState& game) override {
+    return game.skin.images.pic.marker.width == 0;
+  }
+
   void InstallBlitters(GameState& game) override {
     InstallBlitTable(game.skin.blitTable);
     // The frame buffer is made once and lives until the program ends.
@@ -180,15 +198,40 @@ class GameServices : public StageServices {
   }
 
  private:
+  static SkinInputs SkinInputsOf(const GameState& game);
+
   Platform& platform_;
+  FontLibrary fonts_;
+  int skinMirror_ = 0;  // mirrorPlay as the loaded skin was composed
   std::unique_ptr<WaveOut> waveOut_;
   AudioInputs inputs_;  // what the loader and the clock were given; kept for the play
   ClockAudio clockAudio_;
   std::vector<uint32_t> black_;
 };
 
+SkinInputs GameServices::SkinInputsOf(const GameState& game) {
+  SkinInputs in;
+  in.paths = SearchPathsOf(game);
+  in.playerCount = game.stage.playerCount;
+  for (int p = 0; p < 2; ++p) {
+    in.courseIndex[p] = std::min<int>(game.charts.charts[p].course, 3);
+    in.gaugeChoice[p] = game.players[p].gaugeMode;
+    in.normaClearFraction[p] = game.players[p].clearFraction;
+  }
+  const Chart& p1 = game.charts.charts[0];
+  in.titleCp932 = p1.title;
+  in.subtitleCp932 = p1.subtitle;
+  in.subtitleShown = p1.subtitleShown;
+  in.courseMode = game.course.courseMode;
+  in.courseTitleCp932 = game.stageSong.title;
+  in.mirrorPlay = game.stage.mirrorPlay;
+  return in;
+}
+
 // The play tick as far as the play engine exists: the clock, the song's end and the frame.
 void GameServices::PlayTick(GameState& game) {
+  // Mirror play turned on or off: the field caches are composed again the other way round.
+  if (game.stage.mirrorPlay != skinMirror_) LoadSkin(game);
   PlayClock& clock = game.clock;
   const uint32_t now = platform_.TimeGetTime();
   const double factor = game.settings.options.playSpeedFactor;
