@@ -1,6 +1,5 @@
 // Writes the default skin, the drum sounds and the demo songs into a program directory:
 //   kb_skin_gen <program directory>
-//   kb_skin_gen --sheet <img folder> <out.png>   a contact sheet of the pictures
 // Everything is drawn and rendered here, deterministically: the same bytes on every run.
 // KB_GEN_TIMES=1 prints how long each step took.
 #include <chrono>
@@ -16,7 +15,6 @@
 namespace gen {
 void WriteSounds(const std::string& snd);
 void WriteSongs(const std::filesystem::path& root);
-int WriteContactSheet(const std::string& imgFolder, const std::string& outPath);
 }  // namespace gen
 
 namespace {
@@ -36,8 +34,6 @@ void Timed(const char* name, const std::function<void()>& step) {
 int main(int argc, char** argv) {
   kb::FontLibrary fonts;
   gen::Canvas::SetFonts(&fonts);
-  if (argc == 4 && std::string(argv[1]) == "--sheet")
-    return gen::WriteContactSheet(argv[2], argv[3]);
   if (argc != 2) {
     std::fprintf(stderr, "usage: kb_skin_gen <program directory>\n");
     return 2;

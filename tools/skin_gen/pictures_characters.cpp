@@ -152,7 +152,7 @@ void Dancer(Canvas& c, float cx, float bottom, int row, int frame, Col fan, floa
   const float lean = row == 2 ? 3.0f : 2 * std::sin(ph);
   const Col body = WithAlpha(Hex(0x1B1420), 0.92f);
   const Box b{cx - 24, bottom - 72, cx + 24, bottom};
-  const float hip = bottom - 22 - jump, neck = bottom - 46 - jump + (row == 2 ? 3 : 0);
+  const float hip = bottom - 20 - jump, neck = bottom - 40 - jump + (row == 2 ? 3 : 0);
   c.Fill(Capsule(cx - 4, bottom - 2, cx - 2, hip, 3), body, b);
   c.Fill(Capsule(cx + 4, bottom - 2, cx + 2, hip, 3), body, b);
   c.Fill(

@@ -64,8 +64,6 @@ void DrumBody(Canvas& c, Col tassel) {
   }
   c.Outlined(Circle(cx, cy, 19), pal::kRimWhite, b, 1.5f, WithAlpha(Hex(0xFFFFFF), 0.6f));
   c.Fill(Subtract(Circle(cx, cy, 9), Circle(cx, cy, 7.6f)), WithAlpha(tassel, 0.55f), b);
-  c.Fill(Capsule(4, cy + 16, 8, cy + 26, 2.2f), tassel, b);
-  c.Fill(Capsule(kDrumW - 4, cy + 16, kDrumW - 8, cy + 26, 2.2f), tassel, b);
 }
 
 void Drum(const Out& out) {

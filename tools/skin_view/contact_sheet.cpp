@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "canvas.h"
 #include "gfx/image_loader.h"
+#include "skin_gen/canvas.h"
 
 namespace gen {
 
