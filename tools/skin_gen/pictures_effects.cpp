@@ -59,31 +59,59 @@ void Explosions(const Out& out) {
   out.Save(soul, "explosion_soul");
 }
 
-// Flame tongues round the judgement mark, turning a little each frame so the loop is seamless.
+// A tongue of flame leaning out from the ring at angle a: a curved teardrop.
+Shape Tongue(float cx, float cy, float a, float r0, float r1, float width, float lean) {
+  std::vector<std::pair<float, float>> pts;
+  for (int k = 0; k <= 8; ++k) {
+    const float t = k / 8.0f;
+    const float r = r0 + (r1 - r0) * t;
+    const float half = width * (1 - t) * (1 - t * 0.3f);
+    const float b = a + lean * t * t;
+    pts.push_back({cx + r * std::cos(b - half), cy + r * std::sin(b - half)});
+  }
+  for (int k = 8; k >= 0; --k) {
+    const float t = k / 8.0f;
+    const float r = r0 + (r1 - r0) * t;
+    const float half = width * (1 - t) * (1 - t * 0.3f);
+    const float b = a + lean * t * t;
+    pts.push_back({cx + r * std::cos(b + half), cy + r * std::sin(b + half)});
+  }
+  return Polygon(pts);
+}
+
+// Flame tongues round the judgement mark; every tongue flickers with a period of the four
+// frames, so the loop has no jump.
 void Fire(const Out& out) {
-  constexpr int s = 100, frames = 4;
+  constexpr int s = 100, frames = 4, tongues = 10;
   Canvas c(frames * s, s);
   for (int f = 0; f < frames; ++f) {
     const float cx = f * s + s / 2.0f, cy = s / 2.0f;
     const Box b{f * float(s), 0, (f + 1) * float(s), float(s)};
+    c.Fill(
+        Subtract(Circle(cx, cy, 36), Circle(cx, cy, 24)),
+        [=](float x, float y) {
+          const float d = std::clamp((std::hypot(x - cx, y - cy) - 24) / 12, 0.0f, 1.0f);
+          return WithAlpha(pal::kOrange, 0.45f * (1 - d));
+        },
+        b);
     for (int layer = 0; layer < 2; ++layer) {
-      const int n = 9;
-      std::vector<std::pair<float, float>> pts;
-      for (int i = 0; i < n * 2; ++i) {
-        const float a = i * kPi / n + f * (kPi / n / 2) * (layer ? -1 : 1);
-        const float wobble = std::sin(i * 1.7f + f * kPi / 2) * 3.0f;
-        const float r = i % 2 ? 30.0f : (layer ? 40.0f : 47.0f) + wobble;
-        pts.push_back({cx + r * std::cos(a), cy + r * std::sin(a)});
+      for (int i = 0; i < tongues; ++i) {
+        const float phase = i * 2.1f + f * kPi / 2;
+        const float a = i * 2 * kPi / tongues + (layer ? kPi / tongues : 0);
+        const float len = (layer ? 36.0f : 44.0f) + 4.5f * std::sin(phase);
+        const float lean = 0.25f * std::sin(phase + 1.0f);
+        const Shape tongue = Tongue(cx, cy, a, 22, len, layer ? 0.22f : 0.3f, lean);
+        c.Fill(
+            tongue,
+            [=](float x, float y) {
+              const float d =
+                  std::clamp((std::hypot(x - cx, y - cy) - 24) / (len - 24), 0.0f, 1.0f);
+              const Col inner = layer ? Hex(0xFFF1B0) : pal::kGold;
+              const Col outer = layer ? pal::kGold : Hex(0xF0461E);
+              return WithAlpha(Mix(inner, outer, d), 0.95f - 0.45f * d);
+            },
+            b);
       }
-      const Shape ring = Subtract(Polygon(pts), Circle(cx, cy, 24));
-      c.Fill(
-          ring,
-          [=](float x, float y) {
-            const float d = std::clamp((std::hypot(x - cx, y - cy) - 24) / 24, 0.0f, 1.0f);
-            return WithAlpha(Mix(layer ? pal::kGold : pal::kOrange, Hex(0xFF5A1F), d),
-                             0.85f - 0.5f * d);
-          },
-          b);
     }
   }
   out.Save(c, "fire");
