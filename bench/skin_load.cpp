@@ -77,13 +77,13 @@ void LoadSkinSteps(benchmark::State& state) {
     lap(0);
     kb::FreeSkin(s.skin, 0);
     kb::skin::Loader l{s.platform, s.in.paths, s.options, s.in, s.settings, s.layout, s.lanes};
-    kb::skin::MakeObjects(s.skin, s.fonts, s.options, s.settings, s.in, s.frame);
+    kb::skin::MakeObjects(s.skin, s.fonts, s.options, s.settings, s.in, 384, s.frame);
     lap(1);
     kb::skin::LoadPicturesUpToEffects(l, s.skin);
     lap(2);
     kb::skin::LoadBranchLayers(l, s.skin);
     lap(3);
-    kb::skin::BuildBackgrounds(l, s.skin, s.frame, s.layout, s.lanes);
+    kb::skin::BuildBackgrounds(l, s.skin, 384, s.frame, s.layout, s.lanes);
     lap(4);
     kb::skin::LoadCharacters(l, s.skin);
     lap(5);
