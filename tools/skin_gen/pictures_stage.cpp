@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <string>
 
 #include "pictures.h"
 
@@ -31,7 +32,8 @@ void Lantern(Canvas& c, float x, float y, float s, Col body) {
   c.Outlined(Ellipse(x, y, 0.8f * s, 1.0f * s), body, b, 1.0f, WithAlpha(Hex(0xFFFFFF), 0.5f));
 }
 
-Canvas Dusk(int width, int height) {
+// lanternY: where the string of lanterns hangs (higher for two players, whose lanes sit higher).
+Canvas Dusk(int width, int height, float lanternY) {
   Canvas c(width, height, 2);
   const float w = width, h = height;
   c.Fill(RoundRect(-2, -2, w + 2, h + 2, 0),
@@ -58,13 +60,17 @@ Canvas Dusk(int width, int height) {
   // A string of paper lanterns across the top.
   for (int i = 0; i <= 64; ++i) {
     const float x0 = w * i / 64, x1 = w * (i + 1) / 64;
-    const auto sag = [&](float x) { return 52 + 20 * std::sin(x / w * static_cast<float>(M_PI)); };
-    c.Fill(Capsule(x0, sag(x0), x1, sag(x1), 0.7f), pal::kOutline, {x0 - 2, 40, x1 + 2, 80});
+    const auto sag = [&](float x) {
+      return lanternY + 20 * std::sin(x / w * static_cast<float>(M_PI));
+    };
+    c.Fill(Capsule(x0, sag(x0), x1, sag(x1), 0.7f), pal::kOutline,
+           {x0 - 2, lanternY - 12, x1 + 2, lanternY + 28});
   }
   const Col bodies[3] = {pal::kCoral, pal::kCream, pal::kDon};
   for (int i = 0; i < 8; ++i) {
     const float x = w * (i + 0.5f) / 8;
-    Lantern(c, x, 60 + 20 * std::sin(x / w * static_cast<float>(M_PI)) + 8, 7.0f, bodies[i % 3]);
+    Lantern(c, x, lanternY + 8 + 20 * std::sin(x / w * static_cast<float>(M_PI)) + 8, 7.0f,
+            bodies[i % 3]);
   }
   return c;
 }
@@ -85,22 +91,39 @@ std::vector<uint32_t> Recolour(const std::vector<uint32_t>& px, float bright, fl
   return out;
 }
 
-void Backgrounds(const Out& out) {
-  const std::vector<uint32_t> base = Dusk(512, 384).Pixels();
-  WritePixelsPng(out.img + "bg.png", 512, 384, base);
-  WritePixelsPng(out.img + "bg_clear.png", 512, 384, Recolour(base, 0.35f, 0.0f, 0.0f));
-  WritePixelsPng(out.img + "bg_hot.png", 512, 384, Recolour(base, 0.25f, 0.25f, 0.0f));
-  WritePixelsPng(out.img + "bg_miss.png", 512, 384, Recolour(base, -0.2f, 0.0f, 0.7f));
-  WritePixelsPng(out.img + "bg_miss_clear.png", 512, 384, Recolour(base, 0.1f, 0.0f, 0.6f));
+// The background and its states (brighter, warmer, greyer), with the suffix of the player set.
+void BackgroundSet(const Out& out, const std::string& suffix, float lanternY) {
+  const std::vector<uint32_t> base = Dusk(512, 384, lanternY).Pixels();
+  const auto save = [&](const char* name, const std::vector<uint32_t>& px) {
+    WritePixelsPng(out.img + name + suffix + ".png", 512, 384, px);
+  };
+  save("bg", base);
+  save("bg_clear", Recolour(base, 0.35f, 0.0f, 0.0f));
+  save("bg_hot", Recolour(base, 0.25f, 0.25f, 0.0f));
+  save("bg_miss", Recolour(base, -0.2f, 0.0f, 0.7f));
+  save("bg_miss_clear", Recolour(base, 0.1f, 0.0f, 0.6f));
+}
+
+// Warm light from below; for two players from below and above, round both lanes.
+void GoGoLayer(const Out& out, const std::string& name, bool fromAbove) {
   Canvas goGo(512, 384, 2);
   goGo.Fill(RoundRect(-2, -2, 514, 386, 0),
-            [](float x, float y) {
-              const float t = std::clamp((y - 150) / 234, 0.0f, 1.0f);
+            [fromAbove](float x, float y) {
+              const float below = std::clamp((y - 150) / 234, 0.0f, 1.0f);
+              const float above = fromAbove ? std::clamp((120 - y) / 120, 0.0f, 1.0f) : 0.0f;
+              const float t = std::max(below, above * 0.8f);
               const float rays = 0.5f + 0.5f * std::cos((x - 256) / 40.0f);
               return WithAlpha(Mix(pal::kOrange, pal::kGold, t), t * t * (0.45f + 0.2f * rays));
             },
             {0, 0, 512, 384});
-  out.Save(goGo, "bglayer_gogo");
+  out.Save(goGo, name);
+}
+
+void Backgrounds(const Out& out) {
+  BackgroundSet(out, "", 44);
+  BackgroundSet(out, "_p2", 20);
+  GoGoLayer(out, "bglayer_gogo", false);
+  GoGoLayer(out, "bglayer_gogo_p2", true);
 }
 
 // A 512 x 56 lane picture whose colour fades from the left edge.
