@@ -19,6 +19,7 @@
 #include "play/play_tick.h"
 #include "skin/image_settings.h"
 #include "skin/layout.h"
+#include "skin/skin.h"
 
 namespace kb {
 namespace {
@@ -268,6 +269,26 @@ class GameServices : public StageServices {
   }
   void PlayTick(GameState& game) override;
 
+  // The skin: pictures from the course's, the chart's and the program's img folders.
+  void LoadSkin(GameState& game) override {
+    SkinState& skin = game.skin;
+    const SkinInputs in = SkinInputsOf(game);
+    skinMirror_ = in.mirrorPlay;
+    if (kb::LoadSkin(platform_, fonts_, game.settings.options, in,
+                     {skin.frame, skin.layout, game.window.lanes, skin.imageSettings},
+                     skin.images) != 0) {
+      game.stage.stageStatus = -1;
+    }
+  }
+  void ReleaseStageSkin(GameState& game) override { FreeSkin(game.skin.images, 1); }
+  void ReleaseSkin(GameState& game) override { FreeSkin(game.skin.images, 0); }
+  // Only a panel course draws the marker cells.
+  bool MarkerImageMissing(const GameState& game) override {
+    bool panel = false;
+    for (int p = 0; p < game.charts.playerCount; ++p) panel |= game.charts.charts[p].gameType == 1;
+    return panel && game.skin.images.pic.marker.width == 0;
+  }
+
   void InstallBlitters(GameState& game) override {
     InstallBlitTable(game.skin.blitTable);
     // The frame buffer is made once and lives until the program ends.
@@ -292,8 +313,12 @@ class GameServices : public StageServices {
   }
 
  private:
+  static SkinInputs SkinInputsOf(const GameState& game);
+
   Platform& platform_;
   WaveOut* givenOut_;  // the caller's, or null: the system's, opened with the first song
+  FontLibrary fonts_;
+  int skinMirror_ = 0;  // mirrorPlay as the loaded skin was composed
   std::unique_ptr<WaveOut> waveOut_;
   AudioInputs inputs_;  // what the loader and the clock were given; kept for the play
   ClockAudio clockAudio_;
@@ -301,9 +326,30 @@ class GameServices : public StageServices {
   std::vector<uint32_t> black_;
 };
 
+SkinInputs GameServices::SkinInputsOf(const GameState& game) {
+  SkinInputs in;
+  in.paths = SearchPathsOf(game);
+  in.playerCount = game.stage.playerCount;
+  for (int p = 0; p < 2; ++p) {
+    in.courseIndex[p] = std::min<int>(game.charts.charts[p].course, 3);
+    in.gaugeChoice[p] = game.players[p].gaugeMode;
+    in.normaClearFraction[p] = game.players[p].clearFraction;
+  }
+  const Chart& p1 = game.charts.charts[0];
+  in.titleCp932 = p1.title;
+  in.subtitleCp932 = p1.subtitle;
+  in.subtitleShown = p1.subtitleShown;
+  in.courseMode = game.course.courseMode;
+  in.courseTitleCp932 = game.stageSong.title;
+  in.mirrorPlay = game.stage.mirrorPlay;
+  return in;
+}
+
 // The play tick: the engine's whole tick, then what the song's end asks of the stage, then
 // the frame request.
 void GameServices::PlayTick(GameState& game) {
+  // Mirror play turned on or off: the field caches are composed again the other way round.
+  if (game.stage.mirrorPlay != skinMirror_) LoadSkin(game);
   AudioPlaySounds sounds(game.audio);
   PlayContext c = Context(game, sounds);
   TickStage stage;

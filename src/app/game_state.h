@@ -21,6 +21,7 @@
 #include "settings/options.h"
 #include "skin/image_settings.h"
 #include "skin/layout.h"
+#include "skin/skin.h"
 
 namespace kb {
 
@@ -102,6 +103,7 @@ struct SkinState {
   BlitTable blitTable;
   Layout layout;
   ImageSettings imageSettings;
+  Skin images;  // pictures, caches and drawing objects, rebuilt by every load
 };
 
 struct GameState {

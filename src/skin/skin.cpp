@@ -8,15 +8,19 @@ namespace kb {
 
 int LoadSkin(Platform& platform, FontLibrary& fonts, const Options& options,
              const SkinInputs& inputs, SkinTarget t, Skin& skin) {
-  LoadLayout(inputs.paths, inputs.playerCount, options, t.frame, t.layout, t.lanes);
+  // The layout sizes a frame of its own: the real one keeps its height until the fitting sets
+  // the final one.
+  FrameBuffer sized;
+  LoadLayout(inputs.paths, inputs.playerCount, options, sized, t.layout, t.lanes);
+  const int layoutHeight = sized.height;
   LoadImageSettings(inputs.paths, t.imageSettings);
   FreeSkin(skin, 0);
   skin::Loader l{platform, inputs.paths, options, inputs, t.imageSettings, t.layout, t.lanes};
   try {
-    skin::MakeObjects(skin, fonts, options, t.imageSettings, inputs, t.frame);
+    skin::MakeObjects(skin, fonts, options, t.imageSettings, inputs, layoutHeight, t.frame);
     if (!skin::LoadPicturesUpToEffects(l, skin)) return -1;
     skin::LoadBranchLayers(l, skin);
-    skin::BuildBackgrounds(l, skin, t.frame, t.layout, t.lanes);
+    skin::BuildBackgrounds(l, skin, layoutHeight, t.frame, t.layout, t.lanes);
     skin::LoadCharacters(l, skin);
     skin::BuildFieldCaches(l, skin, t.frame);
     skin::LoadResultPictures(l, skin);

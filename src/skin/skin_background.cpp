@@ -77,11 +77,11 @@ void LoadBackgroundSet(Loader& l, BackgroundSet& set) {
 }
 
 // Strip mode: the field and its band of background at the top of a 48- or 80-row frame.
-void FitStrip(Loader& l, BackgroundSet& set, FrameBuffer& frame, Layout& layout,
-              LaneViewports& lanes, int& half) {
+void FitStrip(Loader& l, BackgroundSet& set, int& frameHeight, Layout& layout, LaneViewports& lanes,
+              int& half) {
   const int showScore = l.options.Showscore;
-  frame.height = 48 + 32 * showScore;
-  half = frame.height / 2;
+  frameHeight = 48 + 32 * showScore;
+  half = frameHeight / 2;
   int32_t& y = layout.play.player[0].scrollFieldY;
   if (y + 24 > set.height) y = set.height - 24;
   const int offset = y - 56;
@@ -129,11 +129,11 @@ void PaintBackground(const BackgroundSet& set, int state, const Options& options
   }
 }
 
-void BuildBackgrounds(Loader& l, Skin& skin, FrameBuffer& frame, Layout& layout,
+void BuildBackgrounds(Loader& l, Skin& skin, int layoutHeight, FrameBuffer& frame, Layout& layout,
                       LaneViewports& lanes) {
   BackgroundSet& set = skin.background;
   LoadBackgroundSet(l, set);
-  int half = std::max(0, frame.height / 2);
+  int half = std::max(0, layoutHeight / 2);
   for (int p = 0; p < l.inputs.playerCount && p < 2; ++p) {
     LaneViewport& lane = lanes[p];
     int32_t& y = layout.play.player[p].scrollFieldY;
@@ -142,9 +142,12 @@ void BuildBackgrounds(Loader& l, Skin& skin, FrameBuffer& frame, Layout& layout,
     lane.bottom = lane.top + lane.height;
     if (l.options.Windowmode != 2 && y + 40 > set.height) y = 56;
   }
-  frame.height = 384;
+  int height = 384;
   if (l.options.Showscore == 0 || l.options.Windowmode != 2)
-    FitStrip(l, set, frame, layout, lanes, half);
+    FitStrip(l, set, height, layout, lanes, half);
+  // Set once, to its final value: the render thread may be drawing while a load runs, and
+  // must never see a height the section does not hold.
+  frame.height = height;
   skin.paintHalf = half;
   PaintBackground(set, 0, l.options, frame, half);
 }

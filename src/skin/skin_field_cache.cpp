@@ -42,8 +42,8 @@ struct FieldGeometry {
 };
 
 // One lane image: rows [row, row + height) of the cache.
-void ComposeImage(const Loader& l, int i, const Sprite& picture, const FieldGeometry& g,
-                  const FrameBuffer& frame, Sprite& cache, int row, int underRow) {
+void ComposeImage(int i, const Sprite& picture, const FieldGeometry& g, const FrameBuffer& frame,
+                  Sprite& cache, int row, int underRow) {
   const bool usePicture = picture.pixels && picture.header.header.biWidth == 512;
   const SourceBounds pb = BoundsOf(picture);
   const int ph = usePicture ? std::min(pb.rows, g.height) : 0;
@@ -78,7 +78,6 @@ void ComposeImage(const Loader& l, int i, const Sprite& picture, const FieldGeom
       out[static_cast<size_t>(row + y) * g.width + x] = Mix(under, r, gr, b, a);
     }
   }
-  (void)l;
 }
 
 // Caches past this size are refused like a failed allocation.
@@ -156,7 +155,7 @@ void BuildFieldCaches(Loader& l, Skin& skin, FrameBuffer& frame) {
       for (int i = 0; i < 8; ++i) {
         const int row = (base + i) * g.height;
         const int under = i >= 5 ? (base + 4) * g.height : base * g.height;
-        ComposeImage(l, i, pictures[kPictureOf[i]], g, frame, cache, row, under);
+        ComposeImage(i, pictures[kPictureOf[i]], g, frame, cache, row, under);
         if (i >= 4 && goGo.pixels)
           ComposeSprite(g.height, g.width, row, cache, goGo, g.mirrored ? 0 : g.left, goGoRow);
       }

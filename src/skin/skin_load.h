@@ -55,14 +55,16 @@ Sprite CopyRect(const Sprite& source, int x, int y, int width, int rows);
 bool LoadPicturesUpToEffects(Loader& loader, Skin& skin);
 void LoadPairs(Loader& loader, Skin& skin);
 void LoadBranchLayers(Loader& loader, Skin& skin);
-void BuildBackgrounds(Loader& loader, Skin& skin, FrameBuffer& frame, Layout& layout,
-                      LaneViewports& lanes);
+// layoutHeight: the frame height the layout was made for (before the window mode's fitting).
+void BuildBackgrounds(Loader& loader, Skin& skin, int layoutHeight, FrameBuffer& frame,
+                      Layout& layout, LaneViewports& lanes);
 void LoadCharacters(Loader& loader, Skin& skin);
 void LoadDancers(Loader& loader, Skin& skin);
 void BuildFieldCaches(Loader& loader, Skin& skin, FrameBuffer& frame);
 void LoadResultPictures(Loader& loader, Skin& skin);
 void MakeObjects(Skin& skin, FontLibrary& fonts, const Options& options,
-                 const ImageSettings& settings, const SkinInputs& inputs, FrameBuffer& frame);
+                 const ImageSettings& settings, const SkinInputs& inputs, int layoutHeight,
+                 FrameBuffer& frame);
 
 // The stored background a state shows.
 int BackgroundForState(const BackgroundSet& set, int state);

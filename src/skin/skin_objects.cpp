@@ -52,11 +52,12 @@ void MakeTitles(Skin& skin, FontLibrary& fonts, const Options& options,
 }  // namespace
 
 void MakeObjects(Skin& skin, FontLibrary& fonts, const Options& options,
-                 const ImageSettings& settings, const SkinInputs& in, FrameBuffer& frame) {
+                 const ImageSettings& settings, const SkinInputs& in, int layoutHeight,
+                 FrameBuffer& frame) {
   SkinObjects& o = skin.objects;
   if (!skin.loaded) {
-    if (frame.section.empty()) CreateFrameBuffer(frame, frame.height);
-    o.barLineStrip = MakeSprite(4, std::max(frame.height, 80));
+    if (frame.section.empty()) CreateFrameBuffer(frame, layoutHeight);
+    o.barLineStrip = MakeSprite(4, std::max(layoutHeight, 80));
     o.selectFont = fonts.CreateFont(16, 0, options.SelectFontName);
     o.verticalFont = fonts.CreateFont(16, 2700, options.SelectFontName);
     skin.loaded = true;
@@ -74,7 +75,7 @@ void MakeObjects(Skin& skin, FontLibrary& fonts, const Options& options,
   o.playBrushes = {Brush{false, Rgb(20, 20, 80)}, Brush{false, Rgb(20, 20, 80)},
                    Brush{false, Rgb(40, 160, 250)}, Brush{false, Rgb(220, 200, 50)},
                    Brush{false, Rgb(240, 100, 30)}};
-  DrawBarLineStrip(o, frame.height);
+  DrawBarLineStrip(o, layoutHeight);
   MakeTitles(skin, fonts, options, settings, in);
   std::string title = in.titleCp932;
   if (in.subtitleShown) title += " " + in.subtitleCp932;

@@ -13,6 +13,7 @@
 #include "app/game_services.h"
 #include "app/startup.h"
 #include "ogg_fixture.h"
+#include "platform/encoding.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/fake/fake_wave_out.h"
 #include "wav_fixture.h"
@@ -204,6 +205,11 @@ TEST_P(BrokenMusicStageTest, SongEndsWithTheChartAndTheCourseGoesOn) {
   const BrokenCase& c = GetParam();
   const std::string prog = dir_ + "/prog";
   const std::string song = prog + "/songs/" + c.file;
+  // The stage needs a skin to play: the default one the build draws.
+  std::filesystem::create_directories(prog + "/img");
+  for (const auto& e : std::filesystem::directory_iterator(std::string(KB_PROGRAM_DIR) + "/img"))
+    if (e.path().extension() == ".png")
+      std::filesystem::copy_file(e.path(), prog + "/img/" + e.path().filename().string());
   if (c.oggDamage == 1) {
     std::string random(6000, '\0');
     for (size_t i = 0; i < random.size(); ++i) random[i] = static_cast<char>((i * 7919) >> 3);
@@ -255,7 +261,9 @@ TEST_P(BrokenMusicStageTest, SongEndsWithTheChartAndTheCourseGoesOn) {
   EXPECT_TRUE(next.followedTheDevice) << "the next song plays on the device";
   EXPECT_LE(next.endedAt - next.began, kPreRollMs + 6000 + 100) << "as long as its music";
   if (c.captionPart.empty()) {
-    EXPECT_TRUE(platform.messageBoxes.empty());
+    EXPECT_TRUE(platform.messageBoxes.empty())
+        << Cp932ToUtf8(platform.messageBoxes.front().text) << " / "
+        << Cp932ToUtf8(platform.messageBoxes.front().caption);
   } else {
     const bool named = std::any_of(
         platform.messageBoxes.begin(), platform.messageBoxes.end(),

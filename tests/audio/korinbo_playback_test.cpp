@@ -73,8 +73,10 @@ TEST(KorinboPlayback, PlaysTheSongAgainstTheChartAndExits) {
         << "[options]\r\nAutostart=1\r\nShowResult=0\r\nPlaymode=0\r\nSongSelect=0\r\n"
         << "WavBufferSize=" << c.wavBufferSize << "\r\nPlayspeed=" << c.playSpeed << "\r\n";
     std::ofstream(dir + "/song/chart.kba", std::ios::binary)
-        << "TITLE:Play\r\nBPM:120\r\nWAVE:" << c.file
-        << "\r\nOFFSET:0\r\nCOURSE:Oni\r\nLEVEL:1\r\n#START\r\n1111,\r\n1111,\r\n#END\r\n";
+        << "TITLE:Play\r\nBPM:120\r\nWAVE:"
+        << c.file
+        // Rests only: autoplay's drum sounds would mix into the song compared below.
+        << "\r\nOFFSET:0\r\nCOURSE:Oni\r\nLEVEL:1\r\n#START\r\n0000,\r\n0000,\r\n#END\r\n";
     const std::string capture = dir + "/out.raw";
     fs::remove(capture);
     setenv("SDL_AUDIODRIVER", "disk", 1);

@@ -60,7 +60,7 @@ struct SkinRig {
   ImageSettings settings;
   Skin skin;
 
-  explicit SkinRig(const std::string& tag) : folders(tag) {
+  explicit SkinRig(const std::string& tag) : folders("rig_" + tag) {
     options.Windowmode = 2;
     options.Showscore = 1;
     inputs.paths = folders.paths;

@@ -1,0 +1,102 @@
+// The skin load of a two-player stage with the default skin: it runs at every stage start.
+// LoadSkinSteps breaks the same work into the load's steps (counters in milliseconds).
+#include "skin/skin_load.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <filesystem>
+
+#include "platform/fake/fake_platform.h"
+#include "skin/skin.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A copy of the program's pictures: the load writes its settings files back.
+std::string SkinFolder() {
+  static const std::string folder = [] {
+    const fs::path root = fs::temp_directory_path() / "kb_bench_skin";
+    fs::remove_all(root);
+    fs::create_directories(root / "img");
+    for (const auto& e : fs::directory_iterator(fs::path(KB_PROGRAM_DIR) / "img"))
+      if (e.path().extension() == ".png")
+        fs::copy_file(e.path(), root / "img" / e.path().filename());
+    return root.string();
+  }();
+  return folder;
+}
+
+struct Stage {
+  kb::FakePlatform platform;
+  kb::FontLibrary fonts;
+  kb::Options options;
+  kb::SkinInputs in;
+  kb::FrameBuffer frame;
+  kb::Layout layout;
+  kb::LaneViewports lanes{};
+  kb::ImageSettings settings;
+  kb::Skin skin;
+  Stage() {
+    options.Windowmode = 2;
+    options.Showscore = 1;
+    options.Notedist = 1;
+    in.paths.programDirectory = SkinFolder();
+    in.playerCount = 2;
+    for (kb::LaneViewport& lane : lanes) {
+      lane.left = 51;
+      lane.width = 461;
+    }
+  }
+};
+
+void LoadSkinTwoPlayers(benchmark::State& state) {
+  Stage s;
+  for (auto _ : state) {
+    kb::LoadSkin(s.platform, s.fonts, s.options, s.in, {s.frame, s.layout, s.lanes, s.settings},
+                 s.skin);
+    benchmark::DoNotOptimize(s.skin.scrollFieldCache.pixels.get());
+  }
+}
+BENCHMARK(LoadSkinTwoPlayers)->Unit(benchmark::kMillisecond);
+
+void LoadSkinSteps(benchmark::State& state) {
+  Stage s;
+  using Clock = std::chrono::steady_clock;
+  double ms[9] = {};
+  for (auto _ : state) {
+    auto t = Clock::now();
+    const auto lap = [&](int i) {
+      const auto now = Clock::now();
+      ms[i] += std::chrono::duration<double, std::milli>(now - t).count();
+      t = now;
+    };
+    kb::LoadLayout(s.in.paths, 2, s.options, s.frame, s.layout, s.lanes);
+    kb::LoadImageSettings(s.in.paths, s.settings);
+    lap(0);
+    kb::FreeSkin(s.skin, 0);
+    kb::skin::Loader l{s.platform, s.in.paths, s.options, s.in, s.settings, s.layout, s.lanes};
+    kb::skin::MakeObjects(s.skin, s.fonts, s.options, s.settings, s.in, 384, s.frame);
+    lap(1);
+    kb::skin::LoadPicturesUpToEffects(l, s.skin);
+    lap(2);
+    kb::skin::LoadBranchLayers(l, s.skin);
+    lap(3);
+    kb::skin::BuildBackgrounds(l, s.skin, 384, s.frame, s.layout, s.lanes);
+    lap(4);
+    kb::skin::LoadCharacters(l, s.skin);
+    lap(5);
+    kb::skin::BuildFieldCaches(l, s.skin, s.frame);
+    lap(6);
+    kb::skin::LoadResultPictures(l, s.skin);
+    lap(7);
+  }
+  const char* names[] = {"settings",    "objects",    "pictures",    "branchLayers",
+                         "backgrounds", "characters", "fieldCaches", "results"};
+  for (int i = 0; i < 8; ++i)
+    state.counters[names[i]] = benchmark::Counter(ms[i], benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(LoadSkinSteps)->Unit(benchmark::kMillisecond);
+
+}  // namespace

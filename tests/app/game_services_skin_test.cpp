@@ -1,0 +1,88 @@
+// The stage's skin through the game services: loaded from the search folders, the stage
+// abandoned without notes, composed again when mirror play changes, released at the end.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/game_services.h"
+#include "app/game_state.h"
+#include "platform/encoding.h"
+#include "platform/fake/fake_platform.h"
+
+namespace kb {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct SkinStage {
+  fs::path root;
+  FakePlatform platform;
+  std::unique_ptr<StageServices> services = CreateGameServices(platform);
+  GameState game;
+
+  explicit SkinStage(const std::string& tag, bool withDefaultSkin) {
+    root = fs::path(::testing::TempDir()) / ("kb_services_skin_" + tag);
+    fs::remove_all(root);
+    fs::create_directories(root / "img");
+    if (withDefaultSkin) {
+      for (const auto& e : fs::directory_iterator(fs::path(KB_PROGRAM_DIR) / "img"))
+        if (e.path().extension() == ".png")
+          fs::copy_file(e.path(), root / "img" / e.path().filename());
+    }
+    game.settings.programDirectory = root.string();
+    game.settings.options.Windowmode = 2;
+    game.settings.options.Showscore = 1;
+    game.window.frameHeight = 384;
+    for (LaneViewport& lane : game.window.lanes) {
+      lane.left = 51;
+      lane.width = 461;
+    }
+    services->InstallBlitters(game);
+  }
+  ~SkinStage() { fs::remove_all(root); }
+};
+
+TEST(GameServicesSkin, TheDefaultSkinLoadsAndIsReleasedAtTheEnd) {
+  SkinStage s("default", true);
+  s.services->LoadSkin(s.game);
+  EXPECT_EQ(s.game.stage.stageStatus, 0);
+  EXPECT_TRUE(s.platform.messageBoxes.empty());
+  EXPECT_FALSE(s.services->MarkerImageMissing(s.game));
+  EXPECT_TRUE(s.game.skin.images.scrollFieldCache.pixels);
+  s.services->ReleaseStageSkin(s.game);
+  EXPECT_TRUE(s.game.skin.images.pic.font.pixels);
+  EXPECT_FALSE(s.game.skin.images.pic.notes.pixels);
+  s.services->ReleaseSkin(s.game);
+  EXPECT_FALSE(s.game.skin.images.pic.font.pixels);
+}
+
+TEST(GameServicesSkin, WithoutNotesTheStageIsAbandoned) {
+  SkinStage s("empty", false);
+  s.services->LoadSkin(s.game);
+  EXPECT_EQ(s.game.stage.stageStatus, -1);
+  ASSERT_EQ(s.platform.messageBoxes.size(), 1u);
+  EXPECT_EQ(Cp932ToUtf8(s.platform.messageBoxes[0].text), "ノート画像がありません");
+}
+
+TEST(GameServicesSkin, MirrorPlayComposesTheFieldAgainMirrored) {
+  SkinStage s("mirror", true);
+  s.services->LoadSkin(s.game);
+  const Sprite before = s.game.skin.images.scrollFieldCache;
+  const int w = before.width, h = before.height;
+  const auto at = [](const Sprite& c, int x, int y) {
+    return c.pixels[static_cast<size_t>(y) * c.header.header.biWidth + x];
+  };
+  s.game.stage.mirrorPlay = 1;
+  s.services->PlayTick(s.game);
+  const Sprite& after = s.game.skin.images.scrollFieldCache;
+  ASSERT_NE(after.pixels, before.pixels);
+  // The red flash (image 1) that faded from the left edge now fades from the right one.
+  EXPECT_EQ(at(after, w - 1, h + h / 2) >> 24, at(before, 0, h + h / 2) >> 24);
+  EXPECT_NE(at(after, 0, h + h / 2) >> 24, at(before, 0, h + h / 2) >> 24);
+  // Once composed, further ticks keep it.
+  s.services->PlayTick(s.game);
+  EXPECT_EQ(s.game.skin.images.scrollFieldCache.pixels, after.pixels);
+}
+
+}  // namespace
+}  // namespace kb

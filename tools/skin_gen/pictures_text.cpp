@@ -1,0 +1,79 @@
+// The bitmap fonts, the digit strips and the judgement words, drawn from the Japanese face.
+#include <string>
+
+#include "pictures.h"
+
+namespace gen {
+namespace {
+
+// A 12 x 7 grid of w x h cells: letters, digits, punctuation and the four result labels.
+void FontGrid(const Out& out, const std::string& name, int w, int h, float size, float outline) {
+  Canvas c(12 * w, 7 * h);
+  const auto cell = [&](int code, const std::string& text, int cells, Col fill) {
+    const int col = code % 12, row = code / 12;
+    c.Text(text, col * w + cells * w / 2.0f, row * h + h / 2.0f, size, fill, pal::kOutline, outline,
+           cells == 1 ? 1.0f : 0.92f);
+  };
+  for (int i = 0; i < 26; ++i)
+    cell(i, std::string(1, static_cast<char>('A' + i)), 1, pal::kRimWhite);
+  for (int i = 0; i < 10; ++i)
+    cell(26 + i, std::string(1, static_cast<char>('0' + i)), 1, pal::kRimWhite);
+  for (int i = 0; i < 26; ++i)
+    cell(36 + i, std::string(1, static_cast<char>('a' + i)), 1, pal::kRimWhite);
+  cell(62, ":", 1, pal::kRimWhite);
+  cell(63, "%", 1, pal::kRimWhite);
+  cell(64, ".", 1, pal::kRimWhite);
+  cell(65, "+", 1, pal::kRimWhite);
+  cell(72, "/", 1, pal::kRimWhite);
+  cell(77, "-", 1, pal::kRimWhite);
+  // The result labels: Great, Good, Bad (its second half is Good's cell) and roll count.
+  cell(66, "良", 2, pal::kGold);
+  cell(68, "可", 2, pal::kRimWhite);
+  cell(70, "不", 2, Hex(0x9DB4D6));
+  const float y = 6 * h + h / 2.0f;
+  for (int i = 0; i < 3; ++i) {
+    static const char* kRoll[] = {"連", "打", "数"};
+    c.Text(kRoll[i], 6 * w + (2 * i + 1) * w, y, size, pal::kRoll, pal::kOutline, outline, 0.92f);
+  }
+  out.Save(c, name);
+}
+
+// A heavier digit strip: the glyph a little squeezed to fit its cell.
+void Digits(const Out& out, const std::string& name, int w, int h, Col fill, float outline) {
+  out.Save(DigitStrip(w, h, fill, pal::kOutline, outline, h * 1.05f), name);
+}
+
+void JudgementWords(const Out& out) {
+  constexpr int w = 72, h = 34;
+  Canvas c(w, 3 * h);
+  c.Text("良", w / 2.0f, h / 2.0f, 30, pal::kGold, pal::kOutline, 2.5f);
+  c.Text("可", w / 2.0f, h + h / 2.0f, 30, pal::kRimWhite, pal::kOutline, 2.5f);
+  c.Text("不可", w / 2.0f, 2 * h + h / 2.0f, 30, Hex(0x9DB4D6), pal::kOutline, 2.5f, 0.9f);
+  out.Save(c, "judgement");
+}
+
+}  // namespace
+
+Canvas DigitStrip(int w, int h, Col fill, Col outline, float outlineWidth, float size) {
+  Canvas c(10 * w, h);
+  for (int i = 0; i < 10; ++i) {
+    const std::string d(1, static_cast<char>('0' + i));
+    c.Text(d, i * w + w / 2.0f, h / 2.0f, size, fill, outline, outlineWidth, 0.95f);
+  }
+  return c;
+}
+
+void DrawTextPictures(const Out& out) {
+  FontGrid(out, "font", 8, 12, 11.5f, 1.0f);
+  FontGrid(out, "font_m", 14, 20, 19.0f, 1.6f);
+  Digits(out, "combonumber", 26, 36, pal::kRimWhite, 2.5f);
+  Digits(out, "combonumber_l", 32, 44, pal::kGold, 3.0f);
+  Digits(out, "rollnumber", 22, 30, pal::kRimWhite, 2.2f);
+  Digits(out, "potatonumber", 22, 30, pal::kCream, 2.2f);
+  Digits(out, "resultnumber", 16, 22, pal::kRimWhite, 1.8f);
+  Digits(out, "resultnumber_l", 24, 32, pal::kRimWhite, 2.4f);
+  Digits(out, "combonumber_balloon", 18, 24, Hex(0xB4B4B4), 2.0f);
+  JudgementWords(out);
+}
+
+}  // namespace gen
