@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "play/branch_play.h"
 #include "play/judgement.h"
 #include "play/scoring.h"
 #include "select/song_entry.h"
@@ -50,9 +51,17 @@ void ApplySongEnd(PlayContext& c, const SongEndActions& act) {
   }
 }
 
+// Keys of the whole game, on the ready screen and during play.
+void GlobalKeys(PlayContext& c) {
+  BranchArrowKeys(c);
+}
+
 void FirstTick(PlayContext& c, ClockAudio& audio) {
   c.clock.firstTick = 0;
   ApplyGJudgeAtFirstTick(c);
+  for (int p = 0; p < c.settings.playerCount; ++p)
+    MarkSectionsAtPlayStart(c, p, c.clock.playStartMeasure);
+  c.engine.arrowLatch = {1, 1, 1, 1};  // arrows held as play begins act after release
   if (audio.streamed) StartStreamingAtFirstTick(c.clock, audio);
 }
 
@@ -61,6 +70,7 @@ void FirstTick(PlayContext& c, ClockAudio& audio) {
 void PlayerTick(PlayContext& c, int p, const TickStage& stage) {
   FailureCleanup(c, p);
   ApplyPendingAdditions(c, p, false);
+  TrackBranches(c, p);
   if (c.Playing() && !c.clock.musicFinished) {
     SettleNotes(c, p);
     SynthesizeAutoplay(c, p);
@@ -140,6 +150,7 @@ void BeginPlayState(PlayContext& c, int32_t startMeasure) {
 
 SongEndActions RunPlayTick(PlayContext& c, ClockAudio& audio, const TickStage& stage) {
   c.now = c.platform.TimeGetTime();
+  if (c.KeysAct()) GlobalKeys(c);
   SongEndActions act;
   const std::vector<int32_t>& measures = c.charts.measureStartTimes;
   if (c.Playing() && !measures.empty()) {
