@@ -16,6 +16,7 @@
 #include "platform/search_folder.h"
 #include "platform/wave_out.h"
 #include "play/judgement.h"
+#include "play/play_options.h"
 #include "play/play_tick.h"
 #include "skin/image_settings.h"
 #include "skin/layout.h"
@@ -92,6 +93,9 @@ PlaySettings PlaySettingsOf(const GameState& game) {
   s.playerCount = game.stage.playerCount;
   s.courseMode = game.course.courseMode;
   s.courseSongIndex = game.course.courseSongIndex;
+  s.songSelect = o.SongSelect;
+  s.chartPathPending = !game.stage.pendingChartPath.empty();
+  s.mirrorPlay = game.stage.mirrorPlay;
   return s;
 }
 
@@ -244,6 +248,10 @@ class GameServices : public StageServices {
   }
   int GaugeMode(const GameState& game) override { return game.players[0].gaugeMode; }
   void ClearSharedBalloonState(GameState& game) override { game.engine.sharedPotatoHits = 0; }
+  void ApplyPlayOptions(GameState& game) override {
+    for (int p = 0; p < game.stage.playerCount && p < kMaxPlayers; ++p)
+      kb::ApplyPlayOptions(game.charts, p, game.players[p], game.engine.scrollOption, platform_);
+  }
   void EndPlayRecords(GameState& game) override { game.players[0].countsForRecords = 0; }
 
   // Play: the clock runs from the music; the song's end ends the play.
@@ -267,6 +275,7 @@ class GameServices : public StageServices {
       game.players[p].comboVoiceTable = game.audio.sounds.comboNumbers[p];
   }
   void PlayTick(GameState& game) override;
+  void ApplyRequests(GameState& game, const PlayRequests& requests, uint32_t now);
 
   void InstallBlitters(GameState& game) override {
     InstallBlitTable(game.skin.blitTable);
@@ -300,6 +309,30 @@ class GameServices : public StageServices {
   std::vector<uint32_t> black_;
 };
 
+// What the tick's keys asked of the stage.
+void GameServices::ApplyRequests(GameState& game, const PlayRequests& r, uint32_t now) {
+  if (r.toggleKeyAction) game.settings.options.KeyAction ^= 1;
+  if (r.mirrorPlay >= 0 && r.mirrorPlay != game.stage.mirrorPlay) {
+    game.stage.mirrorPlay = r.mirrorPlay;
+    LoadSkin(game);
+  }
+  if (r.retry) {
+    game.flags.stageMode = kStageReload;
+    game.flags.nextStagePending = 1;
+  }
+  if (r.abandonCourse) {
+    game.flags.quitRequested = 0;
+    game.flags.stageMode = kStageSelect;
+    game.flags.nextStagePending = 1;
+    game.stage.wipeOpening = 0;
+    game.stage.wipeStart = now;
+  }
+  if (r.togglePlayers) {
+    game.flags.stageMode = kStageTogglePlayers;
+    game.flags.nextStagePending = 1;
+  }
+}
+
 // The play tick: the engine's whole tick, then what the song's end asks of the stage, then
 // the frame request.
 void GameServices::PlayTick(GameState& game) {
@@ -322,6 +355,7 @@ void GameServices::PlayTick(GameState& game) {
     game.flags.nextStagePending = 1;
     game.flags.stageMode = kStageSelect;
   }
+  ApplyRequests(game, c.requests, c.now);
   kb::RequestFrame(game.clock, game.flags.renderRequest);
 }
 

@@ -78,6 +78,15 @@ struct PlayEngineState {
   std::array<std::vector<JudgementRecord>*, kMaxPlayers> judgementLog{};
 };
 
+// What a tick asks of the stage (the stage acts on it after the tick).
+struct PlayRequests {
+  bool retry = false;            // Q: reload the chart (stageMode 1, next stage pending)
+  bool abandonCourse = false;    // Q in a course with the select screen: closing wipe, select
+  bool togglePlayers = false;    // F5: one <-> two players (stageMode 3, next stage pending)
+  bool toggleKeyAction = false;  // F2: KeyAction flips (memory only)
+  int mirrorPlay = -1;           // 0 / 1: the field's mirroring changes (skin loaded again)
+};
+
 // What the engine reads of the settings and the stage.
 struct PlaySettings {
   uint32_t framerate = 120;
@@ -88,6 +97,9 @@ struct PlaySettings {
   int playerCount = 1;
   bool courseMode = false;
   int16_t courseSongIndex = 0;
+  int songSelect = 0;
+  bool chartPathPending = false;  // a dropped file waits: Q does nothing
+  int mirrorPlay = 0;
 };
 
 // Everything one engine step works on. Built by the stage (and the simulator) per tick.
@@ -106,6 +118,7 @@ struct PlayContext {
   // Presses gathered for this tick per player (key reading or autoplay).
   std::array<std::array<TimedPress, kMaxPressesPerTick>, kMaxPlayers> presses{};
   std::array<int, kMaxPlayers> pressCount{};
+  PlayRequests requests;
 
   // The stage's song record and how a play may change it; records are not kept without one.
   SongEntry* stageSong = nullptr;

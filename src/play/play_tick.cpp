@@ -4,6 +4,7 @@
 
 #include "play/branch_play.h"
 #include "play/judgement.h"
+#include "play/play_options.h"
 #include "play/scoring.h"
 #include "select/song_entry.h"
 
@@ -61,7 +62,7 @@ void FirstTick(PlayContext& c, ClockAudio& audio) {
   ApplyGJudgeAtFirstTick(c);
   for (int p = 0; p < c.settings.playerCount; ++p)
     MarkSectionsAtPlayStart(c, p, c.clock.playStartMeasure);
-  c.engine.arrowLatch = {1, 1, 1, 1};  // arrows held as play begins act after release
+  FirstTickOptions(c);
   if (audio.streamed) StartStreamingAtFirstTick(c.clock, audio);
 }
 
@@ -76,8 +77,9 @@ void PlayerTick(PlayContext& c, int p, const TickStage& stage) {
     SynthesizeAutoplay(c, p);
     ReadDrumKeys(c, p);
     HandlePresses(c, p);
+  } else if (stage.stageStatus == 1 && !c.Playing()) {
+    ReadyScreenInput(c, p);
   }
-  (void)stage;
   UpdateClearState(c.players[p]);
   AfterNotes(c, p);
 }
