@@ -337,13 +337,17 @@ int RunSimulation(const SimulateArgs& args, std::ostream& out, std::ostream& err
   const uint64_t tickLimit =
       static_cast<uint64_t>((songEnd - game->clock.chartTime) / chartStep) + 10000;
   while (game->clock.playPhase < 3 && !game->flags.quitRequested && ticks < tickLimit) {
-    platform.Advance(step);
-    // Presses due by this tick's chart time are tapped before it reads the keys.
+    // The presses due before the next tick are tapped at their own moments on the virtual
+    // timer, which the engine turns back into chart time.
     const double due = game->clock.chartTime + chartStep;
     while (next < presses.size() && presses[next].timeMs <= due) {
-      platform.TapKey(KeyOf(game->settings.keys, presses[next].player, presses[next].slot));
+      const double ahead = (presses[next].timeMs - game->clock.chartTime) * factor;
+      const uint32_t at = platform.now + static_cast<uint32_t>(std::max(0.0, ahead));
+      const int key = KeyOf(game->settings.keys, presses[next].player, presses[next].slot);
+      platform.At(at, [&platform, key] { platform.TapKey(key); });
       ++next;
     }
+    platform.Advance(step);
     services->PlayTick(*game);
     ++ticks;
     if (game->clock.musicStarted &&

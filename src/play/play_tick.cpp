@@ -63,6 +63,7 @@ void FirstTick(PlayContext& c, ClockAudio& audio) {
   for (int p = 0; p < c.settings.playerCount; ++p)
     MarkSectionsAtPlayStart(c, p, c.clock.playStartMeasure);
   FirstTickOptions(c);
+  DrainDrumKeys(c);
   if (audio.streamed) StartStreamingAtFirstTick(c.clock, audio);
 }
 
@@ -73,9 +74,13 @@ void PlayerTick(PlayContext& c, int p, const TickStage& stage) {
   ApplyPendingAdditions(c, p, false);
   TrackBranches(c, p);
   if (c.Playing() && !c.clock.musicFinished) {
-    SettleNotes(c, p);
-    SynthesizeAutoplay(c, p);
+    // The keys are read first so that settling can stop at the earliest press: a press made
+    // before the tick is judged against the notes as they stood at its own moment.
     ReadDrumKeys(c, p);
+    int32_t settleAt = c.clock.chartTime;
+    if (c.pressCount[p] > 0) settleAt = std::min(settleAt, c.presses[p][0].chartTime);
+    SettleNotesAt(c, p, settleAt);
+    SynthesizeAutoplay(c, p);
     HandlePresses(c, p);
   } else if (stage.stageStatus == 1 && !c.Playing()) {
     ReadyScreenInput(c, p);
