@@ -338,6 +338,25 @@ void GameServices::ApplyRequests(GameState& game, const PlayRequests& r, uint32_
 void GameServices::PlayTick(GameState& game) {
   AudioPlaySounds sounds(game.audio);
   PlayContext c = Context(game, sounds);
+  if (game.flags.nextStagePending == 1) {
+    PrepareLeaving(c);
+    game.audio.sounds.centreIndex = {};
+    game.audio.sounds.rimIndex = {};
+    if (game.flags.quitRequested == 1 && c.KeysAct()) {
+      // Leaving for the next stage: the play state is cleared instead of played.
+      ClearPlayForNextStage(c);
+      if (game.course.courseMode) {
+        if (game.engine.qPressed) {
+          game.flags.stageMode = kStageSelect;
+          game.course.courseMode = false;
+        }
+      } else {
+        game.course.courseSongIndex = 0;
+      }
+      game.engine.qPressed = 0;
+      return;
+    }
+  }
   TickStage stage;
   stage.stageStatus = game.stage.stageStatus;
   stage.showResult = game.settings.options.ShowResult;

@@ -155,6 +155,29 @@ void BeginPlayState(PlayContext& c, int32_t startMeasure) {
   c.players[0].countsForRecords = c.players[0].autoplay == 0 && startMeasure == -1 ? 1 : 0;
 }
 
+void PrepareLeaving(PlayContext& c) {
+  for (PlayerState& pl : c.players) pl.handToggle = 0;
+  c.clock.measureCursor = 0;
+}
+
+void ClearPlayForNextStage(PlayContext& c) {
+  PlayerState& p1 = c.players[0];
+  p1.currentTrack = p1.targetTrack = p1.previousTrack = p1.shownTrack = 0;
+  p1.branchHold = 0;
+  p1.inRoll = p1.inPotato = 0;
+  p1.failedAt = 0;
+  p1.clearState = 0;
+  for (PlayerState& pl : c.players) ClearGogo(pl);
+  c.engine.dancerLevel = c.engine.dancerLevelShown = 0;
+  c.engine.manualChoice = 0;
+  const auto& saved = c.engine.savedWindows;
+  if (saved[0] + saved[1] + saved[2] != 0) {
+    for (int p = 0; p < kMaxPlayers; ++p)
+      if (c.charts.charts[p].gameType == 0) c.players[p].judgeWindows = saved;
+  }
+  c.clock.stageBaseTime = 0;
+}
+
 SongEndActions RunPlayTick(PlayContext& c, ClockAudio& audio, const TickStage& stage) {
   c.now = c.platform.TimeGetTime();
   if (c.KeysAct()) GlobalKeys(c);
