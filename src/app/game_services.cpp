@@ -18,6 +18,7 @@
 #include "play/judgement.h"
 #include "play/play_options.h"
 #include "play/play_tick.h"
+#include "play/replay.h"
 #include "skin/image_settings.h"
 #include "skin/layout.h"
 
@@ -131,7 +132,15 @@ class GameServices : public StageServices {
     game.stage.currentChartPath = game.charts.currentChartPath;
     return result;
   }
-  void ReleaseCharts(GameState& game) override { freeChart(game.charts); }
+  void ReleaseCharts(GameState& game) override {
+    // A stage played by hand leaves its presses as a replay (never written during play).
+    if (!game.engine.recordedPresses.empty()) {
+      WriteReplay(game.settings.programDirectory, game.stage.currentChartPath,
+                  game.charts.charts[0].course, game.engine.recordedPresses);
+      game.engine.recordedPresses.clear();
+    }
+    freeChart(game.charts);
+  }
 
   // Music: the loader, the "tmpsng" cache and the stage-end releases.
   int MusicKind(const GameState& game) override {

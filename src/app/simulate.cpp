@@ -15,6 +15,7 @@
 #include "platform/fake/fake_platform.h"
 #include "platform/files.h"
 #include "play/judgement.h"
+#include "play/replay.h"
 #include "select/song_header.h"
 
 namespace kb {
@@ -356,6 +357,9 @@ int RunSimulation(const SimulateArgs& args, std::ostream& out, std::ostream& err
     for (int p = 0; p < args.players; ++p) FollowBranches(*game, p, reports[p]);
   }
   game->engine.judgementLog = {};
+  if (!args.replayOut.empty())
+    WriteFileAtomic(args.replayOut, ReplayText(game->engine.recordedPresses, args.path,
+                                               game->charts.charts[0].course));
   WriteReport(out, *game, reports, ticks);
   return 0;
 }

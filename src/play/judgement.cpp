@@ -301,6 +301,9 @@ int32_t ChartTimeAt(const PlayContext& c, uint32_t at) {
 void AddPress(PlayContext& c, int p, int32_t at, int slot) {
   if (c.pressCount[p] >= kMaxPressesPerTick) return;
   c.presses[p][c.pressCount[p]++] = {at, static_cast<uint8_t>(slot)};
+  auto& kept = c.engine.recordedPresses;
+  if (kept.size() < kept.capacity())
+    kept.push_back({at, static_cast<uint8_t>(p), static_cast<uint8_t>(slot)});
 }
 
 // Presses of different slots between two ticks are handled in the order they happened.

@@ -44,6 +44,15 @@ struct TimedPress {
 };
 constexpr int kMaxPressesPerTick = 32;
 
+// A press made by hand, kept for the replay written when the stage ends.
+struct RecordedPress {
+  int32_t timeMs = 0;  // chart time it was judged at
+  uint8_t player = 0;  // 0 or 1
+  uint8_t slot = 0;
+};
+// Room made when play begins, so keeping presses never allocates during play.
+constexpr size_t kRecordedPressLimit = 1 << 16;
+
 // Lifetime: the run (the fields marked "per play" are reset when play begins). Main thread
 // writes, the renderer reads without locks.
 struct PlayEngineState {
@@ -74,6 +83,7 @@ struct PlayEngineState {
   uint32_t dancerChangeTime = 0;
   // Bigger sounds for a hand whose press hit a big note, per player and hand.
   std::array<std::array<bool, 2>, kMaxPlayers> bigSoundHand{};
+  std::vector<RecordedPress> recordedPresses;  // per play: the presses made by hand
   // When set, every Great, Good, Bad and Miss is appended (the simulator's report).
   std::array<std::vector<JudgementRecord>*, kMaxPlayers> judgementLog{};
 };

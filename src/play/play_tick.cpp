@@ -105,6 +105,10 @@ void ResetPlayersForStage(PlayContext& c, bool courseContinues) {
     pl.sectionIndex = pl.resetIndex = 0;
     pl.inRoll = pl.inPotato = 0;
     ClearGogo(pl);
+    // The calls' table belongs to the sound set, which a stage may release and load anew; the
+    // play that begins points it at the set in use.
+    pl.comboVoiceTable = {};
+    pl.comboVoiceIndex = 0;
     if (!courseContinues) {
       pl.greatCount = pl.goodCount = pl.badCount = 0;
       pl.rollTotal = 0;
@@ -152,6 +156,8 @@ void BeginPlayState(PlayContext& c, int32_t startMeasure) {
   }
   c.engine.sharedPotatoHits = 0;
   c.engine.bigSoundHand = {};
+  c.engine.recordedPresses.clear();
+  c.engine.recordedPresses.reserve(kRecordedPressLimit);
   c.players[0].countsForRecords = c.players[0].autoplay == 0 && startMeasure == -1 ? 1 : 0;
 }
 

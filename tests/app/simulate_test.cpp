@@ -210,6 +210,28 @@ TEST(Simulate, InputsFilePressesAreJudgedByTheEngine) {
   EXPECT_EQ(js[4]["timeMs"], 2000);
 }
 
+TEST(Simulate, AReplayOfAPlayByHandPlaysTheSameAgain) {
+  const std::string folder = TempFolder();
+  SimulateArgs args;
+  args.path = Write(folder, "r.kba", kBigAndBalloon);
+  std::string presses;
+  // Presses around every eighth of the first measures, some early, some late, some Ka.
+  for (int i = 0; i < 40; ++i)
+    presses += std::to_string(250 * i + (i % 7) * 9 - 20) + " 1 " + std::to_string(i % 4) + "\n";
+  args.inputsPath = Write(folder, "r.inputs", presses);
+  args.replayOut = folder + "/r.replay";
+  const SimResult first = Simulate(args);
+  ASSERT_EQ(first.status, 0) << first.errors;
+  args.inputsPath = args.replayOut;
+  args.replayOut.clear();
+  const SimResult again = Simulate(args);
+  ASSERT_EQ(again.status, 0) << again.errors;
+  EXPECT_EQ(again.errors, "");
+  EXPECT_EQ(first.doc["players"], again.doc["players"]);
+  const json& pl = first.doc["players"][0];
+  EXPECT_GT(pl["greatCount"].get<int>() + pl["goodCount"].get<int>(), 5);
+}
+
 TEST(Simulate, BadInputLinesAreNamedAndIgnored) {
   struct Case {
     std::string line;

@@ -115,6 +115,21 @@ TEST(PlayTickEnd, ACourseMovesOnWithScoreAndCombo) {
   EXPECT_EQ(e.players[0].greatCount, 0);
 }
 
+TEST(PlayTickEnd, ANewStageLetsGoOfTheOldSoundSetsCallTable) {
+  Engine e;
+  std::vector<uint16_t> calls = {50, 100};
+  e.players[0].comboVoiceTable = calls;
+  e.players[0].comboVoiceIndex = 1;
+  ResetPlayersForStage(e.ctx, true);
+  calls.clear();  // the sound set is released: the table must not be read any more
+  calls.shrink_to_fit();
+  EXPECT_TRUE(e.players[0].comboVoiceTable.empty());
+  EXPECT_EQ(e.players[0].comboVoiceIndex, 0);
+  e.players[0].combo = 50;
+  AfterNotes(e.ctx, 0);
+  EXPECT_TRUE(e.sounds.comboCalls.empty());
+}
+
 TEST(PlayTickEnd, RunningOutOfLifeEndsThePlaySoon) {
   EndOfSong e;
   e.SetTracks(
