@@ -372,7 +372,8 @@ void GameServices::PlayTick(GameState& game) {
   stage.wipeOpening = game.stage.wipeOpening == 1;
   stage.courseSongCount = game.course.courseSongCount;
   stage.courseSongIndex = &game.course.courseSongIndex;
-  stage.dancerIntervalBeats = 1;
+  stage.dancerIntervalBeats =
+      static_cast<uint32_t>(std::max(1, game.skin.imageSettings.dancerLoopBeats));
   const SongEndActions act = RunPlayTick(c, clockAudio_, stage);
   if (act.quit) game.flags.quitRequested = 1;
   if (act.startResultWipe || act.showResultScreen) {
