@@ -16,6 +16,7 @@
 #include "platform/process.h"
 #include "platform/random15.h"
 #include "platform/sdl/sdl_keys.h"
+#include "platform/sdl/x11_raw_keys.h"
 
 namespace kb {
 namespace {
@@ -64,7 +65,7 @@ class SdlPlatform : public Platform {
   int16_t GetAsyncKeyState(int virtualKey) override {
     if (virtualKey < 0 || virtualKey >= kVirtualKeys) return 0;
     if (std::this_thread::get_id() == mainThread_) TakeKeyEvents();
-    bool down = downCount_[virtualKey] > 0;
+    bool down = downCount_[virtualKey] > 0 || rawDown_[virtualKey];
     bool latched = latched_[virtualKey];
     latched_[virtualKey] = false;
     if (down) return static_cast<int16_t>(kKeyDownNow | (latched ? kKeyPressedSince : 0));
@@ -262,6 +263,43 @@ class SdlPlatform : public Platform {
         }
       }
     }
+    TakeRawKeyEvents(timerNow);
+  }
+
+  // Keys pressed while another window has the focus, from the X server's raw events; while
+  // the window has the focus its own key events count instead.
+  void TakeRawKeyEvents(uint32_t timerNow) {
+    if (!rawChecked_) {
+      rawChecked_ = true;
+      const char* driver = SDL_GetCurrentVideoDriver();
+      const std::string name = driver ? driver : "";
+      const bool windowSystem = name != "dummy" && name != "offscreen" && name != "evdev";
+      if ((name != "x11" || !raw_.Open()) && windowSystem)
+        std::fputs(
+            "Korinbo: raw key events (XInput2) are unavailable; keys act only while the "
+            "window has the focus\n",
+            stderr);
+    }
+    if (!raw_.IsOpen()) return;
+    const bool focused = window_ != nullptr && SDL_GetKeyboardFocus() == window_;
+    if (focused && !wasFocused_) rawDown_.fill(false);  // the window's own events take over
+    wasFocused_ = focused;
+    X11RawKeys::Event e;
+    while (raw_.Next(e)) {
+      if (focused) continue;
+      for (int i = 0; i < e.count; ++i) {
+        const int code = e.virtualKeys[i];
+        if (code < 0 || code >= kVirtualKeys) continue;
+        if (e.down && !rawDown_[code] && downCount_[code] == 0) {
+          DownTimes& d = downTimes_[code];
+          d.times[d.next % d.times.size()] = timerNow;
+          ++d.next;
+          d.count = std::min<int>(d.count + 1, static_cast<int>(d.times.size()));
+          latched_[code] = true;
+        }
+        rawDown_[code] = e.down;
+      }
+    }
   }
 
   bool Translate(const SDL_Event& e, WindowEvent& out) {
@@ -383,6 +421,10 @@ class SdlPlatform : public Platform {
     int count = 0;
   };
   std::array<DownTimes, kVirtualKeys> downTimes_{};
+  X11RawKeys raw_;
+  bool rawChecked_ = false;
+  bool wasFocused_ = false;
+  std::array<bool, kVirtualKeys> rawDown_{};  // held according to the raw events
   std::atomic<int> waveDone_{0};
   std::mutex frameMutex_;  // the render thread hands frames to the main thread
   std::vector<uint32_t> pending_;
