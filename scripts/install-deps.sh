@@ -3,7 +3,7 @@
 # Usage: scripts/install-deps.sh [--tests]
 set -eu
 packages="build-essential cmake pkg-config libsdl2-dev libfreetype-dev libfontconfig-dev
-fonts-ipafont-gothic libpng-dev zlib1g-dev libvorbis-dev libogg-dev nlohmann-json3-dev lame"
+fonts-ipafont-gothic libpng-dev zlib1g-dev libvorbis-dev libogg-dev nlohmann-json3-dev lame libxi-dev libx11-dev"
 if [ "${1:-}" != "--tests" ]; then
   packages="$packages zenity"  # the open-file dialog; the tests never open it
 else

@@ -16,7 +16,9 @@
 #include "platform/wave_out.h"
 #include "play/clock_link.h"
 #include "play/judgement.h"
+#include "play/play_options.h"
 #include "play/play_tick.h"
+#include "play/replay.h"
 #include "skin/image_settings.h"
 #include "skin/layout.h"
 #include "skin/skin.h"
@@ -93,6 +95,9 @@ PlaySettings PlaySettingsOf(const GameState& game) {
   s.playerCount = game.stage.playerCount;
   s.courseMode = game.course.courseMode;
   s.courseSongIndex = game.course.courseSongIndex;
+  s.songSelect = o.SongSelect;
+  s.chartPathPending = !game.stage.pendingChartPath.empty();
+  s.mirrorPlay = game.stage.mirrorPlay;
   return s;
 }
 
@@ -128,7 +133,15 @@ class GameServices : public StageServices {
     game.stage.currentChartPath = game.charts.currentChartPath;
     return result;
   }
-  void ReleaseCharts(GameState& game) override { freeChart(game.charts); }
+  void ReleaseCharts(GameState& game) override {
+    // A stage played by hand leaves its presses as a replay (never written during play).
+    if (!game.engine.recordedPresses.empty()) {
+      WriteReplay(game.settings.programDirectory, game.stage.currentChartPath,
+                  game.charts.charts[0].course, game.engine.recordedPresses);
+      game.engine.recordedPresses.clear();
+    }
+    freeChart(game.charts);
+  }
 
   // Music: the loader, the "tmpsng" cache and the stage-end releases.
   int MusicKind(const GameState& game) override {
@@ -245,6 +258,10 @@ class GameServices : public StageServices {
   }
   int GaugeMode(const GameState& game) override { return game.players[0].gaugeMode; }
   void ClearSharedBalloonState(GameState& game) override { game.engine.sharedPotatoHits = 0; }
+  void ApplyPlayOptions(GameState& game) override {
+    for (int p = 0; p < game.stage.playerCount && p < kMaxPlayers; ++p)
+      kb::ApplyPlayOptions(game.charts, p, game.players[p], game.engine.scrollOption, platform_);
+  }
   void EndPlayRecords(GameState& game) override { game.players[0].countsForRecords = 0; }
 
   // Play: the clock runs from the music; the song's end ends the play.
@@ -268,6 +285,7 @@ class GameServices : public StageServices {
       game.players[p].comboVoiceTable = game.audio.sounds.comboNumbers[p];
   }
   void PlayTick(GameState& game) override;
+  void ApplyRequests(GameState& game, const PlayRequests& requests, uint32_t now);
 
   // The skin: pictures from the course's, the chart's and the program's img folders.
   void LoadSkin(GameState& game) override {
@@ -345,6 +363,30 @@ SkinInputs GameServices::SkinInputsOf(const GameState& game) {
   return in;
 }
 
+// What the tick's keys asked of the stage.
+void GameServices::ApplyRequests(GameState& game, const PlayRequests& r, uint32_t now) {
+  if (r.toggleKeyAction) game.settings.options.KeyAction ^= 1;
+  if (r.mirrorPlay >= 0 && r.mirrorPlay != game.stage.mirrorPlay) {
+    game.stage.mirrorPlay = r.mirrorPlay;
+    LoadSkin(game);
+  }
+  if (r.retry) {
+    game.flags.stageMode = kStageReload;
+    game.flags.nextStagePending = 1;
+  }
+  if (r.abandonCourse) {
+    game.flags.quitRequested = 0;
+    game.flags.stageMode = kStageSelect;
+    game.flags.nextStagePending = 1;
+    game.render.wipeOpening = 0;
+    game.render.wipeStart = now;
+  }
+  if (r.togglePlayers) {
+    game.flags.stageMode = kStageTogglePlayers;
+    game.flags.nextStagePending = 1;
+  }
+}
+
 // The play tick: the engine's whole tick, then what the song's end asks of the stage, then
 // the frame request.
 void GameServices::PlayTick(GameState& game) {
@@ -352,13 +394,33 @@ void GameServices::PlayTick(GameState& game) {
   if (game.stage.mirrorPlay != skinMirror_) LoadSkin(game);
   AudioPlaySounds sounds(game.audio);
   PlayContext c = Context(game, sounds);
+  if (game.flags.nextStagePending == 1) {
+    PrepareLeaving(c);
+    game.audio.sounds.centreIndex = {};
+    game.audio.sounds.rimIndex = {};
+    if (game.flags.quitRequested == 1 && c.KeysAct()) {
+      // Leaving for the next stage: the play state is cleared instead of played.
+      ClearPlayForNextStage(c);
+      if (game.course.courseMode) {
+        if (game.engine.qPressed) {
+          game.flags.stageMode = kStageSelect;
+          game.course.courseMode = false;
+        }
+      } else {
+        game.course.courseSongIndex = 0;
+      }
+      game.engine.qPressed = 0;
+      return;
+    }
+  }
   TickStage stage;
   stage.stageStatus = game.stage.stageStatus;
   stage.showResult = game.settings.options.ShowResult;
   stage.wipeOpening = game.render.wipeOpening == 1;
   stage.courseSongCount = game.course.courseSongCount;
   stage.courseSongIndex = &game.course.courseSongIndex;
-  stage.dancerIntervalBeats = 1;
+  stage.dancerIntervalBeats =
+      static_cast<uint32_t>(std::max(1, game.skin.imageSettings.dancerLoopBeats));
   const SongEndActions act = RunPlayTick(c, clockAudio_, stage);
   if (act.quit) game.flags.quitRequested = 1;
   if (act.startResultWipe || act.showResultScreen) {
@@ -369,6 +431,7 @@ void GameServices::PlayTick(GameState& game) {
     game.flags.nextStagePending = 1;
     game.flags.stageMode = kStageSelect;
   }
+  ApplyRequests(game, c.requests, c.now);
   kb::RequestFrame(game.clock, game.flags.renderRequest);
 }
 

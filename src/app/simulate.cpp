@@ -11,11 +11,12 @@
 
 #include "app/game_services.h"
 #include "app/game_state.h"
+#include "chart/song_header.h"
 #include "platform/encoding.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/files.h"
 #include "play/judgement.h"
-#include "chart/song_header.h"
+#include "play/replay.h"
 
 namespace kb {
 namespace {
@@ -337,13 +338,17 @@ int RunSimulation(const SimulateArgs& args, std::ostream& out, std::ostream& err
   const uint64_t tickLimit =
       static_cast<uint64_t>((songEnd - game->clock.chartTime) / chartStep) + 10000;
   while (game->clock.playPhase < 3 && !game->flags.quitRequested && ticks < tickLimit) {
-    platform.Advance(step);
-    // Presses due by this tick's chart time are tapped before it reads the keys.
+    // The presses due before the next tick are tapped at their own moments on the virtual
+    // timer, which the engine turns back into chart time.
     const double due = game->clock.chartTime + chartStep;
     while (next < presses.size() && presses[next].timeMs <= due) {
-      platform.TapKey(KeyOf(game->settings.keys, presses[next].player, presses[next].slot));
+      const double ahead = (presses[next].timeMs - game->clock.chartTime) * factor;
+      const uint32_t at = platform.now + static_cast<uint32_t>(std::max(0.0, ahead));
+      const int key = KeyOf(game->settings.keys, presses[next].player, presses[next].slot);
+      platform.At(at, [&platform, key] { platform.TapKey(key); });
       ++next;
     }
+    platform.Advance(step);
     services->PlayTick(*game);
     ++ticks;
     if (game->clock.musicStarted &&
@@ -352,6 +357,9 @@ int RunSimulation(const SimulateArgs& args, std::ostream& out, std::ostream& err
     for (int p = 0; p < args.players; ++p) FollowBranches(*game, p, reports[p]);
   }
   game->engine.judgementLog = {};
+  if (!args.replayOut.empty())
+    WriteFileAtomic(args.replayOut, ReplayText(game->engine.recordedPresses, args.path,
+                                               game->charts.charts[0].course));
   WriteReport(out, *game, reports, ticks);
   return 0;
 }

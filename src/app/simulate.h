@@ -32,6 +32,7 @@ struct SimulateArgs {
   bool stable = false;
   double speed = 1.0;  // Playspeed
   int judgeLevel = 0;
+  std::string replayOut;  // when set, the presses played by hand are written there as a replay
 };
 // False (with a message on `errors`) when the arguments are wrong.
 bool ParseSimulateArgs(int argc, char** argv, SimulateArgs& args, std::ostream& errors);

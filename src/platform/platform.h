@@ -98,6 +98,11 @@ class Platform {
   // PeekWindowEvent reports one WaveBufferDone per call.
   virtual void PostWaveBufferDone() = 0;
 
+  // Timer values (as TimeGetTime) of the key's down transitions since the last call for this
+  // key, oldest first; at most `max` of the newest are given. -1 when the platform cannot tell
+  // when a key went down (the caller then polls GetAsyncKeyState alone).
+  virtual int TakeKeyDownTimes(int /*virtualKey*/, uint32_t* /*times*/, int /*max*/) { return -1; }
+
   // Uniform values 0..32767 from a seeded generator (autoplay's misses, Shuffle).
   virtual uint16_t Random15() = 0;
   virtual void SeedRandom(uint32_t seed) = 0;

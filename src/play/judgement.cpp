@@ -95,10 +95,9 @@ void EnterPotato(PlayContext& c, int p, const Note& potato) {
 }
 
 // After settling: is a roll, balloon or potato under way at the cursor?
-void FollowRoll(PlayContext& c, int p, const TrackRange& r, int32_t& cursor) {
+void FollowRoll(PlayContext& c, int p, const TrackRange& r, int32_t& cursor, int64_t now) {
   PlayerState& pl = c.players[p];
   std::vector<Note>& notes = c.charts.noteTable;
-  const int32_t now = c.clock.chartTime;
   const Windows w = WindowsOf(pl);
   pl.inRoll = 0;
   if (static_cast<size_t>(cursor) >= r.end) return;
@@ -192,6 +191,10 @@ void ApplyGJudgeAtFirstTick(PlayContext& c) {
 }
 
 void SettleNotes(PlayContext& c, int p) {
+  SettleNotesAt(c, p, c.clock.chartTime);
+}
+
+void SettleNotesAt(PlayContext& c, int p, int32_t at) {
   PlayerState& pl = c.players[p];
   const int t = CurrentTrack(pl);
   const TrackRange r = TrackNotes(c.charts, p, t);
@@ -199,7 +202,7 @@ void SettleNotes(PlayContext& c, int p) {
   if (r.first == r.end) return;
   cursor = std::max<int32_t>(cursor, static_cast<int32_t>(r.first));
   std::vector<Note>& notes = c.charts.noteTable;
-  const int64_t now = c.clock.chartTime;
+  const int64_t now = at;
   const Windows w = WindowsOf(pl);
   const int64_t catchUp = now + 1000 / std::max<uint32_t>(c.settings.framerate, 1) - w.good + 50;
   while (static_cast<size_t>(cursor) < r.end) {
@@ -230,7 +233,7 @@ void SettleNotes(PlayContext& c, int p) {
     ++cursor;
     if (pl.autoplay && static_cast<size_t>(cursor) < r.end && notes[cursor].timeMs > catchUp) break;
   }
-  FollowRoll(c, p, r, cursor);
+  FollowRoll(c, p, r, cursor, now);
 }
 
 void SynthesizeAutoplay(PlayContext& c, int p) {
@@ -285,23 +288,70 @@ void SynthesizeAutoplay(PlayContext& c, int p) {
   }
 }
 
+namespace {
+
+// The chart time of a moment `at` of this tick's timer: the clock runs at the music's pace, so
+// the press lies (now - at) real milliseconds before the tick's chart time.
+int32_t ChartTimeAt(const PlayContext& c, uint32_t at) {
+  const int64_t ago = std::max<int64_t>(0, static_cast<int32_t>(c.now - at));
+  return SaturateToClock(int64_t{c.clock.chartTime} -
+                         static_cast<int64_t>(ago / std::max(c.settings.factor, 0.01)));
+}
+
+void AddPress(PlayContext& c, int p, int32_t at, int slot) {
+  if (c.pressCount[p] >= kMaxPressesPerTick) return;
+  c.presses[p][c.pressCount[p]++] = {at, static_cast<uint8_t>(slot)};
+  auto& kept = c.engine.recordedPresses;
+  if (kept.size() < kept.capacity())
+    kept.push_back({at, static_cast<uint8_t>(p), static_cast<uint8_t>(slot)});
+}
+
+// Presses of different slots between two ticks are handled in the order they happened.
+void SortPresses(PlayContext& c, int p) {
+  auto& list = c.presses[p];
+  std::stable_sort(
+      list.begin(), list.begin() + c.pressCount[p],
+      [](const TimedPress& a, const TimedPress& b) { return a.chartTime < b.chartTime; });
+}
+
+}  // namespace
+
 void ReadDrumKeys(PlayContext& c, int p) {
   PlayerState& pl = c.players[p];
-  if (pl.autoplay || !c.KeysAct()) return;
   const KeyAssignment& k = c.keys;
   const std::array<int, 4> keys =
       p == 0 ? std::array<int, 4>{k.L_DongP1, k.R_DongP1, k.L_KaP1, k.R_KaP1}
              : std::array<int, 4>{k.L_DongP2, k.R_DongP2, k.L_KaP2, k.R_KaP2};
+  const bool reading = !pl.autoplay && c.KeysAct();
   for (int slot = 0; slot < 4; ++slot) {
+    std::array<uint32_t, 8> times{};
+    // Taken every tick, so presses made while the keys do not count never come back later.
+    const int n = c.platform.TakeKeyDownTimes(keys[slot], times.data(), 8);
+    if (!reading) continue;
     pl.keyHeld[slot] = c.platform.GetAsyncKeyState(keys[slot]) != 0;
+    if (n > 0) {
+      // Every press since the last tick, each at its own moment, taps within it included.
+      for (int i = 0; i < n; ++i) AddPress(c, p, ChartTimeAt(c, times[i]), slot);
+      pl.keyLatch[slot] = pl.keyHeld[slot];
+      continue;
+    }
     if (!pl.keyHeld[slot]) {
       pl.keyLatch[slot] = false;
       continue;
     }
-    if (pl.keyLatch[slot] || c.pressCount[p] >= kMaxPressesPerTick) continue;
+    if (pl.keyLatch[slot]) continue;
     pl.keyLatch[slot] = true;
-    c.presses[p][c.pressCount[p]++] = {c.clock.chartTime, static_cast<uint8_t>(slot)};
+    AddPress(c, p, c.clock.chartTime, slot);  // no time of its own: the tick's
   }
+  SortPresses(c, p);
+}
+
+void DrainDrumKeys(PlayContext& c) {
+  const KeyAssignment& k = c.keys;
+  const int keys[] = {k.L_DongP1, k.R_DongP1, k.L_KaP1, k.R_KaP1,
+                      k.L_DongP2, k.R_DongP2, k.L_KaP2, k.R_KaP2};
+  std::array<uint32_t, 8> times{};
+  for (int key : keys) c.platform.TakeKeyDownTimes(key, times.data(), 8);
 }
 
 namespace {

@@ -23,9 +23,13 @@ void ApplyGJudgeAtFirstTick(PlayContext& c);
 
 // Per player and tick, in this order while playing.
 void SettleNotes(PlayContext& c, int p);
+// Settling as of chart time `at` (the earliest press of the tick when it came before the tick).
+void SettleNotesAt(PlayContext& c, int p, int32_t at);
 void SynthesizeAutoplay(PlayContext& c, int p);
 void ReadDrumKeys(PlayContext& c, int p);
 void HandlePresses(PlayContext& c, int p);
+// Forgets the key-down times gathered so far (play begins; presses of the ready screen).
+void DrainDrumKeys(PlayContext& c);
 
 // A life run out: notes that have not come into view are cleared.
 void FailureCleanup(PlayContext& c, int p);

@@ -44,6 +44,15 @@ struct TimedPress {
 };
 constexpr int kMaxPressesPerTick = 32;
 
+// A press made by hand, kept for the replay written when the stage ends.
+struct RecordedPress {
+  int32_t timeMs = 0;  // chart time it was judged at
+  uint8_t player = 0;  // 0 or 1
+  uint8_t slot = 0;
+};
+// Room made when play begins, so keeping presses never allocates during play.
+constexpr size_t kRecordedPressLimit = 1 << 16;
+
 // Lifetime: the run (the fields marked "per play" are reset when play begins). Main thread
 // writes, the renderer reads without locks.
 struct PlayEngineState {
@@ -74,8 +83,18 @@ struct PlayEngineState {
   uint32_t dancerChangeTime = 0;
   // Bigger sounds for a hand whose press hit a big note, per player and hand.
   std::array<std::array<bool, 2>, kMaxPlayers> bigSoundHand{};
+  std::vector<RecordedPress> recordedPresses;  // per play: the presses made by hand
   // When set, every Great, Good, Bad and Miss is appended (the simulator's report).
   std::array<std::vector<JudgementRecord>*, kMaxPlayers> judgementLog{};
+};
+
+// What a tick asks of the stage (the stage acts on it after the tick).
+struct PlayRequests {
+  bool retry = false;            // Q: reload the chart (stageMode 1, next stage pending)
+  bool abandonCourse = false;    // Q in a course with the select screen: closing wipe, select
+  bool togglePlayers = false;    // F5: one <-> two players (stageMode 3, next stage pending)
+  bool toggleKeyAction = false;  // F2: KeyAction flips (memory only)
+  int mirrorPlay = -1;           // 0 / 1: the field's mirroring changes (skin loaded again)
 };
 
 // What the engine reads of the settings and the stage.
@@ -88,6 +107,9 @@ struct PlaySettings {
   int playerCount = 1;
   bool courseMode = false;
   int16_t courseSongIndex = 0;
+  int songSelect = 0;
+  bool chartPathPending = false;  // a dropped file waits: Q does nothing
+  int mirrorPlay = 0;
 };
 
 // Everything one engine step works on. Built by the stage (and the simulator) per tick.
@@ -106,6 +128,7 @@ struct PlayContext {
   // Presses gathered for this tick per player (key reading or autoplay).
   std::array<std::array<TimedPress, kMaxPressesPerTick>, kMaxPlayers> presses{};
   std::array<int, kMaxPlayers> pressCount{};
+  PlayRequests requests{};
 
   // The stage's song record and how a play may change it; records are not kept without one.
   SongEntry* stageSong = nullptr;

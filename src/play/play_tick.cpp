@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "play/branch_play.h"
 #include "play/judgement.h"
+#include "play/play_options.h"
 #include "play/scoring.h"
 #include "chart/song_entry.h"
 
@@ -50,9 +52,18 @@ void ApplySongEnd(PlayContext& c, const SongEndActions& act) {
   }
 }
 
+// Keys of the whole game, on the ready screen and during play.
+void GlobalKeys(PlayContext& c) {
+  BranchArrowKeys(c);
+}
+
 void FirstTick(PlayContext& c, ClockAudio& audio) {
   c.clock.firstTick = 0;
   ApplyGJudgeAtFirstTick(c);
+  for (int p = 0; p < c.settings.playerCount; ++p)
+    MarkSectionsAtPlayStart(c, p, c.clock.playStartMeasure);
+  FirstTickOptions(c);
+  DrainDrumKeys(c);
   if (audio.streamed) StartStreamingAtFirstTick(c.clock, audio);
 }
 
@@ -61,13 +72,19 @@ void FirstTick(PlayContext& c, ClockAudio& audio) {
 void PlayerTick(PlayContext& c, int p, const TickStage& stage) {
   FailureCleanup(c, p);
   ApplyPendingAdditions(c, p, false);
+  TrackBranches(c, p);
   if (c.Playing() && !c.clock.musicFinished) {
-    SettleNotes(c, p);
-    SynthesizeAutoplay(c, p);
+    // The keys are read first so that settling can stop at the earliest press: a press made
+    // before the tick is judged against the notes as they stood at its own moment.
     ReadDrumKeys(c, p);
+    int32_t settleAt = c.clock.chartTime;
+    if (c.pressCount[p] > 0) settleAt = std::min(settleAt, c.presses[p][0].chartTime);
+    SettleNotesAt(c, p, settleAt);
+    SynthesizeAutoplay(c, p);
     HandlePresses(c, p);
+  } else if (stage.stageStatus == 1 && !c.Playing()) {
+    ReadyScreenInput(c, p);
   }
-  (void)stage;
   UpdateClearState(c.players[p]);
   AfterNotes(c, p);
 }
@@ -88,6 +105,10 @@ void ResetPlayersForStage(PlayContext& c, bool courseContinues) {
     pl.sectionIndex = pl.resetIndex = 0;
     pl.inRoll = pl.inPotato = 0;
     ClearGogo(pl);
+    // The calls' table belongs to the sound set, which a stage may release and load anew; the
+    // play that begins points it at the set in use.
+    pl.comboVoiceTable = {};
+    pl.comboVoiceIndex = 0;
     if (!courseContinues) {
       pl.greatCount = pl.goodCount = pl.badCount = 0;
       pl.rollTotal = 0;
@@ -135,11 +156,37 @@ void BeginPlayState(PlayContext& c, int32_t startMeasure) {
   }
   c.engine.sharedPotatoHits = 0;
   c.engine.bigSoundHand = {};
+  c.engine.recordedPresses.clear();
+  c.engine.recordedPresses.reserve(kRecordedPressLimit);
   c.players[0].countsForRecords = c.players[0].autoplay == 0 && startMeasure == -1 ? 1 : 0;
+}
+
+void PrepareLeaving(PlayContext& c) {
+  for (PlayerState& pl : c.players) pl.handToggle = 0;
+  c.clock.measureCursor = 0;
+}
+
+void ClearPlayForNextStage(PlayContext& c) {
+  PlayerState& p1 = c.players[0];
+  p1.currentTrack = p1.targetTrack = p1.previousTrack = p1.shownTrack = 0;
+  p1.branchHold = 0;
+  p1.inRoll = p1.inPotato = 0;
+  p1.failedAt = 0;
+  p1.clearState = 0;
+  for (PlayerState& pl : c.players) ClearGogo(pl);
+  c.engine.dancerLevel = c.engine.dancerLevelShown = 0;
+  c.engine.manualChoice = 0;
+  const auto& saved = c.engine.savedWindows;
+  if (saved[0] + saved[1] + saved[2] != 0) {
+    for (int p = 0; p < kMaxPlayers; ++p)
+      if (c.charts.charts[p].gameType == 0) c.players[p].judgeWindows = saved;
+  }
+  c.clock.stageBaseTime = 0;
 }
 
 SongEndActions RunPlayTick(PlayContext& c, ClockAudio& audio, const TickStage& stage) {
   c.now = c.platform.TimeGetTime();
+  if (c.KeysAct()) GlobalKeys(c);
   SongEndActions act;
   const std::vector<int32_t>& measures = c.charts.measureStartTimes;
   if (c.Playing() && !measures.empty()) {

@@ -29,6 +29,12 @@ void PreparePlayersForReady(PlayContext& c, bool courseContinues);
 // counters, life, the shared potato, whether the play counts for records.
 void BeginPlayState(PlayContext& c, int32_t startMeasure);
 
+// A stage being left (a tick while the next stage is pending): hands and cursors back.
+void PrepareLeaving(PlayContext& c);
+// The stage is left for the next one: play state cleared instead of a tick (the stage also
+// zeroes the clock's base time and settles the course fields).
+void ClearPlayForNextStage(PlayContext& c);
+
 // One player's part of a playing tick: failure clean-up, pending additions, notes and input,
 // clear state, score marker, milestones and full combo.
 void PlayerTick(PlayContext& c, int p, const TickStage& stage);

@@ -2,9 +2,13 @@
 #include "app/game_services.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include "app/game_state.h"
 #include "platform/fake/fake_platform.h"
+#include "platform/files.h"
 
 namespace kb {
 namespace {
@@ -34,6 +38,26 @@ TEST(GameServicesPlay, PlayStartsWithTheCursorsAtTheStartPoint) {
     EXPECT_EQ(game.clock.measureCursor, c.measureCursor);
     EXPECT_EQ(game.clock.barCursor, c.barCursor);
   }
+}
+
+TEST(GameServicesPlay, AStagePlayedByHandLeavesItsReplayAtItsEnd) {
+  FakePlatform platform;
+  auto services = CreateGameServices(platform);
+  GameState game;
+  const std::string dir = testing::TempDir() + "/kb_services_" + std::to_string(::getpid());
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  game.settings.programDirectory = dir;
+  game.stage.currentChartPath = "/songs/genre/tune.kba";
+  game.charts.charts[0].course = 3;
+  services->ReleaseCharts(game);  // nothing played by hand: no replay
+  EXPECT_FALSE(DirectoryExists(dir + "/replays"));
+  game.engine.recordedPresses = {{1000, 0, 0}, {1250, 0, 3}};
+  services->ReleaseCharts(game);
+  const auto text = ReadWholeFile(dir + "/replays/tune.kba.3.replay");
+  ASSERT_TRUE(text.has_value());
+  EXPECT_NE(text->find("\n1000 1 0\n1250 1 3\n"), std::string::npos);
+  EXPECT_TRUE(game.engine.recordedPresses.empty());
 }
 
 }  // namespace

@@ -58,7 +58,7 @@ constexpr char kTwoPlayers[] =
     "TITLE:duet\nBPM:180\nCOURSE:Normal\nLEVEL:4\nSTYLE:Double\nBALLOON:4\n"
     "#START P1\n1111,\n3030,\n7008,\n#END\n#START P2\n2020,\n4444,\n1111,\n#END\n";
 constexpr char kBranched[] =
-    "TITLE:branch\nBPM:120\nCOURSE:Oni\nLEVEL:9\n#START\n1111,\n"
+    "TITLE:branch\nBPM:120\nCOURSE:Oni\nLEVEL:9\n#START\n1111,\n1111,\n"
     "#BRANCHSTART p,50,90\n#N\n1000,\n#E\n1100,\n#M\n1110,\n#BRANCHEND\n2222,\n#END\n";
 
 TEST(Simulate, AutoplayAtFullLevelHitsEveryNoteOfItsPathGreat) {
@@ -72,7 +72,7 @@ TEST(Simulate, AutoplayAtFullLevelHitsEveryNoteOfItsPathGreat) {
       {"big.kba", kBigAndBalloon, 1, {16, 16, 16}, {0, 0}},
       {"delay.kba", kDelayAndMeasures, 1, {10, 10, 10}, {0, 0}},
       {"duet.kba", kTwoPlayers, 2, {6, 6, 6}, {10, 10}},
-      {"branch.kba", kBranched, 1, {9, 10, 11}, {0, 0}},
+      {"branch.kba", kBranched, 1, {13, 14, 15}, {0, 0}},
       {"", "", 1, {10, 10, 10}, {0, 0}},  // the reader's fixture chart
   };
   for (const Case& c : cases) {
@@ -140,6 +140,27 @@ TEST(Simulate, APerfectStepwisePlayLandsNearTheTargetTotal) {
   }
 }
 
+TEST(Simulate, BranchesFollowThePlay) {
+  const std::string folder = TempFolder();
+  SimulateArgs perfect;
+  perfect.path = Write(folder, "b.kba", kBranched);
+  const SimResult r = Simulate(perfect);
+  ASSERT_EQ(r.status, 0) << r.errors;
+  const json& path = r.doc["players"][0]["branchPath"];
+  ASSERT_EQ(path.size(), 1u);
+  EXPECT_EQ(path[0]["sectionStartMs"], 4000);
+  EXPECT_EQ(path[0]["track"], 2);  // 100 % accuracy: Master
+  EXPECT_EQ(r.doc["players"][0]["greatCount"], 15);
+  // Two of the first measure's four notes hit: 50 % when the lead-in measure begins, Expert.
+  SimulateArgs half = perfect;
+  half.inputsPath = Write(folder, "b.inputs", "5 1 0\n500 1 1\n");
+  const SimResult h = Simulate(half);
+  ASSERT_EQ(h.status, 0) << h.errors;
+  EXPECT_EQ(h.doc["players"][0]["branchPath"][0]["track"], 1);
+  EXPECT_EQ(h.doc["players"][0]["greatCount"], 2);
+  EXPECT_EQ(h.doc["players"][0]["missCount"], 12);  // the rest of the Expert path
+}
+
 TEST(Simulate, TheSameSeedPlaysTheSameAutoplayMisses) {
   const std::string path = Write(TempFolder(), "big.kba", kBigAndBalloon);
   SimulateArgs args;
@@ -187,6 +208,28 @@ TEST(Simulate, InputsFilePressesAreJudgedByTheEngine) {
   EXPECT_EQ(js[3]["kind"], "bad");
   EXPECT_EQ(js[4]["kind"], "miss");
   EXPECT_EQ(js[4]["timeMs"], 2000);
+}
+
+TEST(Simulate, AReplayOfAPlayByHandPlaysTheSameAgain) {
+  const std::string folder = TempFolder();
+  SimulateArgs args;
+  args.path = Write(folder, "r.kba", kBigAndBalloon);
+  std::string presses;
+  // Presses around every eighth of the first measures, some early, some late, some Ka.
+  for (int i = 0; i < 40; ++i)
+    presses += std::to_string(250 * i + (i % 7) * 9 - 20) + " 1 " + std::to_string(i % 4) + "\n";
+  args.inputsPath = Write(folder, "r.inputs", presses);
+  args.replayOut = folder + "/r.replay";
+  const SimResult first = Simulate(args);
+  ASSERT_EQ(first.status, 0) << first.errors;
+  args.inputsPath = args.replayOut;
+  args.replayOut.clear();
+  const SimResult again = Simulate(args);
+  ASSERT_EQ(again.status, 0) << again.errors;
+  EXPECT_EQ(again.errors, "");
+  EXPECT_EQ(first.doc["players"], again.doc["players"]);
+  const json& pl = first.doc["players"][0];
+  EXPECT_GT(pl["greatCount"].get<int>() + pl["goodCount"].get<int>(), 5);
 }
 
 TEST(Simulate, BadInputLinesAreNamedAndIgnored) {

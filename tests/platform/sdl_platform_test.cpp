@@ -94,6 +94,27 @@ TEST_F(SdlPlatformTest, KeyStateReportsShortPressesOnceAndHeldKeys) {
   EXPECT_EQ(platform_->GetAsyncKeyState(100000), 0);
 }
 
+TEST_F(SdlPlatformTest, KeyDownTimesAreKeptPerPressOnTheGameTimer) {
+  uint32_t times[8] = {};
+  EXPECT_EQ(platform_->TakeKeyDownTimes('J', times, 8), 0);
+  const uint32_t before = platform_->TimeGetTime();
+  Key(SDL_SCANCODE_J, true);  // two taps between two looks
+  Key(SDL_SCANCODE_J, false);
+  Key(SDL_SCANCODE_J, true);
+  Key(SDL_SCANCODE_J, false);
+  Key(SDL_SCANCODE_K, true);  // held: one down time only
+  const uint32_t after = platform_->TimeGetTime();
+  ASSERT_EQ(platform_->TakeKeyDownTimes('J', times, 8), 2);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_LE(times[i] - before, after - before + 1) << i;
+  }
+  EXPECT_EQ(platform_->TakeKeyDownTimes('J', times, 8), 0);  // taken once
+  EXPECT_EQ(platform_->TakeKeyDownTimes('K', times, 8), 1);
+  EXPECT_EQ(platform_->TakeKeyDownTimes('K', times, 8), 0);
+  Key(SDL_SCANCODE_K, false);
+  EXPECT_EQ(platform_->TakeKeyDownTimes(-1, times, 8), -1);
+}
+
 TEST_F(SdlPlatformTest, WindowEventsAreTranslatedOneAtATime) {
   Drain();
   Drop({"/songs/a.kba"});

@@ -122,8 +122,9 @@ struct Engine {
   int KaKey(int p, int hand) const {
     return p == 0 ? (hand ? keys.R_KaP1 : keys.L_KaP1) : (hand ? keys.R_KaP2 : keys.L_KaP2);
   }
-  // A key tapped (down and up) before the tick at `at`.
+  // A key tapped (down and up) at chart time `at`, then the tick at that time.
   void TapAndTick(int key, int32_t at) {
+    platform.now = base + static_cast<uint32_t>(at);
     platform.TapKey(key);
     TickAt(at);
   }

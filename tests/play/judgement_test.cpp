@@ -61,6 +61,7 @@ TEST(Judgement, WindowEdgesAtLevelZero) {
 TEST(Judgement, AHeldKeyPressesOnceAndATapBetweenTicksCounts) {
   Engine e;
   e.SetTracks({{MakeNote(1000, Don), MakeNote(1200, Don)}}, {});
+  e.platform.now = e.base + 1000;
   e.platform.SetKeyDown(e.DonKey(0, 0), true);
   e.TickAt(1000);  // pressed: Great
   e.TickAt(1200);  // still held: no second press
@@ -88,12 +89,15 @@ TEST(Judgement, BigNoteBothHandsInOneTickOrWithinTheCountdown) {
     e.ctx.settings.framerate = c.framerate;
     e.SetTracks({{MakeNote(1000, BigDon)}}, {});
     const int32_t step = static_cast<int32_t>(1000 / c.framerate);
+    e.platform.now = e.base + 1000;
     e.platform.TapKey(e.DonKey(0, 0));
     if (c.secondHandAfter == 0) e.platform.TapKey(e.DonKey(0, 1));
     e.TickAt(1000);
     for (int32_t t = step; t <= 200; t += step) {
-      if (c.secondHandAfter > 0 && t >= c.secondHandAfter && t - step < c.secondHandAfter)
+      if (c.secondHandAfter > 0 && t >= c.secondHandAfter && t - step < c.secondHandAfter) {
+        e.platform.now = e.base + 1000 + static_cast<uint32_t>(t);
         e.platform.TapKey(e.DonKey(0, 1));
+      }
       e.TickAt(1000 + t);
     }
     e.FlushScore();
@@ -251,6 +255,63 @@ TEST(Judgement, GogoFollowsTheSpansOfTheCurrentTrack) {
     TrackGogo(e.ctx, 0, true);
     EXPECT_EQ(e.players[0].gogo[0], c.expected) << c.at;
   }
+}
+
+}  // namespace
+}  // namespace kb
+
+namespace kb {
+namespace {
+
+// Presses carry the moment they happened; the tick judges each at its own chart time.
+TEST(PressTimes, APressIsJudgedAtItsOwnMoment) {
+  Engine e;
+  e.ctx.settings.framerate = 60;
+  e.SetTracks({{MakeNote(1000, Don)}}, {});
+  e.TickAt(1010);
+  e.platform.now = e.base + 1015;  // 5 ms after that tick
+  e.platform.TapKey(e.DonKey(0, 0));
+  e.TickAt(1027);  // at the tick's time it would be 27 ms off: a Good
+  EXPECT_EQ(e.players[0].greatCount, 1);
+  EXPECT_EQ(e.players[0].goodCount, 0);
+}
+
+TEST(PressTimes, TwoTapsOfOneKeyBetweenTicksAreTwoPresses) {
+  Engine e;
+  e.ctx.settings.framerate = 60;
+  e.SetTracks({{MakeNote(1000, Don), MakeNote(1010, Don)}}, {});
+  e.TickAt(999);
+  e.platform.now = e.base + 1001;
+  e.platform.TapKey(e.DonKey(0, 0));  // down and up inside one tick
+  e.platform.now = e.base + 1011;
+  e.platform.TapKey(e.DonKey(0, 0));
+  e.TickAt(1015);
+  EXPECT_EQ(e.players[0].greatCount, 2);
+  EXPECT_EQ(e.players[0].combo, 2);
+}
+
+TEST(PressTimes, ANoteIsNotGivenUpBeforeAnEarlierPressIsJudged) {
+  Engine e;
+  e.ctx.settings.framerate = 30;
+  e.SetTracks({{MakeNote(1000, Don), MakeNote(1100, Don)}}, {});
+  e.TickAt(1040);
+  e.platform.now = e.base + 1048;  // still inside the first note's Good window
+  e.platform.TapKey(e.DonKey(0, 1));
+  e.TickAt(1075);  // by now the next note's window has opened
+  EXPECT_EQ(e.players[0].goodCount, 1);
+  EXPECT_EQ(e.players[0].badCount, 0);
+  EXPECT_EQ(e.NoteOf(0, 0, 1).state, 0);
+}
+
+TEST(PressTimes, PressesFromBeforePlayAreForgotten) {
+  Engine e;
+  e.SetTracks({{MakeNote(1000, Don)}}, {});
+  e.platform.now = e.base + 990;
+  e.platform.TapKey(e.DonKey(0, 0));  // on the ready screen, which reads the key
+  e.platform.GetAsyncKeyState(e.DonKey(0, 0));
+  DrainDrumKeys(e.ctx);
+  e.TickAt(1000);
+  EXPECT_EQ(e.players[0].greatCount + e.players[0].badCount, 0);
 }
 
 }  // namespace

@@ -229,6 +229,35 @@ TEST(Scoring, GaugeCapAndClearState) {
   }
 }
 
+TEST(Scoring, DancerLevelInQuartersOfTheClearLineShownAfterWholeBeats) {
+  Engine e;
+  PlayerState& p = e.players[0];
+  p.stats[0].weightedHitNotes = 100;
+  p.gaugeRate = 0.7;
+  p.gaugeSecond = 0.8;
+  e.charts.charts[0].tempoChanges = {{0, 120.0}};
+  e.charts.charts[0].beatLengths = {500};
+  struct Case {
+    double gauge;
+    int level;
+  } cases[] = {{0, 0}, {27, 0}, {28, 1}, {84, 3}, {112, 4}, {200, 4}};
+  for (const Case& c : cases) {
+    p.gauge = c.gauge;
+    UpdateDancerLevel(e.ctx, 2);
+    EXPECT_EQ(e.engine.dancerLevel, c.level) << c.gauge;
+  }
+  // The shown level follows once two beats (1000 ms) passed since its last change.
+  e.engine.dancerLevelShown = 0;
+  e.engine.dancerChangeTime = 5000;
+  e.ctx.now = 5999;
+  UpdateDancerLevel(e.ctx, 2);
+  EXPECT_EQ(e.engine.dancerLevelShown, 0);
+  e.ctx.now = 6000;
+  UpdateDancerLevel(e.ctx, 2);
+  EXPECT_EQ(e.engine.dancerLevelShown, 4);
+  EXPECT_EQ(e.engine.dancerChangeTime, 6000u);
+}
+
 TEST(Scoring, MilestonesCombosCallsAndFullCombo) {
   Engine e;
   e.SetTracks({{MakeNote(1000, Don)}}, {});

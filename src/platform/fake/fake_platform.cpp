@@ -28,7 +28,12 @@ void FakePlatform::RunDueActions() {
 }
 
 void FakePlatform::SetKeyDown(int virtualKey, bool down) {
-  if (down && !down_[virtualKey]) latched_[virtualKey] = true;
+  if (down && !down_[virtualKey]) {
+    latched_[virtualKey] = true;
+    auto& times = downTimes_[virtualKey];
+    times.push_back(now);
+    if (times.size() > 64) times.pop_front();
+  }
   down_[virtualKey] = down;
 }
 
@@ -71,6 +76,16 @@ int16_t FakePlatform::GetAsyncKeyState(int virtualKey) {
   latched_[virtualKey] = false;
   if (down) return kKeyDownNow | (latched ? kKeyPressedSince : 0);
   return latched ? kKeyPressedSince : 0;
+}
+
+int FakePlatform::TakeKeyDownTimes(int virtualKey, uint32_t* times, int max) {
+  RunDueActions();
+  auto& queue = downTimes_[virtualKey];
+  while (static_cast<int>(queue.size()) > max) queue.pop_front();
+  int n = 0;
+  for (uint32_t t : queue) times[n++] = t;
+  queue.clear();
+  return n;
 }
 
 bool FakePlatform::TestFullScreenMode(int, int) {

@@ -77,6 +77,7 @@ class FakePlatform : public Platform {
   void ShowMessageBox(std::string_view textCp932, std::string_view captionCp932) override;
   bool OpenFileDialog(std::string& pathOut) override;
   void PostWaveBufferDone() override;
+  int TakeKeyDownTimes(int virtualKey, uint32_t* times, int max) override;
   uint16_t Random15() override { return random_.Next(); }
   void SeedRandom(uint32_t seed) override { random_.state = seed; }
 
@@ -86,6 +87,7 @@ class FakePlatform : public Platform {
   std::multimap<uint32_t, std::function<void()>> actions_;
   std::map<int, bool> down_;
   std::map<int, bool> latched_;
+  std::map<int, std::deque<uint32_t>> downTimes_;  // per key, since its last TakeKeyDownTimes
   std::deque<WindowEvent> events_;
   std::atomic<int> waveDonePending_{0};
   int readsWithoutSleep_ = 0;

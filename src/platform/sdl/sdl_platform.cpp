@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <time.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include "platform/process.h"
 #include "platform/random15.h"
 #include "platform/sdl/sdl_keys.h"
+#include "platform/sdl/x11_raw_keys.h"
 
 namespace kb {
 namespace {
@@ -49,10 +51,21 @@ class SdlPlatform : public Platform {
 
   void Sleep(uint32_t ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
+  int TakeKeyDownTimes(int virtualKey, uint32_t* times, int max) override {
+    if (virtualKey < 0 || virtualKey >= kVirtualKeys || !hasVideo_) return -1;
+    if (std::this_thread::get_id() == mainThread_) TakeKeyEvents();
+    DownTimes& d = downTimes_[virtualKey];
+    const int n = std::min(d.count, max);
+    for (int i = 0; i < n; ++i)
+      times[i] = d.times[(d.next - static_cast<uint32_t>(n) + i) % d.times.size()];
+    d.count = 0;
+    return n;
+  }
+
   int16_t GetAsyncKeyState(int virtualKey) override {
     if (virtualKey < 0 || virtualKey >= kVirtualKeys) return 0;
     if (std::this_thread::get_id() == mainThread_) TakeKeyEvents();
-    bool down = downCount_[virtualKey] > 0;
+    bool down = downCount_[virtualKey] > 0 || rawDown_[virtualKey];
     bool latched = latched_[virtualKey];
     latched_[virtualKey] = false;
     if (down) return static_cast<int16_t>(kKeyDownNow | (latched ? kKeyPressedSince : 0));
@@ -233,6 +246,9 @@ class SdlPlatform : public Platform {
     if (!hasVideo_) return;
     SDL_PumpEvents();
     SDL_Event e;
+    // Event stamps count from SDL's start; the game's timer is the monotonic clock.
+    const uint32_t timerNow = TimeGetTime();
+    const uint32_t sdlNow = SDL_GetTicks();
     while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_KEYDOWN, SDL_KEYUP) == 1) {
       if (e.type != SDL_KEYDOWN && e.type != SDL_KEYUP) continue;
       if (e.key.repeat) continue;
@@ -241,11 +257,55 @@ class SdlPlatform : public Platform {
       for (int i = 0; i < n; ++i) {
         int code = codes[i];
         if (e.type == SDL_KEYDOWN) {
+          if (downCount_[code] == 0) {
+            DownTimes& d = downTimes_[code];
+            const uint32_t age = sdlNow - e.key.timestamp;
+            d.times[d.next % d.times.size()] = timerNow - (age < 1000 ? age : 0);
+            ++d.next;
+            d.count = std::min<int>(d.count + 1, static_cast<int>(d.times.size()));
+          }
           ++downCount_[code];
           latched_[code] = true;  // kept until queried: a tap between two polls still counts
         } else if (downCount_[code] > 0) {
           --downCount_[code];
         }
+      }
+    }
+    TakeRawKeyEvents(timerNow);
+  }
+
+  // Keys pressed while another window has the focus, from the X server's raw events; while
+  // the window has the focus its own key events count instead.
+  void TakeRawKeyEvents(uint32_t timerNow) {
+    if (!rawChecked_) {
+      rawChecked_ = true;
+      const char* driver = SDL_GetCurrentVideoDriver();
+      const std::string name = driver ? driver : "";
+      const bool windowSystem = name != "dummy" && name != "offscreen" && name != "evdev";
+      if ((name != "x11" || !raw_.Open()) && windowSystem)
+        std::fputs(
+            "Korinbo: raw key events (XInput2) are unavailable; keys act only while the "
+            "window has the focus\n",
+            stderr);
+    }
+    if (!raw_.IsOpen()) return;
+    const bool focused = window_ != nullptr && SDL_GetKeyboardFocus() == window_;
+    if (focused && !wasFocused_) rawDown_.fill(false);  // the window's own events take over
+    wasFocused_ = focused;
+    X11RawKeys::Event e;
+    while (raw_.Next(e)) {
+      if (focused) continue;
+      for (int i = 0; i < e.count; ++i) {
+        const int code = e.virtualKeys[i];
+        if (code < 0 || code >= kVirtualKeys) continue;
+        if (e.down && !rawDown_[code] && downCount_[code] == 0) {
+          DownTimes& d = downTimes_[code];
+          d.times[d.next % d.times.size()] = timerNow;
+          ++d.next;
+          d.count = std::min<int>(d.count + 1, static_cast<int>(d.times.size()));
+          latched_[code] = true;
+        }
+        rawDown_[code] = e.down;
       }
     }
   }
@@ -362,6 +422,17 @@ class SdlPlatform : public Platform {
   std::thread::id mainThread_ = std::this_thread::get_id();
   std::array<int, kVirtualKeys> downCount_{};
   std::array<bool, kVirtualKeys> latched_{};
+  // The newest down times of each key, a small ring.
+  struct DownTimes {
+    std::array<uint32_t, 8> times{};
+    uint32_t next = 0;
+    int count = 0;
+  };
+  std::array<DownTimes, kVirtualKeys> downTimes_{};
+  X11RawKeys raw_;
+  bool rawChecked_ = false;
+  bool wasFocused_ = false;
+  std::array<bool, kVirtualKeys> rawDown_{};  // held according to the raw events
   std::atomic<int> waveDone_{0};
   std::mutex frameMutex_;  // the render thread hands frames to the main thread
   std::vector<uint32_t> pending_;
