@@ -18,8 +18,10 @@ using nlohmann::json;
 const fs::path kSongs = fs::path(KB_PROGRAM_DIR) / "songs";
 
 json Dump(const fs::path& chart, const std::string& options = "") {
-  const std::string command = "\"" + std::string(KB_PROGRAM_DIR) + "/korinbo\" --dump-chart \"" +
-                              chart.string() + "\" " + options + " 2>/dev/null";
+  // Appended piece by piece: g++ 12 warns falsely (-Wrestrict) on "\"" + std::string(...).
+  std::string command(1, '"');
+  command.append(KB_PROGRAM_DIR).append("/korinbo\" --dump-chart \"").append(chart.string());
+  command.append("\" ").append(options).append(" 2>/dev/null");
   FILE* pipe = popen(command.c_str(), "r");
   EXPECT_NE(pipe, nullptr);
   if (!pipe) return {};
