@@ -175,8 +175,7 @@ int RunCalibrate(Platform& platform, WaveOut* waveOut, const std::string& progra
   RunSettings settings;
   settings.programDirectory = programDirectory;
   LoadRunSettings(settings);
-  LatencyOffsets offsets;
-  LoadLatency(programDirectory, offsets);
+  LatencyOffsets offsets = settings.latency;
   WindowSpec spec;
   spec.clientWidth = kWidth;
   spec.clientHeight = kHeight;

@@ -98,6 +98,7 @@ PlaySettings PlaySettingsOf(const GameState& game) {
   s.songSelect = o.SongSelect;
   s.chartPathPending = !game.stage.pendingChartPath.empty();
   s.mirrorPlay = game.stage.mirrorPlay;
+  s.audioOffsetMs = game.settings.latency.AudioOffset;
   return s;
 }
 

@@ -18,6 +18,7 @@
 #include "play/play_engine.h"
 #include "play/player_state.h"
 #include "settings/language.h"
+#include "settings/latency.h"
 #include "settings/options.h"
 #include "skin/image_settings.h"
 #include "skin/layout.h"
@@ -31,6 +32,7 @@ struct RunSettings {
   Options options;
   KeyAssignment keys;
   LanguageTexts texts;
+  LatencyOffsets latency;  // latency.ini
   std::string programDirectory;
   // Keeps the wait screen up this long (KORINBO_HOLD_WAIT_SCREEN_MS), for looking at it.
   uint32_t waitScreenHoldMs = 0;

@@ -118,6 +118,7 @@ void ShowWaitScreen(GameState& game, Platform& platform) {
 void LoadRunSettings(RunSettings& settings) {
   LoadOptions(settings.programDirectory, settings.options, settings.keys);
   LoadLanguage(settings.programDirectory, settings.options.Language, settings.texts);
+  LoadLatency(settings.programDirectory, settings.latency);
 }
 
 std::string WindowTitle(const std::string& appNameCp932) {

@@ -28,8 +28,8 @@ inline constexpr char kWindowWidthChangedText[] =
 // "%s Ver.%04.2lf" with the application name and the version.
 std::string WindowTitle(const std::string& appNameCp932);
 
-// Reads config.ini, keyconf.ini and the language file they name, writing the settings files
-// back complete.
+// Reads config.ini, keyconf.ini, the language file config.ini names and latency.ini, writing
+// the settings files back complete.
 void LoadRunSettings(RunSettings& settings);
 
 // The whole program: settings, window, wait screen, song list, then stages until none is

@@ -298,6 +298,11 @@ int32_t ChartTimeAt(const PlayContext& c, uint32_t at) {
                          static_cast<int64_t>(ago / std::max(c.settings.factor, 0.01)));
 }
 
+// A player's press, at the moment of the music the player heard when pressing.
+int32_t HeardAt(const PlayContext& c, int32_t chartTime) {
+  return SaturateToClock(int64_t{chartTime} - c.settings.audioOffsetMs);
+}
+
 void AddPress(PlayContext& c, int p, int32_t at, int slot) {
   if (c.pressCount[p] >= kMaxPressesPerTick) return;
   c.presses[p][c.pressCount[p]++] = {at, static_cast<uint8_t>(slot)};
@@ -331,7 +336,7 @@ void ReadDrumKeys(PlayContext& c, int p) {
     pl.keyHeld[slot] = c.platform.GetAsyncKeyState(keys[slot]) != 0;
     if (n > 0) {
       // Every press since the last tick, each at its own moment, taps within it included.
-      for (int i = 0; i < n; ++i) AddPress(c, p, ChartTimeAt(c, times[i]), slot);
+      for (int i = 0; i < n; ++i) AddPress(c, p, HeardAt(c, ChartTimeAt(c, times[i])), slot);
       pl.keyLatch[slot] = pl.keyHeld[slot];
       continue;
     }
@@ -341,7 +346,7 @@ void ReadDrumKeys(PlayContext& c, int p) {
     }
     if (pl.keyLatch[slot]) continue;
     pl.keyLatch[slot] = true;
-    AddPress(c, p, c.clock.chartTime, slot);  // no time of its own: the tick's
+    AddPress(c, p, HeardAt(c, c.clock.chartTime), slot);  // no time of its own: the tick's
   }
   SortPresses(c, p);
 }

@@ -110,6 +110,9 @@ struct PlaySettings {
   int songSelect = 0;
   bool chartPathPending = false;  // a dropped file waits: Q does nothing
   int mirrorPlay = 0;
+  // latency.ini's AudioOffset: the player hears, and hits, this many ms late, so a press is
+  // judged this much earlier. Autoplay's presses are not moved.
+  int32_t audioOffsetMs = 0;
 };
 
 // Everything one engine step works on. Built by the stage (and the simulator) per tick.

@@ -198,6 +198,9 @@ TEST_P(KorinboBrokenSong, PlaysTheChartAgainstTheTimerAndExits) {
       << "\r\nOFFSET:0\r\nCOURSE:Oni\r\nLEVEL:1\r\n#START\r\n1111,\r\n1111,\r\n#END\r\n";
   const double chartSeconds = 2.0 + 3.5 + 2.0;
   const std::string errors = dir + "/stderr.txt";
+  // Its messages go to stderr only: with a display (the real-window tests' X server) a modal
+  // dialog would wait for an OK nobody gives.
+  setenv("KORINBO_NO_DIALOGS", "1", 1);
   const auto start = std::chrono::steady_clock::now();
   // A program that hangs is stopped well past the limit, so the test fails instead of waiting.
   const std::optional<int> rc =
@@ -226,7 +229,8 @@ TEST(KorinboWindow, TooWideAWindowStillStarts) {
       << "[options]\r\nAutostart=1\r\nShowResult=0\r\nPlaymode=0\r\nWindowWidth=99999999\r\n";
   test::WriteBytes(dir + "/chart.kba", "TITLE:Wide\r\nBPM:240\r\n#START\r\n1,\r\n#END\r\n");
   const std::string errors = dir + "/stderr.txt";
-  for (int run = 0; run < 2; ++run) {  // and again: the next start is not refused either
+  setenv("KORINBO_NO_DIALOGS", "1", 1);  // the message goes to stderr, no dialog waits
+  for (int run = 0; run < 2; ++run) {    // and again: the next start is not refused either
     SCOPED_TRACE(run);
     EXPECT_EQ(RunProcess({"sh", "-c", "exec timeout 60 \"$0\" \"$1\" 2>\"$2\"",
                           dir + "/prog/korinbo", dir + "/chart.kba", errors}),

@@ -276,6 +276,34 @@ TEST(PressTimes, APressIsJudgedAtItsOwnMoment) {
   EXPECT_EQ(e.players[0].goodCount, 0);
 }
 
+// AudioOffset moves the judged moment of a player's press by exactly its amount, either way.
+TEST(PressTimes, TheAudioOffsetMovesTheJudgedMoment) {
+  struct Case {
+    int32_t pressAt, audioOffset;
+    int great, good;
+  };
+  const Case cases[] = {
+      {1030, 0, 0, 1},   // 30 ms late: a Good
+      {1030, 30, 1, 0},  // heard 30 ms late: on time
+      {1030, 5, 1, 0},   // 25 ms: still a Great
+      {1030, 4, 0, 1},   // 26 ms: a Good
+      {970, -30, 1, 0},  // heard early, pressed early
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.pressAt << " with " << c.audioOffset);
+    Engine e;
+    e.ctx.settings.audioOffsetMs = c.audioOffset;
+    e.SetTracks({{MakeNote(1000, Don)}}, {});
+    e.TickAt(c.pressAt - 1);
+    e.platform.now = e.base + static_cast<uint32_t>(c.pressAt);
+    e.platform.TapKey(e.DonKey(0, 0));
+    e.TickAt(c.pressAt + 1);
+    e.RunUntil(c.pressAt + 2, 1400, 8);
+    EXPECT_EQ(e.players[0].greatCount, c.great);
+    EXPECT_EQ(e.players[0].goodCount, c.good);
+  }
+}
+
 TEST(PressTimes, TwoTapsOfOneKeyBetweenTicksAreTwoPresses) {
   Engine e;
   e.ctx.settings.framerate = 60;
