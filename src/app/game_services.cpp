@@ -14,6 +14,8 @@
 #include "platform/search_folder.h"
 #include "platform/wave_out.h"
 #include "play/clock_link.h"
+#include "select/song_list.h"
+#include "select/song_list_progress.h"
 #include "skin/image_settings.h"
 #include "skin/layout.h"
 
@@ -73,6 +75,9 @@ class GameServices : public StageServices {
   int ScrollFieldHeight(const GameState& game) override {
     return game.skin.layout.play.scrollFieldHeight;
   }
+
+  void BuildSongList(GameState& game) override;
+  void FreeSongList(GameState& game) override { kb::FreeSongList(game.songList); }
 
   int ReadChart(GameState& game) override {
     ChartReadContext context{platform_,   game.settings.texts, game.settings.options,
@@ -186,6 +191,27 @@ class GameServices : public StageServices {
   ClockAudio clockAudio_;
   std::vector<uint32_t> black_;
 };
+
+// No display shows more; a larger client is drawn at this size and stretched.
+constexpr int kMaxProgressSide = 4096;
+
+void GameServices::BuildSongList(GameState& game) {
+  Options& options = game.settings.options;
+  SongListProgress progress(platform_, std::min(game.window.clientWidth, kMaxProgressSide),
+                            std::min(game.window.clientHeight, kMaxProgressSide));
+  SongListInputs in;
+  in.programDirectory = game.settings.programDirectory;
+  in.sortMode = game.stage.sortMode;
+  in.searchAllDirectory = options.SearchAllDirectory != 0;
+  in.appNameCp932 = game.settings.texts.AppName;
+  in.progress = [&progress](std::string_view name) { progress.Show(name); };
+  // The level sort starts on the Oni course.
+  game.charts.charts[0].course = 3;
+  const SongListResult result = kb::BuildSongList(game.songList, in, platform_);
+  progress.Finish();
+  if (result == SongListResult::ListingFailed) options.SongSelect = 0;
+  if (result == SongListResult::NoMemory) game.flags.quitRequested = 1;
+}
 
 // The play tick as far as the play engine exists: the clock, the song's end and the frame.
 void GameServices::PlayTick(GameState& game) {

@@ -16,6 +16,7 @@
 #include "gfx/sprite.h"
 #include "play/play_clock.h"
 #include "play/player_state.h"
+#include "select/song_list.h"
 #include "settings/language.h"
 #include "settings/options.h"
 #include "skin/image_settings.h"
@@ -110,6 +111,7 @@ struct GameState {
   SkinState skin;
   AudioState audio;
   PlayClock clock;  // chartTime, the music's progress (musicFinished), the cursors
+  SongList songList;
 };
 
 }  // namespace kb
