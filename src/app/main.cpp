@@ -1,5 +1,6 @@
 // korinbo [CHART]           play a chart or course file (or pick one)
 // korinbo --dump-chart ...  print a chart as the game reads it, as JSON
+// korinbo --list-songs ...  print the song list in display order, as JSON
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -7,6 +8,7 @@
 #include "app/chart_dump.h"
 #include "app/game_services.h"
 #include "app/game_state.h"
+#include "app/song_list_dump.h"
 #include "app/startup.h"
 #include "platform/files.h"
 #include "platform/sdl/sdl_platform.h"
@@ -14,6 +16,8 @@
 int main(int argc, char** argv) {
   if (argc >= 2 && std::string(argv[1]) == "--dump-chart")
     return kb::RunChartDump(argc, argv, kb::GetProgramDirectory());
+  if (argc >= 2 && std::string(argv[1]) == "--list-songs")
+    return kb::RunSongListDump(argc, argv, kb::GetProgramDirectory());
   // The command line names one file; words split by the shell are joined back into it.
   std::string commandLine;
   for (int i = 1; i < argc; ++i) {
