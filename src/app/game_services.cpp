@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/chart_loading.h"
+#include "app/select_host.h"
 #include "audio/music_cache.h"
 #include "audio/music_loader.h"
 #include "audio/stage_music.h"
@@ -88,6 +89,9 @@ class GameServices : public StageServices {
     context.stableScoreMode = game.stage.stableScoreMode;
     context.pendingChartPath = game.stage.pendingChartPath;
     context.programDirectory = game.settings.programDirectory;
+    context.selectSong = [this, &game](ChartReadContext& reader) {
+      return RunSelectScreen(game, platform_, reader, waveOut_);
+    };
     const int result = readChart(context);
     game.stage.currentChartPath = game.charts.currentChartPath;
     return result;

@@ -16,6 +16,8 @@
 #include "gfx/sprite.h"
 #include "play/play_clock.h"
 #include "play/player_state.h"
+#include "select/select_draw.h"
+#include "select/select_screen.h"
 #include "select/song_list.h"
 #include "settings/language.h"
 #include "settings/options.h"
@@ -112,6 +114,8 @@ struct GameState {
   AudioState audio;
   PlayClock clock;  // chartTime, the music's progress (musicFinished), the cursors
   SongList songList;
+  SelectScreenState selectScreen;
+  SelectArt selectArt;
 };
 
 }  // namespace kb

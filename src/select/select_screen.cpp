@@ -141,8 +141,8 @@ void CloseGenre(SongList& list, SongEntry& genre) {
 }
 
 SongEntry* EnclosingGenre(const SongEntry& e) {
-  const SongEntry* head = e.kind == kEntryGenre ? (e.parent ? e.parent->genreHead : nullptr)
-                                                : e.genreHead;
+  const SongEntry* head =
+      e.kind == kEntryGenre ? (e.parent ? e.parent->genreHead : nullptr) : e.genreHead;
   return head && head->kind == kEntryGenre ? const_cast<SongEntry*>(head) : nullptr;
 }
 
@@ -358,8 +358,8 @@ void Enter(SelectContext& ctx, uint32_t now) {
   st.drawnOnce = false;
   ctx.host.Enter(ctx);
   // The key that started the screen must not act in it.
-  while (!ctx.quitRequested && (Down(ctx, ctx.keys.L_DongP1) || Down(ctx, ctx.keys.R_DongP1) ||
-                                Down(ctx, vk::Escape)))
+  while (!ctx.quitRequested &&
+         (Down(ctx, ctx.keys.L_DongP1) || Down(ctx, ctx.keys.R_DongP1) || Down(ctx, vk::Escape)))
     ctx.host.PumpMessagesFor(1);
   // No press from before counts as the first half of a double press.
   const uint32_t entered = ctx.platform.TimeGetTime();

@@ -90,7 +90,7 @@ struct SelectContext {
   Options& options;  // KeyAction is toggled by F2
   const KeyAssignment& keys;
   const LanguageTexts& texts;
-  std::array<uint16_t*, 2> course;  // the players' chart course fields
+  std::array<uint16_t*, 2> course;                // the players' chart course fields
   std::array<PlayerState, kMaxPlayers>& players;  // autoplay, gauge choice
   int16_t& playerCount;
   bool& stableScoreMode;

@@ -63,10 +63,15 @@ class SelectScreenTest : public SongTree {
   }
 
   SelectContext Context() {
-    SelectContext ctx{platform_,       host_,          list_,      state_,     options_,
-                      keys_,           texts_,         {&course_[0], &course_[1]},
-                      players_,        playerCount_,   stable_,    stageSong_, pending_,
-                      quit_,           next_,          stageMode_, active_,   "Korinbo Ver.2.92"};
+    SelectContext ctx{platform_, host_,
+                      list_,     state_,
+                      options_,  keys_,
+                      texts_,    {&course_[0], &course_[1]},
+                      players_,  playerCount_,
+                      stable_,   stageSong_,
+                      pending_,  quit_,
+                      next_,     stageMode_,
+                      active_,   "Korinbo Ver.2.92"};
     return ctx;
   }
   std::string Run() {
@@ -127,12 +132,12 @@ TEST_F(SelectScreenTest, TwoPlayersAndFourCoursesTakeThreeDecisions) {
   Write("four.kba", kFourCourses);
   BuildList();
   playerCount_ = 2;
-  Press(vk::Space, 50);              // phase 1, player 1 on Easy
-  Press(vk::Down, 150);              // player 1: Normal
-  Press(vk::Space, 250);             // player 2 asked, on Easy
-  Press(vk::Down, 350);              // player 2: Normal
-  Press(vk::Down, 450);              // player 2: Hard
-  Press(vk::Space, 550);             // decided
+  Press(vk::Space, 50);   // phase 1, player 1 on Easy
+  Press(vk::Down, 150);   // player 1: Normal
+  Press(vk::Space, 250);  // player 2 asked, on Easy
+  Press(vk::Down, 350);   // player 2: Normal
+  Press(vk::Down, 450);   // player 2: Hard
+  Press(vk::Space, 550);  // decided
   EXPECT_EQ(Run(), Path("four.kba"));
   EXPECT_EQ(course_[0], 1);
   EXPECT_EQ(course_[1], 2);
@@ -364,8 +369,7 @@ TEST_F(SelectScreenTest, FunctionKeysCycleTheirOptions) {
   std::vector<std::string> messages;
   for (int i = 0; i < 4; ++i) {
     Press(vk::F1, 50 + 100 * i);
-    platform_.At(platform_.now + 100 + 100 * i,
-                 [&] { messages.push_back(state_.optionMessage); });
+    platform_.At(platform_.now + 100 + 100 * i, [&] { messages.push_back(state_.optionMessage); });
   }
   Press(vk::F2, 500);
   Press(vk::F4, 600);
@@ -389,9 +393,9 @@ TEST_F(SelectScreenTest, VerticalModeTurnsTheArrowKeys) {
   Press(vk::Right, 50);  // next entry
   std::string moved;
   platform_.At(platform_.now + 100, [&] { moved = Current(); });
-  Press(vk::Left, 150);    // previous entry: four.kba
-  Press(vk::Space, 250);   // Easy
-  Press(vk::Right, 350);   // in vertical mode the course keys swap: previous course (Oni)
+  Press(vk::Left, 150);   // previous entry: four.kba
+  Press(vk::Space, 250);  // Easy
+  Press(vk::Right, 350);  // in vertical mode the course keys swap: previous course (Oni)
   Press(vk::Space, 450);
   EXPECT_EQ(Run(), Path("four.kba"));
   EXPECT_EQ(moved, "z.kba");
