@@ -1,6 +1,8 @@
 #include "select/song_list.h"
 
+#include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <new>
 #include <thread>
 #include <unordered_map>
@@ -69,6 +71,13 @@ int MakeGenre(SongEntry& entry, const std::string& folder, int& genreCount, int&
 int ScanChildren(SongList& list, const SongListInputs& inputs, const std::string& folder,
                  SongEntry& folderEntry, int depth, int& genreCount, int& index);
 
+// The folder with every link resolved; the path itself when that fails.
+std::string RealPath(const std::string& folder) {
+  std::error_code error;
+  const std::filesystem::path real = std::filesystem::canonical(folder, error);
+  return error ? folder : real.string();
+}
+
 }  // namespace
 
 uint32_t ParseGenreColor(std::string_view text, uint32_t fallback) {
@@ -134,10 +143,14 @@ void FreeSongList(SongList& list) {
 int ScanFolder(SongList& list, const SongListInputs& inputs, const std::string& folder,
                SongEntry& folderEntry, int depth, int& genreCount, int& index) {
   int found = 0;
+  const std::string real = RealPath(folder);
   if (depth > 0) {
     const SongEntry* head = folderEntry.genreHead;
     const int headDepth = head ? head->depth : 0;
     if (depth - headDepth > 2 && !inputs.searchAllDirectory) return 0;
+    // A link back to a folder being scanned would be followed forever.
+    if (std::find(list.scanStack.begin(), list.scanStack.end(), real) != list.scanStack.end())
+      return 0;
     found = MakeGenre(folderEntry, folder, genreCount, index);
   } else {
     folderEntry.kind = kEntryRoot;
@@ -146,7 +159,9 @@ int ScanFolder(SongList& list, const SongListInputs& inputs, const std::string& 
     folderEntry.genreHead = &folderEntry;
     folderEntry.owner = &folderEntry;
   }
+  list.scanStack.push_back(real);
   const int children = ScanChildren(list, inputs, folder, folderEntry, depth, genreCount, index);
+  list.scanStack.pop_back();
   return children < 0 ? -1 : found + children;
 }
 
@@ -270,7 +285,9 @@ void ResolveCourseFiles(SongList& list, const SongListInputs& inputs, Platform& 
     for (const std::string& path : table.paths) {
       const auto song = index.find(path);
       if (song == index.end()) {
-        const std::string text = "\"" + Utf8ToCp932(path) + kNotFoundSuffix;
+        std::string text = "\"";
+        text += Utf8ToCp932(path);
+        text += kNotFoundSuffix;
         platform.ShowMessageBox(text, inputs.appNameCp932);
         entry->side = 0;
         entry->courseSongs.clear();

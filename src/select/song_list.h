@@ -44,6 +44,7 @@ struct SongList {
   GenreTables genres;
   uint16_t sortMode = 0;  // 0 path, 1 level, 2 title
   bool allocationFailed = false;
+  std::vector<std::string> scanStack;  // real paths of the folders being scanned
   // Tests set this to see what a failed allocation does; the list never grows past it.
   size_t entryLimit = SIZE_MAX;
 };

@@ -57,6 +57,20 @@ INSTANTIATE_TEST_SUITE_P(
                       // A genre three levels down is never reached without SearchAllDirectory.
                       DepthCase{"a/b/G/hidden.kba", "a/b/G", false, true}));
 
+TEST_F(SongListTest, ALinkBackToAFolderBeingScannedIsNotFollowed) {
+  Genre("G", "");
+  Chart("G/a.kba", "a");
+  ASSERT_EQ(symlink("..", Path("G/up").c_str()), 0);
+  ASSERT_EQ(symlink(Path("G").c_str(), Path("G/self").c_str()), 0);
+  SongListInputs all = Inputs();
+  all.searchAllDirectory = true;
+  ASSERT_EQ(Build(all), SongListResult::Built);
+  // Each link is listed as a folder, and nothing is found through it.
+  EXPECT_EQ(Chain(list_), (std::vector<std::string>{"G", "G/a.kba"}));
+  EXPECT_EQ(Find(list_, "G/up")->kind, kEntryFolder);
+  EXPECT_EQ(list_.genreCount, 1);
+}
+
 TEST_F(SongListTest, OnlyExactExtensionsAreListedAndSkinFoldersAreSkipped) {
   Chart("s/song.kba", "a");
   Write("s/course.kbc", "TITLE:c\n");
