@@ -71,9 +71,12 @@ int MakeGenre(SongEntry& entry, const std::string& folder, int& genreCount, int&
 int ScanChildren(SongList& list, const SongListInputs& inputs, const std::string& folder,
                  SongEntry& folderEntry, int depth, int& genreCount, int& index);
 
-// The folder with every link resolved; the path itself when that fails.
-std::string RealPath(const std::string& folder) {
+// The folder with every link resolved; the path itself when that fails. A folder that is no
+// link lies where its parent really lies, which spares resolving every part of its path.
+std::string RealPath(const std::vector<std::string>& scanStack, const std::string& folder) {
   std::error_code error;
+  if (!scanStack.empty() && !std::filesystem::is_symlink(folder, error) && !error)
+    return scanStack.back() + "/" + LastPathPart(folder);
   const std::filesystem::path real = std::filesystem::canonical(folder, error);
   return error ? folder : real.string();
 }
@@ -143,7 +146,7 @@ void FreeSongList(SongList& list) {
 int ScanFolder(SongList& list, const SongListInputs& inputs, const std::string& folder,
                SongEntry& folderEntry, int depth, int& genreCount, int& index) {
   int found = 0;
-  const std::string real = RealPath(folder);
+  const std::string real = RealPath(list.scanStack, folder);
   if (depth > 0) {
     const SongEntry* head = folderEntry.genreHead;
     const int headDepth = head ? head->depth : 0;
