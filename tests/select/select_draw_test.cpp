@@ -185,6 +185,76 @@ TEST_F(SelectDrawTest, GenreBarsTakeTheGenreColoursAndPlainOnesTheDefault) {
   EXPECT_GT(white, 10);
 }
 
+// A solid picture of the given size.
+void WriteSolid(const std::string& path, int w, int h, uint32_t colour) {
+  FILE* file = std::fopen(path.c_str(), "wb");
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_init_io(png, file);
+  png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  std::vector<uint8_t> row(static_cast<size_t>(w) * 3);
+  for (int x = 0; x < w; ++x) {
+    row[x * 3] = (colour >> 16) & 0xFF;
+    row[x * 3 + 1] = (colour >> 8) & 0xFF;
+    row[x * 3 + 2] = colour & 0xFF;
+  }
+  for (int y = 0; y < h; ++y) png_write_row(png, row.data());
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  std::fclose(file);
+}
+
+TEST_F(SelectDrawTest, TheBackgroundTheOptionMessageForASecondAndTheDecision) {
+  Chart("a.kba", "a", 7);
+  std::filesystem::create_directories(dir_ + "/img");
+  WriteSolid(dir_ + "/img/songselectbg.png", 512, 384, 0x102030);
+  Build();
+  state_.optionMessage = "Sort : Level";
+  state_.optionMessageTime = platform_.now - 500;
+  Draw("background_message", "a.kba");
+  EXPECT_EQ(At(511, 383), 0x102030u);
+  auto messageLit = [&] {
+    int n = 0;
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 100; ++x) n += At(x, y) != 0x102030u;
+    return n;
+  };
+  EXPECT_GT(messageLit(), 20);
+  state_.optionMessageTime = platform_.now - 1000;
+  Draw("background_message_gone", "a.kba");
+  EXPECT_EQ(messageLit(), 0);
+  // A background of another size is not used.
+  WriteSolid(dir_ + "/img/songselectbg.png", 256, 192, 0x102030);
+  SearchPaths paths;
+  paths.programDirectory = dir_;
+  SelectArt other;
+  LoadSelectArt(other, paths, platform_, "");
+  EXPECT_EQ(other.background.pixels, nullptr);
+}
+
+TEST_F(SelectDrawTest, OnceDecidedTheFrameTurnsBlackAfterTheDelay) {
+  Chart("a.kba", "a", 7);
+  Build();
+  state_.current = const_cast<SongEntry*>(Find(list_, "a.kba"));
+  SelectContext ctx{platform_, host_,
+                    list_,     state_,
+                    options_,  keys_,
+                    texts_,    {&course_[0], &course_[1]},
+                    players_,  playerCount_,
+                    stable_,   stageSong_,
+                    pending_,  quit_,
+                    next_,     stageMode_,
+                    active_,   ""};
+  state_.phase = kPhaseDecided;
+  state_.decisionTime = platform_.now;
+  DrawSelectFrame(fb_, art_, ctx, platform_.now + 50);  // the closing wipe runs
+  EXPECT_GT(Lit(0, 0, 512, 384), 0);
+  DrawSelectFrame(fb_, art_, ctx, platform_.now + 150);
+  EXPECT_EQ(Lit(0, 0, 512, 384), 0);
+}
+
 TEST_F(SelectDrawTest, FilledStarsCountThePlacesUpToTheLevel) {
   Write("Songs/s5.kba", "TITLE:five\nCOURSE:Oni\nLEVEL:5\n#START\n");
   Write("Songs/s6.kba", "TITLE:six\nCOURSE:Oni\nLEVEL:6\n#START\n");

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/fake/fake_platform.h"
+#include "play/high_score.h"
 #include "song_tree.h"
 
 namespace kb {
@@ -295,6 +296,29 @@ TEST_F(SelectScreenTest, DecideOpensAGenreAndBothCursorKeysCloseIt) {
   EXPECT_EQ(g->open, 0);
   // The cursor stands on the folder of the genre it was in.
   EXPECT_EQ(Current(), "G");
+}
+
+TEST_F(SelectScreenTest, BackFromAStageTheCurrentEntryRereadsItsHighScore) {
+  Chart("a.kba", "a");
+  Chart("b.kba", "b");
+  BuildList();
+  state_.current = const_cast<SongEntry*>(Find(list_, "b.kba"));
+  stageSong_ = *state_.current;  // the stage just played b and wrote its record
+  HighScoreTable table;
+  table.highScore[3] = 777;
+  ASSERT_TRUE(WriteHighScoreFile(Path("b.dat"), table));
+  EscapeAt(100);
+  Run();
+  EXPECT_EQ(Current(), "b.kba");
+  EXPECT_EQ(state_.current->highScore[3], 777u);
+  // A first visit starts on the first song instead.
+  SelectScreenState fresh;
+  state_ = fresh;
+  state_.current = nullptr;
+  stageSong_ = SongEntry{};
+  EscapeAt(100);
+  Run();
+  EXPECT_EQ(Current(), "a.kba");
 }
 
 TEST_F(SelectScreenTest, EscapeLeavesWithNoPathAndEndsTheProgram) {
