@@ -1,28 +1,56 @@
 #!/bin/sh
-# Installs the Debian packages Korinbo needs that are missing, and says which.
+# Installs the Debian packages Korinbo needs that are missing: one line per group of packages,
+# the package manager's own output kept in a log file that is shown only when it fails.
 # Usage: scripts/install-deps.sh [--tests]
 set -eu
-packages="build-essential cmake pkg-config libsdl2-dev libfreetype-dev libfontconfig-dev
-fonts-ipafont-gothic libpng-dev zlib1g-dev libvorbis-dev libogg-dev nlohmann-json3-dev lame libxi-dev libx11-dev"
+log="${TMPDIR:-/tmp}/korinbo-install-deps.log"
+
+# "name: packages" per line.
+groups="build tools: build-essential cmake pkg-config
+window, text and fonts: libsdl2-dev libfreetype-dev libfontconfig-dev fonts-ipafont-gothic
+pictures and sound: libpng-dev zlib1g-dev libvorbis-dev libogg-dev lame
+JSON output: nlohmann-json3-dev
+raw keys for an inactive window: libxi-dev libx11-dev"
 if [ "${1:-}" != "--tests" ]; then
-  packages="$packages zenity"  # the open-file dialog; the tests never open it
+  groups="$groups
+file dialog: zenity"
 else
-  packages="$packages libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool xauth xfonts-base
-imagemagick vorbis-tools libx11-dev x11-utils"
+  groups="$groups
+test libraries: libgtest-dev libgmock-dev libbenchmark-dev
+virtual display and screenshots: xvfb xdotool xauth xfonts-base imagemagick libx11-dev x11-utils
+Ogg tools: vorbis-tools"
 fi
-missing=""
-for p in $packages; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing="$missing $p"
-  fi
-done
-if [ -z "$missing" ]; then
-  echo "install-deps: every package is installed"
-  exit 0
-fi
-echo "install-deps: installing$missing"
+
+installed() {
+  dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"
+}
+
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"
-$SUDO apt-get update -qq
-# shellcheck disable=SC2086
-DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends $missing
+: > "$log"
+updated=0
+any=0
+echo "$groups" | {
+  while IFS= read -r line; do
+    name="${line%%:*}"
+    missing=""
+    for p in ${line#*:}; do
+      installed "$p" || missing="$missing $p"
+    done
+    [ -n "$missing" ] || continue
+    any=1
+    if [ "$updated" = 0 ]; then
+      $SUDO apt-get update >> "$log" 2>&1 || { cat "$log"; echo "install-deps: apt-get update failed (log: $log)"; exit 1; }
+      updated=1
+    fi
+    echo "install-deps: $name ($(echo $missing | tr ' ' ','))"
+    # shellcheck disable=SC2086
+    if ! DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends \
+        $missing >> "$log" 2>&1; then
+      cat "$log"
+      echo "install-deps: installing $name failed (log: $log)"
+      exit 1
+    fi
+  done
+  [ "$any" = 1 ] || echo "install-deps: every package is installed"
+}

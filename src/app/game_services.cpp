@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/chart_loading.h"
+#include "app/select_host.h"
 #include "audio/music_cache.h"
 #include "audio/music_loader.h"
 #include "audio/sounds.h"
@@ -19,6 +20,8 @@
 #include "play/play_options.h"
 #include "play/play_tick.h"
 #include "play/replay.h"
+#include "select/song_list.h"
+#include "select/song_list_progress.h"
 #include "skin/image_settings.h"
 #include "skin/layout.h"
 #include "skin/skin.h"
@@ -121,6 +124,9 @@ class GameServices : public StageServices {
     return game.skin.layout.play.scrollFieldHeight;
   }
 
+  void BuildSongList(GameState& game) override;
+  void FreeSongList(GameState& game) override { kb::FreeSongList(game.songList); }
+
   int ReadChart(GameState& game) override {
     ChartReadContext context{platform_,   game.settings.texts, game.settings.options,
                              game.charts, game.players,        game.stageSong,
@@ -130,6 +136,9 @@ class GameServices : public StageServices {
     context.stableScoreMode = game.stage.stableScoreMode;
     context.pendingChartPath = game.stage.pendingChartPath;
     context.programDirectory = game.settings.programDirectory;
+    context.selectSong = [this, &game](ChartReadContext& reader) {
+      return RunSelectScreen(game, platform_, reader, waveOut_);
+    };
     const int result = readChart(context);
     game.stage.currentChartPath = game.charts.currentChartPath;
     return result;
@@ -344,6 +353,27 @@ class GameServices : public StageServices {
   std::array<uint16_t, kMaxPlayers> stageGoodWindow_{};  // restored at the stage's end
   std::vector<uint32_t> black_;
 };
+
+// No display shows more; a larger client is drawn at this size and stretched.
+constexpr int kMaxProgressSide = 4096;
+
+void GameServices::BuildSongList(GameState& game) {
+  Options& options = game.settings.options;
+  SongListProgress progress(platform_, std::min(game.window.clientWidth, kMaxProgressSide),
+                            std::min(game.window.clientHeight, kMaxProgressSide));
+  SongListInputs in;
+  in.programDirectory = game.settings.programDirectory;
+  in.sortMode = game.stage.sortMode;
+  in.searchAllDirectory = options.SearchAllDirectory != 0;
+  in.appNameCp932 = game.settings.texts.AppName;
+  in.progress = [&progress](std::string_view name) { progress.Show(name); };
+  // The level sort starts on the Oni course.
+  game.charts.charts[0].course = 3;
+  const SongListResult result = kb::BuildSongList(game.songList, in, platform_);
+  progress.Finish();
+  if (result == SongListResult::ListingFailed) options.SongSelect = 0;
+  if (result == SongListResult::NoMemory) game.flags.quitRequested = 1;
+}
 
 SkinInputs GameServices::SkinInputsOf(const GameState& game) {
   SkinInputs in;

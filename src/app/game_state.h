@@ -17,6 +17,9 @@
 #include "play/play_clock.h"
 #include "play/play_engine.h"
 #include "play/player_state.h"
+#include "select/select_draw.h"
+#include "select/select_screen.h"
+#include "select/song_list.h"
 #include "settings/language.h"
 #include "settings/latency.h"
 #include "settings/options.h"
@@ -122,6 +125,9 @@ struct GameState {
   AudioState audio;
   PlayClock clock;         // chartTime, the music's progress (musicFinished), the cursors
   PlayEngineState engine;  // judgement, autoplay and option state of the play engine
+  SongList songList;
+  SelectScreenState selectScreen;
+  SelectArt selectArt;
 };
 
 }  // namespace kb

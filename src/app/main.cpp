@@ -2,6 +2,7 @@
 // korinbo --dump-chart ...  print a chart as the game reads it, as JSON
 // korinbo --simulate ...    play a chart headless (autoplay or an inputs file), result as JSON
 // korinbo --calibrate       measure how late the music is heard, into latency.ini
+// korinbo --list-songs ...  print the song list in display order, as JSON
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -11,6 +12,7 @@
 #include "app/game_services.h"
 #include "app/game_state.h"
 #include "app/simulate.h"
+#include "app/song_list_dump.h"
 #include "app/startup.h"
 #include "platform/files.h"
 #include "platform/sdl/sdl_platform.h"
@@ -24,6 +26,8 @@ int main(int argc, char** argv) {
     std::unique_ptr<kb::WaveOut> waveOut = kb::OpenSystemWaveOut(platform.get());
     return kb::RunCalibrate(*platform, waveOut.get(), kb::GetProgramDirectory());
   }
+  if (argc >= 2 && std::string(argv[1]) == "--list-songs")
+    return kb::RunSongListDump(argc, argv, kb::GetProgramDirectory());
   // The command line names one file; words split by the shell are joined back into it.
   std::string commandLine;
   for (int i = 1; i < argc; ++i) {

@@ -86,6 +86,11 @@ std::vector<DirEntry> ListDirectory(const std::string& folder) {
   while (dirent* e = readdir(dir)) {
     std::string name = e->d_name;
     if (name == "." || name == "..") continue;
+    // The entry's own type spares a look-up; links and unknown types are followed by stat.
+    if (e->d_type == DT_DIR || e->d_type == DT_REG) {
+      entries.push_back({name, e->d_type == DT_DIR});
+      continue;
+    }
     std::string full =
         folder.empty() ? name : (folder.back() == '/' ? folder : folder + "/") + name;
     entries.push_back({name, DirectoryExists(full)});

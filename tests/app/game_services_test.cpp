@@ -2,9 +2,11 @@
 #include "app/game_services.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "app/game_state.h"
 #include "platform/fake/fake_platform.h"
@@ -58,6 +60,61 @@ TEST(GameServicesPlay, AStagePlayedByHandLeavesItsReplayAtItsEnd) {
   ASSERT_TRUE(text.has_value());
   EXPECT_NE(text->find("\n1000 1 0\n1250 1 3\n"), std::string::npos);
   EXPECT_TRUE(game.engine.recordedPresses.empty());
+}
+
+class GameServicesSelectTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/kb_services_XXXXXX";
+    dir_ = mkdtemp(tmpl);
+    std::filesystem::create_directories(dir_ + "/G");
+    std::ofstream(dir_ + "/G/genre.ini") << "[Genre]\nGenreName=G\n";
+    std::ofstream(dir_ + "/G/a.kba") << "TITLE:a\nBPM:120\nCOURSE:Oni\nLEVEL:5\n#START\n1,\n#END\n";
+    game_.settings.programDirectory = dir_;
+    game_.settings.options.SongSelect = 1;
+    game_.settings.options.Windowmode = 2;
+    game_.settings.options.Framerate = 125;
+    game_.window.frameHeight = 384;
+    game_.stage.sortMode = 2;
+    platform_.now = 1000;
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  std::string dir_;
+  FakePlatform platform_;
+  std::unique_ptr<StageServices> services_ = CreateGameServices(platform_);
+  GameState game_;
+};
+
+TEST_F(GameServicesSelectTest, TheSongListIsBuiltWithTheRunsSortModeAndShownProgress) {
+  services_->BuildSongList(game_);
+  EXPECT_EQ(game_.songList.entries.size(), 2u);
+  EXPECT_EQ(game_.songList.sortMode, 2);
+  EXPECT_GT(platform_.framesPresented, 0);
+  services_->FreeSongList(game_);
+  EXPECT_TRUE(game_.songList.entries.empty());
+  // A program directory that cannot be listed turns the select screen off.
+  game_.settings.programDirectory = dir_ + "/missing";
+  services_->BuildSongList(game_);
+  EXPECT_EQ(game_.settings.options.SongSelect, 0);
+  EXPECT_EQ(platform_.messageBoxes.size(), 1u);
+}
+
+TEST_F(GameServicesSelectTest, TheChartReaderRunsTheSelectScreenAndReadsTheChoice) {
+  services_->BuildSongList(game_);
+  // Open the genre, move into it, decide (a single course decides at once).
+  const uint32_t t = platform_.now;
+  for (const auto& [at, key] : {std::pair{100u, vk::Space}, {200u, vk::Down}, {300u, vk::Space}}) {
+    platform_.At(t + at, [this, key] { platform_.SetKeyDown(key, true); });
+    platform_.At(t + at + 30, [this, key] { platform_.SetKeyDown(key, false); });
+  }
+  ASSERT_EQ(services_->ReadChart(game_), 0);
+  EXPECT_EQ(game_.stage.currentChartPath, dir_ + "/G/a.kba");
+  EXPECT_EQ(game_.stageSong.path, dir_ + "/G/a.kba");
+  EXPECT_EQ(game_.charts.charts[0].course, 3);
+  EXPECT_EQ(game_.stage.sortMode, 2);
+  EXPECT_FALSE(game_.skin.frame.section.empty());
+  services_->ReleaseCharts(game_);
 }
 
 }  // namespace

@@ -1,0 +1,105 @@
+#include "app/select_host.h"
+
+#include <algorithm>
+
+#include "app/startup.h"
+#include "app/window_proc.h"
+#include "audio/music_loader.h"
+#include "audio/sounds.h"
+#include "gfx/blitters.h"
+#include "select/select_draw.h"
+
+namespace kb {
+
+void GameSelectHost::PumpMessagesFor(uint32_t ms) {
+  if (ms == 0) {
+    PumpOneMessage(game_, platform_);
+  } else {
+    kb::PumpMessagesFor(game_, platform_, ms);
+  }
+}
+
+void GameSelectHost::Enter(SelectContext&) {
+  FrameBuffer& frame = game_.skin.frame;
+  InstallBlitTable(game_.skin.blitTable);
+  if (frame.section.empty()) CreateFrameBuffer(frame, game_.window.frameHeight);
+  std::fill(frame.section.begin(), frame.section.end(), 0u);
+  platform_.PresentFrame(frame.section.data(), frame.width, frame.height);
+  if (!game_.selectArt.loaded) {
+    SearchPaths paths;
+    paths.programDirectory = game_.settings.programDirectory;
+    LoadSelectArt(game_.selectArt, paths, platform_, game_.settings.options.SelectFontName);
+  }
+}
+
+void GameSelectHost::PlayDon() {
+  PlayCentreHit(game_.audio, 0, false);
+}
+void GameSelectHost::PlayKa() {
+  PlayRimHit(game_.audio, 0, false);
+}
+
+void GameSelectHost::StartDemo(const SongEntry& entry) {
+  // Looking for a sound device takes a moment: only once a demo is wanted.
+  if (!waveOut_) waveOut_ = OpenSystemWaveOut(&platform_);
+  game_.audio.waveOut = waveOut_.get();
+  game_.clock.musicFinished = 0;
+  PreviewRequest request;
+  request.path = entry.musicPath;
+  request.demoStartMs = static_cast<int32_t>(std::min<uint32_t>(entry.demoStart, INT32_MAX));
+  request.songVolume = entry.songVolume;
+  request.factor = game_.settings.options.playSpeedFactor;
+  StartPreview(platform_, game_.audio, request);
+}
+
+void GameSelectHost::StopDemo(bool) {
+  StopPreview(game_.audio);
+}
+
+bool GameSelectHost::DemoEnded() {
+  // The WAV demo's buffer-done message comes through the window procedure.
+  return game_.clock.musicFinished.exchange(0) != 0;
+}
+
+void GameSelectHost::DrawFrame(const SelectContext& ctx, uint32_t now) {
+  FrameBuffer& frame = game_.skin.frame;
+  if (frame.section.empty()) return;
+  DrawSelectFrame(frame, game_.selectArt, ctx, now);
+  platform_.PresentFrame(frame.section.data(), frame.width, frame.height);
+}
+
+void GameSelectHost::ClearFrame() {
+  FrameBuffer& frame = game_.skin.frame;
+  std::fill(frame.section.begin(), frame.section.end(), 0u);
+}
+
+std::string RunSelectScreen(GameState& game, Platform& platform, ChartReadContext& reader,
+                            std::unique_ptr<WaveOut>& waveOut) {
+  GameSelectHost host(game, platform, waveOut);
+  StageControl& st = game.stage;
+  SelectContext ctx{platform,
+                    host,
+                    game.songList,
+                    game.selectScreen,
+                    game.settings.options,
+                    game.settings.keys,
+                    game.settings.texts,
+                    {&reader.set.charts[0].course, &reader.set.charts[1].course},
+                    game.players,
+                    st.playerCount,
+                    st.stableScoreMode,
+                    game.stageSong,
+                    st.pendingChartPath,
+                    game.flags.quitRequested,
+                    game.flags.nextStagePending,
+                    game.flags.stageMode,
+                    game.flags.windowActive,
+                    WindowTitle(game.settings.texts.AppName)};
+  std::string path = SelectSong(ctx);
+  st.sortMode = game.songList.sortMode;
+  reader.playerCount = st.playerCount;
+  reader.stableScoreMode = st.stableScoreMode;
+  return path;
+}
+
+}  // namespace kb

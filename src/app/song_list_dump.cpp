@@ -1,0 +1,91 @@
+#include "app/song_list_dump.h"
+
+#include <cstring>
+#include <iostream>
+#include <nlohmann/json.hpp>
+
+#include "app/startup.h"
+#include "platform/encoding.h"
+#include "platform/fake/fake_platform.h"
+
+namespace kb {
+namespace {
+
+constexpr char kUsage[] = "usage: korinbo --list-songs [--sort 0|1|2]\n";
+
+std::string RelativePath(const std::string& path, const std::string& programDirectory) {
+  if (path.size() > programDirectory.size() && path.starts_with(programDirectory) &&
+      path[programDirectory.size()] == '/')
+    return path.substr(programDirectory.size() + 1);
+  return path;
+}
+
+nlohmann::ordered_json EntryJson(const SongEntry& e, const std::string& programDirectory) {
+  nlohmann::ordered_json j;
+  j["kind"] = e.kind;
+  j["path"] = RelativePath(e.path, programDirectory);
+  j["title"] = Cp932ToUtf8(e.title);
+  j["subtitle"] = Cp932ToUtf8(e.subtitle);
+  j["level"] = e.level;
+  const SongEntry* head = e.genreHead;
+  j["genre"] = e.genreIndex != 0 && head ? Cp932ToUtf8(head->title) : std::string();
+  j["genreIndex"] = e.genreIndex;
+  j["depth"] = e.depth;
+  j["courseMask"] = e.courseMask;
+  j["playStyles"] = e.playStyles;
+  j["side"] = e.side;
+  j["firstCourse"] = e.firstCourse;
+  j["hasBranches"] = e.hasBranches;
+  j["highScore"] = e.highScore;
+  j["songCount"] = e.songCount;
+  return j;
+}
+
+// --sort N, or nothing; false for anything else.
+bool ParseSort(int argc, char** argv, int& sort) {
+  sort = -1;
+  for (int i = 2; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--sort") != 0 || i + 1 >= argc) return false;
+    const std::string value = argv[++i];
+    if (value != "0" && value != "1" && value != "2") return false;
+    sort = value[0] - '0';
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string SongListJson(const SongList& list, const std::string& programDirectory) {
+  nlohmann::ordered_json doc;
+  doc["sortMode"] = list.sortMode;
+  doc["entries"] = nlohmann::ordered_json::array();
+  for (const SongEntry* e = list.root.displayNext; e; e = e->displayNext)
+    doc["entries"].push_back(EntryJson(*e, programDirectory));
+  // Paths are file-system bytes: anything that is not UTF-8 is shown as U+FFFD.
+  return doc.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+int RunSongListDump(int argc, char** argv, const std::string& programDirectory) {
+  int sort = -1;
+  if (!ParseSort(argc, argv, sort)) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  RunSettings settings;
+  settings.programDirectory = programDirectory;
+  LoadRunSettings(settings);
+  FakePlatform platform;  // the messages go to stderr instead of a window
+  SongListInputs in;
+  in.programDirectory = programDirectory;
+  in.sortMode = sort >= 0 ? static_cast<uint16_t>(sort) : settings.options.SortMode;
+  in.searchAllDirectory = settings.options.SearchAllDirectory != 0;
+  in.appNameCp932 = settings.texts.AppName;
+  SongList list;
+  const SongListResult result = BuildSongList(list, in, platform);
+  for (const auto& box : platform.messageBoxes) std::cerr << Cp932ToUtf8(box.text) << "\n";
+  if (result != SongListResult::Built) return 1;
+  std::cout << SongListJson(list, programDirectory) << "\n";
+  return 0;
+}
+
+}  // namespace kb

@@ -1,0 +1,392 @@
+#include "select/select_draw.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "gfx/blitters.h"
+#include "gfx/image_loader.h"
+
+namespace kb {
+namespace {
+
+constexpr uint32_t kPlainTextColour = 0xC8C8C8;
+constexpr uint32_t kBrightLineColour = 0xE0E0E0;
+constexpr uint32_t kOptionMessageMs = 1000;
+constexpr int kStarMaximum[6] = {5, 7, 8, 10, 10, 10};
+
+// Horizontal rows, or the same layout turned into columns. "Along" runs with the text (x in
+// rows, y in columns); "across" steps from entry to entry (y in rows, x in columns).
+struct Geometry {
+  bool vertical = false;
+  int width = 0, height = 0;  // the frame
+  int pitch = 22;             // from one entry to the next
+  int half = 10;              // half a bar across
+  // The ten star places; a column is shorter than a row, so they start earlier there.
+  int starStart = 245;
+  int starStep = 18;
+  int alongLength() const { return vertical ? height : width; }
+  int acrossLength() const { return vertical ? width : height; }
+};
+
+struct Painter {
+  FrameBuffer& fb;
+  const SelectArt& art;
+  const SelectContext& ctx;
+  Geometry g;
+  TextOutputFn output;
+  TextFallback fallback;
+
+  DeviceContext& dc() { return fb.dc; }
+
+  // Text at `along` on the row whose centre is `centre` (the text's top 8 above it).
+  void Text(int along, int centre, std::string_view text, uint32_t colour) {
+    dc().textColour = colour;
+    dc().transparentText = true;
+    if (g.vertical) {
+      dc().font = art.selectFont.get();
+      const int b = centre - 8 - g.width / 2 + g.height / 2;
+      output(dc(), along, b, text);
+    } else {
+      dc().font = art.selectFont.get();
+      output(dc(), along, centre - 8, text);
+    }
+  }
+  int Extent(std::string_view text) {
+    dc().font = art.selectFont.get();
+    if (!g.vertical) return GetTextExtentPoint32(dc(), text).cx;
+    SelectFonts fonts{art.selectFont.get(), art.verticalFont.get()};
+    return MeasureTextVertical(dc(), fonts, text);
+  }
+  void Status(int along, int centre, std::string_view text) {
+    const int x = g.vertical ? centre - 6 : along;
+    const int y = g.vertical ? along : centre - 6;
+    DrawStatusText(fb, fallback, art.font, x, y, text);
+  }
+  // A rectangle given along and across, filled and outlined as asked.
+  void Box(int along0, int along1, int across0, int across1, const Brush& brush, const Pen* pen) {
+    dc().brush = brush;
+    dc().pen = pen ? *pen : Pen{PenStyle::Null, 1, 0};
+    if (g.vertical) {
+      Rectangle(dc(), across0, along0, across1, along1);
+    } else {
+      Rectangle(dc(), along0, across0, along1, across1);
+    }
+  }
+  void Line(int along0, int along1, int across, uint32_t colour) {
+    dc().pen = Pen{PenStyle::Solid, 1, colour};
+    if (g.vertical) {
+      MoveToEx(dc(), across, along0);
+      LineTo(dc(), across, along1);
+    } else {
+      MoveToEx(dc(), along0, across);
+      LineTo(dc(), along1, across);
+    }
+  }
+};
+
+int Truncated(double level) {
+  return static_cast<int>(level);
+}
+
+std::string LevelText(const LanguageTexts& texts, double level) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%s x %d", texts.LevelStar_f.c_str(), Truncated(level));
+  return buffer;
+}
+
+bool InGenre(const SongEntry& e) {
+  return e.genreIndex != 0;
+}
+
+int IndentOf(const SongEntry& e) {
+  if (!InGenre(e)) return 0;
+  if (e.kind == kEntryGenre) return e.depth;
+  return e.genreHead ? e.genreHead->depth + 1 : 0;
+}
+
+uint32_t TextColourOf(const SongList& list, const SongEntry& e) {
+  const size_t g = e.genreIndex;
+  if (g == 0 || g > list.genres.fontColor.size()) return kPlainTextColour;
+  return ColorRefToRgb(list.genres.fontColor[g - 1]);
+}
+
+// The courses shown as rows of the current chart, in drawing order.
+std::vector<int> CourseRows(const SelectContext& ctx, const SongEntry& e, bool vertical) {
+  std::vector<int> rows;
+  for (int i = 0; i < 6; ++i) {
+    const int c = vertical ? 5 - i : i;
+    if ((e.courseMask & (1u << c)) && CourseFitsPlayers(e.playStyles[c], ctx.playerCount))
+      rows.push_back(c);
+  }
+  return rows;
+}
+
+// Extra rows of the expanded current entry.
+int ExpansionRows(const SelectContext& ctx, const SongEntry& e, bool vertical) {
+  if (ctx.options.Showscore == 0) return 0;
+  if (e.kind == kEntryChart) return static_cast<int>(CourseRows(ctx, e, vertical).size());
+  if (e.kind == kEntryCourseFile) return static_cast<int>(e.courseSongs.size()) + 1;
+  return 0;
+}
+
+void DrawStars(Painter& p, int centre, int course, double level, uint32_t colour) {
+  const LanguageTexts& t = p.ctx.texts;
+  const int filled = Truncated(level);
+  for (int k = 0; k < 10; ++k) {
+    if (k < filled) {
+      p.Text(p.g.starStart + p.g.starStep * k, centre, t.LevelStar_f, colour);
+    } else if (k < kStarMaximum[course]) {
+      p.Text(p.g.starStart + p.g.starStep * k, centre, t.LevelStar_v, colour);
+    }
+  }
+}
+
+void DrawLevelRight(Painter& p, int centre, double level, int extent, uint32_t colour) {
+  p.Text(p.g.alongLength() - extent - 8, centre, LevelText(p.ctx.texts, level), colour);
+}
+
+void DrawClearMark(Painter& p, int centre, uint16_t mark) {
+  const Sprite& s = p.art.clearmark;
+  if (!s.pixels || p.ctx.playerCount != 1) return;
+  const int frameW = s.width / 5;
+  if (frameW <= 0) return;
+  const int h = s.height;
+  const int x = p.g.vertical ? centre - h / 2 : 80;
+  const int y = p.g.vertical ? 80 : centre - h / 2;
+  DrawSprite(p.fb, s, x, y, frameW, h, frameW * std::min<int>(mark, 4), 0);
+}
+
+void DrawCourseRow(Painter& p, const SongEntry& e, int course, int centre, int extent,
+                   uint32_t colour) {
+  const SelectContext& ctx = p.ctx;
+  const SelectScreenState& st = ctx.state;
+  p.Text(125, centre, ctx.texts.CourseName(course), colour);
+  if (st.phase >= kPhaseCourse && *ctx.course[st.askedPlayer] == course) {
+    p.Text(105, centre, ">>", colour);
+    p.Text(106, centre, ">>", colour);
+  }
+  if (ctx.playerCount == 2) {
+    if (*ctx.course[0] == course) p.Status(60, centre, "P1");
+    if (*ctx.course[1] == course) p.Status(80, centre, "P2");
+  }
+  DrawStars(p, centre, course, e.level[course], colour);
+  // A column has no room for the level text after its ten stars.
+  if (!p.g.vertical) DrawLevelRight(p, centre, e.level[course], extent, colour);
+  DrawClearMark(p, centre, e.highScoreMark[course]);
+}
+
+void DrawCourseFile(Painter& p, const SongEntry& e, int centre, int extent, uint32_t colour) {
+  const SelectContext& ctx = p.ctx;
+  const int course = e.firstCourse <= 5 ? static_cast<int>(e.firstCourse) : 3;
+  double sum = 0;
+  for (const SongEntry* song : e.courseSongs) sum += song->level[course];
+  const double average = e.courseSongs.empty() ? 0 : sum / e.courseSongs.size();
+  const int row = centre + p.g.pitch;
+  p.Text(125, row, ctx.texts.CourseName(course), colour);
+  DrawStars(p, row, course, std::round(average), colour);
+  for (size_t i = 0; i < e.courseSongs.size(); ++i) {
+    const SongEntry& song = *e.courseSongs[i];
+    const int songRow = row + p.g.pitch * static_cast<int>(i + 1);
+    p.Text(125, songRow, song.title, colour);
+    DrawLevelRight(p, songRow, song.level[course], extent, colour);
+    if (i == 0) DrawClearMark(p, songRow, e.highScoreMark[course]);
+  }
+}
+
+void DrawExpandedChart(Painter& p, const SongEntry& e, int centre, int extent, uint32_t colour,
+                       int rows) {
+  const SelectContext& ctx = p.ctx;
+  const SongList& list = ctx.list;
+  const size_t g = e.genreIndex;
+  const bool genre = g != 0 && g <= list.genres.brushes.size();
+  if (ctx.options.Showscore == 0) {
+    const int course = *ctx.course[0];
+    if (course <= 5 && (e.courseMask & (1u << course)))
+      DrawCourseRow(p, e, course, centre, extent, colour);
+    return;
+  }
+  // The box behind the last row's stars goes first, so the stars stay on top of it.
+  if (!p.g.vertical && genre && rows > 0) {
+    const int last = centre + p.g.pitch * rows;
+    p.Box(245, 454, last - p.g.half, last + p.g.half, list.genres.brushes[g - 1],
+          &list.genres.pens[g - 1]);
+  }
+  const std::vector<int> courses = CourseRows(ctx, e, p.g.vertical);
+  for (size_t i = 0; i < courses.size(); ++i)
+    DrawCourseRow(p, e, courses[i], centre + p.g.pitch * static_cast<int>(i + 1), extent, colour);
+  if (e.hasBranches) {
+    const int along = p.g.alongLength();
+    if (genre)
+      p.Box(along - 105, along - 2, centre - p.g.half, centre + p.g.half,
+            list.genres.brushes[g - 1], &list.genres.pens[g - 1]);
+    p.Text(along - 100, centre, ctx.texts.HasBranch, colour);
+  }
+}
+
+void DrawEntry(Painter& p, const SongEntry& e, int centre, bool current, int rows, int extent) {
+  const SelectContext& ctx = p.ctx;
+  const SongList& list = ctx.list;
+  const int indent = IndentOf(e);
+  const uint32_t colour = TextColourOf(list, e);
+  const size_t g = e.genreIndex;
+  if (g != 0 && g <= list.genres.brushes.size()) {
+    const bool outlined = e.kind == kEntryGenre || current;
+    p.Box(10 * indent + 2, p.g.alongLength() - 2, centre - p.g.half,
+          centre + p.g.half + rows * p.g.pitch, list.genres.brushes[g - 1],
+          outlined ? &list.genres.pens[g - 1] : nullptr);
+  }
+  if (e.kind == kEntryGenre) {
+    p.Text(15 * indent + 5, centre, ctx.texts.GenreMark, colour);
+    p.Text(15 * indent + 26, centre, e.title, colour);
+    return;
+  }
+  std::string title = e.title;
+  if (current && !e.subtitle.empty()) {
+    if (p.g.vertical) {
+      // The subtitle stands in its own column, ending 16 pixels above the bottom when it fits.
+      const int length = p.Extent(e.subtitle);
+      const int titleEnd = 15 * indent + 25 + p.Extent(title);
+      const int along = std::max(titleEnd, p.g.alongLength() - 16 - length);
+      p.Text(along, centre + 18, e.subtitle, colour);
+    } else {
+      title += " " + e.subtitle;
+    }
+  }
+  p.Text(15 * indent + 25, centre, title, colour);
+  const bool expanded = current && ctx.options.Showscore != 0;
+  const int course = *ctx.course[0];
+  if (e.kind == kEntryChart && !expanded && !current && course <= 5 &&
+      (e.courseMask & (1u << course)))
+    DrawLevelRight(p, centre, e.level[course], extent, colour);
+  if (!current) return;
+  if (e.kind == kEntryChart) DrawExpandedChart(p, e, centre, extent, colour, rows);
+  if (e.kind == kEntryCourseFile && ctx.options.Showscore != 0)
+    DrawCourseFile(p, e, centre, extent, colour);
+}
+
+// The visible entries before (nearest first) and after the current one, as far as the frame
+// could show them.
+void Neighbours(const SelectContext& ctx, int count, std::vector<const SongEntry*>& before,
+                std::vector<const SongEntry*>& after) {
+  const SongEntry* current = ctx.state.current;
+  const uint16_t side = ctx.state.side;
+  for (const SongEntry* e = current->displayPrevious;
+       e && e->kind != kEntryRoot && static_cast<int>(before.size()) < count;
+       e = e->displayPrevious)
+    if (IsVisible(*e, side)) before.push_back(e);
+  for (const SongEntry* e = current->displayNext; e && static_cast<int>(after.size()) < count;
+       e = e->displayNext)
+    if (IsVisible(*e, side)) after.push_back(e);
+}
+
+void DrawList(Painter& p) {
+  const SelectContext& ctx = p.ctx;
+  const SongEntry* current = ctx.state.current;
+  if (!current) return;
+  const Geometry& g = p.g;
+  const int extent = p.Extent(ctx.texts.LevelStar_f + " x 10");
+  int centre = g.vertical ? g.width / 2 - 32 : g.height / 2 - 16;
+  if (ctx.options.Showscore == 0) centre += 16;
+  if (!g.vertical && ctx.options.Showscore != 0 && ctx.state.phase == kPhaseCourse)
+    centre -= g.pitch * ctx.state.cursorRow;
+  const int rows = ExpansionRows(ctx, *current, g.vertical);
+  std::vector<const SongEntry*> before, after;
+  Neighbours(ctx, g.acrossLength() / g.pitch + 2, before, after);
+  for (size_t i = 0; i < before.size(); ++i)
+    DrawEntry(p, *before[i], centre - g.pitch * static_cast<int>(i + 1), false, 0, extent);
+  for (size_t i = 0; i < after.size(); ++i)
+    DrawEntry(p, *after[i], centre + g.pitch * (rows + 1 + static_cast<int>(i)), false, 0, extent);
+  DrawEntry(p, *current, centre, true, rows, extent);
+  if (ctx.options.Showscore == 0) p.Line(0, 300, centre + g.half, kBrightLineColour);
+}
+
+void DrawBackground(FrameBuffer& fb, const Sprite& background) {
+  std::fill(fb.section.begin(), fb.section.end(), 0u);
+  if (!background.pixels) return;
+  const SourceBounds b = BoundsOf(background);
+  const int rows = std::min(fb.height, b.rows);
+  const int cols = std::min(fb.width, b.stride);
+  for (int y = 0; y < rows; ++y)
+    for (int x = 0; x < cols; ++x)
+      fb.section[static_cast<size_t>(y) * fb.width + x] =
+          background.pixels[static_cast<size_t>(y) * b.stride + x] & 0xFFFFFF;
+}
+
+// The band behind the high score is the background again, whatever the list drew there.
+void RestoreBand(FrameBuffer& fb, const Sprite& background, int x0, int y0, int w, int h) {
+  const SourceBounds b = BoundsOf(background);
+  for (int y = std::max(0, y0); y < std::min(fb.height, y0 + h); ++y)
+    for (int x = std::max(0, x0); x < std::min(fb.width, x0 + w); ++x) {
+      const bool inside = background.pixels && y < b.rows && x < b.stride;
+      fb.section[static_cast<size_t>(y) * fb.width + x] =
+          inside ? background.pixels[static_cast<size_t>(y) * b.stride + x] & 0xFFFFFF : 0;
+    }
+}
+
+void DrawHighScore(Painter& p) {
+  const SelectContext& ctx = p.ctx;
+  const SongEntry* e = ctx.state.current;
+  if (!e) return;
+  const int course = e->kind == kEntryCourseFile ? static_cast<int>(e->firstCourse)
+                                                 : static_cast<int>(*ctx.course[0]);
+  if (course < 0 || course > 5 || e->highScore[course] == 0) return;
+  const int w = p.fb.width, h = p.fb.height;
+  const int top = p.g.vertical ? 0 : h - 20;
+  RestoreBand(p.fb, p.art.background, w - 146, top, 144, 20);
+  char text[32];
+  std::snprintf(text, sizeof text, "HiScore :%8u", e->highScore[course]);
+  DrawStatusText(p.fb, p.fallback, p.art.font, w - 142, p.g.vertical ? 0 : h - 16, text);
+}
+
+}  // namespace
+
+void LoadSelectArt(SelectArt& art, const SearchPaths& paths, Platform& platform,
+                   const std::string& faceNameCp932) {
+  int w = 0, h = 0;
+  if (LoadImageByName(paths, platform, "songselectbg", art.background, w, h) != 0 || w != 512 ||
+      h != 384)
+    art.background = Sprite{};
+  if (LoadImageByName(paths, platform, "clearmark", art.clearmark, w, h) != 0)
+    art.clearmark = Sprite{};
+  if (LoadImageByName(paths, platform, "font", art.font, w, h) != 0) art.font = Sprite{};
+  art.fonts = std::make_unique<FontLibrary>();
+  art.selectFont = art.fonts->CreateFont(16, 0, faceNameCp932);
+  art.verticalFont = art.fonts->CreateFont(16, 2700, faceNameCp932);
+  art.loaded = true;
+}
+
+void DrawSelectFrame(FrameBuffer& fb, const SelectArt& art, const SelectContext& ctx,
+                     uint32_t now) {
+  DrawBackground(fb, art.background);
+  Geometry g;
+  g.vertical = ctx.options.SongSelect != 1;
+  g.width = fb.width;
+  g.height = fb.height;
+  if (g.vertical) {
+    g.pitch = 60;
+    g.half = 26;
+    g.starStart = 212;
+    g.starStep = 16;
+  }
+  SelectFonts fonts{art.selectFont.get(), art.verticalFont.get()};
+  Painter p{fb, art, ctx, g, MakeTextOutput(g.vertical, fonts, &fb), {}};
+  // The status texts fall back to the plain horizontal text when "font" is missing.
+  static const TextOutputFn kPlain = DrawTextHorizontal;
+  p.fallback.fontImagePresent = art.font.pixels != nullptr;
+  p.fallback.textOutput = &kPlain;
+  fb.dc.font = art.selectFont.get();
+  DrawList(p);
+  const SelectScreenState& st = ctx.state;
+  if (!st.optionMessage.empty() && now - st.optionMessageTime < kOptionMessageMs)
+    DrawStatusText(fb, p.fallback, art.font, 2, 2, st.optionMessage);
+  DrawHighScore(p);
+  const double factor = ctx.options.playSpeedFactor;
+  if (st.phase == kPhaseDecided && now - st.decisionTime >= 150 * factor)
+    std::fill(fb.section.begin(), fb.section.end(), 0u);
+  DrawWipe(fb, WipeState{st.decisionTime, st.phase == kPhaseDecided ? 0 : 1}, now, factor);
+}
+
+}  // namespace kb

@@ -1,0 +1,324 @@
+// Frames of the select screen: background or black, level texts, stars, clear marks, the
+// score-strip-less layout and vertical mode. Every frame is also written as a PNG.
+#include "select/select_draw.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <filesystem>
+
+#include "platform/fake/fake_platform.h"
+#include "song_tree.h"
+
+namespace kb {
+namespace {
+
+using test::SongTree;
+
+void SaveFrame(const FrameBuffer& fb, const std::string& name) {
+  std::filesystem::create_directories(KB_FRAME_DIR);
+  const std::string path = std::string(KB_FRAME_DIR) + "/" + name + ".png";
+  FILE* file = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_init_io(png, file);
+  png_set_IHDR(png, info, fb.width, fb.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  std::vector<uint8_t> row(static_cast<size_t>(fb.width) * 3);
+  for (int y = 0; y < fb.height; ++y) {
+    for (int x = 0; x < fb.width; ++x) {
+      const uint32_t p = fb.section[static_cast<size_t>(y) * fb.width + x];
+      row[x * 3] = (p >> 16) & 0xFF;
+      row[x * 3 + 1] = (p >> 8) & 0xFF;
+      row[x * 3 + 2] = p & 0xFF;
+    }
+    png_write_row(png, row.data());
+  }
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  std::fclose(file);
+}
+
+// A picture of five frames side by side, each one solid colour.
+void WriteClearMark(const std::string& path, const std::array<uint32_t, 5>& colours) {
+  FILE* file = std::fopen(path.c_str(), "wb");
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_init_io(png, file);
+  png_set_IHDR(png, info, 100, 16, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  std::vector<uint8_t> row(400);
+  for (int x = 0; x < 100; ++x) {
+    const uint32_t c = colours[x / 20];
+    row[x * 4] = (c >> 16) & 0xFF;
+    row[x * 4 + 1] = (c >> 8) & 0xFF;
+    row[x * 4 + 2] = c & 0xFF;
+    row[x * 4 + 3] = 255;
+  }
+  for (int y = 0; y < 16; ++y) png_write_row(png, row.data());
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  std::fclose(file);
+}
+
+class SelectDrawTest : public SongTree {
+ protected:
+  void SetUp() override {
+    SongTree::SetUp();
+    options_.SongSelect = 1;
+    options_.Windowmode = 2;
+    options_.Showscore = 1;
+    LoadLanguage(dir_, "japanese", texts_);
+    CreateFrameBuffer(fb_, 384);
+    platform_.now = 5000;
+  }
+  void Build() {
+    SongListInputs in = Inputs();
+    in.threads = 1;
+    ASSERT_EQ(BuildSongList(list_, in, platform_), SongListResult::Built);
+    SearchPaths paths;
+    paths.programDirectory = dir_;
+    LoadSelectArt(art_, paths, platform_, "");
+  }
+  void Draw(const std::string& name, const std::string& current) {
+    state_.current = const_cast<SongEntry*>(Find(list_, current));
+    ASSERT_NE(state_.current, nullptr) << current;
+    SelectContext ctx{platform_, host_,
+                      list_,     state_,
+                      options_,  keys_,
+                      texts_,    {&course_[0], &course_[1]},
+                      players_,  playerCount_,
+                      stable_,   stageSong_,
+                      pending_,  quit_,
+                      next_,     stageMode_,
+                      active_,   ""};
+    // Long after the opening wipe.
+    state_.decisionTime = platform_.now - 2000;
+    DrawSelectFrame(fb_, art_, ctx, platform_.now);
+    SaveFrame(fb_, name);
+  }
+  uint32_t At(int x, int y) const {
+    return fb_.section[static_cast<size_t>(y) * fb_.width + x] & 0xFFFFFF;
+  }
+  int Lit(int x0, int y0, int x1, int y1) const {
+    int n = 0;
+    for (int y = std::max(0, y0); y < std::min(fb_.height, y1); ++y)
+      for (int x = std::max(0, x0); x < std::min(fb_.width, x1); ++x) n += At(x, y) != 0;
+    return n;
+  }
+  // The current entry's row centre in horizontal mode with the score strip.
+  int CurrentCentre() const { return 384 / 2 - 16; }
+
+  FakePlatform platform_;
+  class NoHost : public SelectHost {
+    void PumpMessagesFor(uint32_t) override {}
+  } host_;
+  SongList list_;
+  SelectArt art_;
+  FrameBuffer fb_;
+  SelectScreenState state_;
+  Options options_;
+  KeyAssignment keys_;
+  LanguageTexts texts_;
+  std::array<uint16_t, 2> course_{3, 3};
+  std::array<PlayerState, kMaxPlayers> players_{};
+  int16_t playerCount_ = 1;
+  bool stable_ = false;
+  SongEntry stageSong_;
+  std::string pending_;
+  std::atomic<int> quit_{0}, next_{0}, stageMode_{2}, active_{1};
+};
+
+const char kTwoCourses[] =
+    "TITLE:Two courses\nSUBTITLE:--by someone\nCOURSE:Hard\nLEVEL:6\n#START\n#END\n"
+    "COURSE:Oni\nLEVEL:8\n#START\n#BRANCHSTART\n#END\n";
+
+TEST_F(SelectDrawTest, WithoutABackgroundTheListIsDrawnOnBlack) {
+  Write("a.kba", kTwoCourses);
+  Chart("b.kba", "Second", 4);
+  Write("c.kba", "TITLE:Easy only\nCOURSE:Easy\nLEVEL:3\n#START\n");
+  Build();
+  Draw("horizontal_plain", "a.kba");
+  EXPECT_EQ(At(511, 383), 0u);
+  EXPECT_EQ(At(300, 5), 0u);
+  const int c = CurrentCentre();
+  EXPECT_GT(Lit(25, c - 8, 200, c + 8), 20) << "the title";
+  // Two course rows below it, the stars of the first (Hard, 6 of 8) at 245 + 18k.
+  const int hardRow = c + 22;
+  for (int k = 0; k < 8; ++k)
+    EXPECT_GT(Lit(245 + 18 * k, hardRow - 8, 260 + 18 * k, hardRow + 8), 0);
+  EXPECT_EQ(Lit(245 + 18 * 8, hardRow - 8, 245 + 18 * 10, hardRow + 8), 0);
+  // The entries after: b (Oni 4) shows its level on its row, c (no Oni) shows none.
+  const int bRow = c + 22 * 3, cRow = c + 22 * 4;
+  EXPECT_GT(Lit(400, bRow - 8, 512, bRow + 8), 0);
+  EXPECT_GT(Lit(25, cRow - 8, 200, cRow + 8), 0) << "c's title";
+  EXPECT_EQ(Lit(400, cRow - 8, 512, cRow + 8), 0);
+}
+
+TEST_F(SelectDrawTest, GenreBarsTakeTheGenreColoursAndPlainOnesTheDefault) {
+  Genre("Rock", "GenreName=Rock\nGenreColor=#C02020\nFontColor=#FFFFFF\n");
+  Genre("Plain", "GenreColor=C02020\n");
+  Write("Rock/a.kba", kTwoCourses);
+  Chart("Rock/b.kba", "Second", 4);
+  Chart("Plain/c.kba", "Third", 2);
+  Build();
+  const_cast<SongEntry*>(Find(list_, "Rock"))->open = 1;
+  Draw("genres", "Rock/a.kba");
+  const int c = CurrentCentre();
+  // The current chart's bar starts at 10 x indent 1 + 2, filled with the genre colour.
+  EXPECT_EQ(At(14, c + 5), 0xC02020u);
+  EXPECT_EQ(At(11, c + 5), 0u);
+  // Its outline: the font colour's channels x 0.4.
+  EXPECT_EQ(At(12, c + 5), Rgb(102, 102, 102));
+  // The Rock folder one row above, at indent 0; Plain (no '#') above it in #222222.
+  EXPECT_EQ(At(5, c - 22 + 5), 0xC02020u);
+  EXPECT_EQ(At(5, c - 44 + 5), 0x222222u);
+  // The stars of the last course row stay on top of its box.
+  const int oniRow = c + 44;
+  EXPECT_NE(At(250, oniRow), 0xC02020u);
+  int white = 0;
+  for (int y = oniRow - 8; y < oniRow + 8; ++y)
+    for (int x = 245; x < 261; ++x) white += At(x, y) == 0xFFFFFFu;
+  EXPECT_GT(white, 10);
+}
+
+// A solid picture of the given size.
+void WriteSolid(const std::string& path, int w, int h, uint32_t colour) {
+  FILE* file = std::fopen(path.c_str(), "wb");
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_init_io(png, file);
+  png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  std::vector<uint8_t> row(static_cast<size_t>(w) * 3);
+  for (int x = 0; x < w; ++x) {
+    row[x * 3] = (colour >> 16) & 0xFF;
+    row[x * 3 + 1] = (colour >> 8) & 0xFF;
+    row[x * 3 + 2] = colour & 0xFF;
+  }
+  for (int y = 0; y < h; ++y) png_write_row(png, row.data());
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  std::fclose(file);
+}
+
+TEST_F(SelectDrawTest, TheBackgroundTheOptionMessageForASecondAndTheDecision) {
+  Chart("a.kba", "a", 7);
+  std::filesystem::create_directories(dir_ + "/img");
+  WriteSolid(dir_ + "/img/songselectbg.png", 512, 384, 0x102030);
+  Build();
+  state_.optionMessage = "Sort : Level";
+  state_.optionMessageTime = platform_.now - 500;
+  Draw("background_message", "a.kba");
+  EXPECT_EQ(At(511, 383), 0x102030u);
+  auto messageLit = [&] {
+    int n = 0;
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 100; ++x) n += At(x, y) != 0x102030u;
+    return n;
+  };
+  EXPECT_GT(messageLit(), 20);
+  state_.optionMessageTime = platform_.now - 1000;
+  Draw("background_message_gone", "a.kba");
+  EXPECT_EQ(messageLit(), 0);
+  // A background of another size is not used.
+  WriteSolid(dir_ + "/img/songselectbg.png", 256, 192, 0x102030);
+  SearchPaths paths;
+  paths.programDirectory = dir_;
+  SelectArt other;
+  LoadSelectArt(other, paths, platform_, "");
+  EXPECT_EQ(other.background.pixels, nullptr);
+}
+
+TEST_F(SelectDrawTest, OnceDecidedTheFrameTurnsBlackAfterTheDelay) {
+  Chart("a.kba", "a", 7);
+  Build();
+  state_.current = const_cast<SongEntry*>(Find(list_, "a.kba"));
+  SelectContext ctx{platform_, host_,
+                    list_,     state_,
+                    options_,  keys_,
+                    texts_,    {&course_[0], &course_[1]},
+                    players_,  playerCount_,
+                    stable_,   stageSong_,
+                    pending_,  quit_,
+                    next_,     stageMode_,
+                    active_,   ""};
+  state_.phase = kPhaseDecided;
+  state_.decisionTime = platform_.now;
+  DrawSelectFrame(fb_, art_, ctx, platform_.now + 50);  // the closing wipe runs
+  EXPECT_GT(Lit(0, 0, 512, 384), 0);
+  DrawSelectFrame(fb_, art_, ctx, platform_.now + 150);
+  EXPECT_EQ(Lit(0, 0, 512, 384), 0);
+}
+
+TEST_F(SelectDrawTest, FilledStarsCountThePlacesUpToTheLevel) {
+  Write("Songs/s5.kba", "TITLE:five\nCOURSE:Oni\nLEVEL:5\n#START\n");
+  Write("Songs/s6.kba", "TITLE:six\nCOURSE:Oni\nLEVEL:6\n#START\n");
+  Write("Songs/s8.kba", "TITLE:eight\nCOURSE:Oni\nLEVEL:8\n#START\n");
+  Write("course.kbc",
+        "TITLE:Course\nCOURSE:Oni\nSONG:Songs/s5.kba\nSONG:Songs/s6.kba\n"
+        "SONG:Songs/s8.kba\n");
+  Build();
+  Draw("course_file", "course.kbc");
+  // The average 6.33 rounds to 6: places 0-5 filled, 6-9 hollow (fewer lit pixels).
+  const int row = CurrentCentre() + 22;
+  std::vector<int> lit;
+  for (int k = 0; k < 10; ++k) lit.push_back(Lit(245 + 18 * k, row - 8, 261 + 18 * k, row + 8));
+  for (int k = 1; k < 6; ++k) EXPECT_EQ(lit[k], lit[0]) << k;
+  for (int k = 6; k < 10; ++k) EXPECT_LT(lit[k], lit[0]) << k;
+  EXPECT_GT(lit[9], 0);
+}
+
+TEST_F(SelectDrawTest, TheClearMarkFrameFollowsTheHighScoreMark) {
+  Write("a.kba", "TITLE:marked\nCOURSE:Oni\nLEVEL:7\n#START\n");
+  std::filesystem::create_directories(dir_ + "/img");
+  WriteClearMark(dir_ + "/img/clearmark.png", {0x101010, 0x202020, 0x30C030, 0x404040, 0x505050});
+  Build();
+  const_cast<SongEntry*>(Find(list_, "a.kba"))->highScoreMark[3] = 2;
+  const_cast<SongEntry*>(Find(list_, "a.kba"))->highScore[3] = 654321;
+  Draw("clear_mark", "a.kba");
+  const int row = CurrentCentre() + 22;
+  EXPECT_EQ(At(85, row), 0x30C030u);  // the third frame
+  // The high score band at the bottom right.
+  EXPECT_GT(Lit(512 - 146, 384 - 20, 512, 384), 10);
+  // Two players: no marks.
+  playerCount_ = 2;
+  Draw("clear_mark_two_players", "a.kba");
+  EXPECT_NE(At(85, row), 0x30C030u);
+}
+
+TEST_F(SelectDrawTest, WithoutTheScoreStripOnlyPlayerOnesCourseIsShownAndUnderlined) {
+  Write("a.kba", kTwoCourses);
+  Chart("b.kba", "Second", 4);
+  Build();
+  options_.Showscore = 0;
+  Draw("no_score_strip", "a.kba");
+  const int c = 384 / 2;  // 16 lower without the strip
+  // The Oni course name at 125 on the title row itself: the next row is b's title.
+  EXPECT_GT(Lit(245, c - 8, 420, c + 8), 0) << "stars on the title row";
+  for (int x = 0; x < 300; x += 37) EXPECT_NE(At(x, c + 10), 0u) << x;
+  EXPECT_EQ(At(310, c + 10), 0u);
+}
+
+TEST_F(SelectDrawTest, VerticalModeDrawsColumns) {
+  Write("a.kba", kTwoCourses);
+  Chart("b.kba", "Second", 4);
+  Chart("c.kba", "Third", 2);
+  Build();
+  options_.SongSelect = 2;
+  Draw("vertical", "a.kba");
+  // The current entry's column stands left of the centre, its title running down from 25.
+  const int column = 512 / 2 - 32;
+  EXPECT_GT(Lit(column - 8, 25, column + 8, 120), 20);
+  // Nothing is laid out as rows: the horizontal title place is empty.
+  EXPECT_EQ(Lit(25, 176 - 8, 60, 176 + 8), 0);
+  // Course columns follow it to the right, 60 pixels apart.
+  EXPECT_GT(Lit(column + 60 - 8, 125, column + 60 + 8, 200), 0);
+}
+
+}  // namespace
+}  // namespace kb

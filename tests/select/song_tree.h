@@ -1,0 +1,64 @@
+// A program directory made for one test: folders, charts, genre.ini and course files.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "select/song_list.h"
+
+namespace kb::test {
+
+class SongTree : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/kb_songs_XXXXXX";
+    dir_ = mkdtemp(tmpl);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  // Writes a file below the program directory, making its folders.
+  void Write(const std::string& relative, const std::string& bytes) {
+    const std::filesystem::path path = std::filesystem::path(dir_) / relative;
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
+  void Chart(const std::string& relative, const std::string& title, double oniLevel = 5) {
+    Write(relative, "TITLE:" + title + "\nCOURSE:Oni\nLEVEL:" + std::to_string(oniLevel) +
+                        "\n#START\n1111,\n#END\n");
+  }
+  void Genre(const std::string& folder, const std::string& ini) {
+    Write(folder + "/genre.ini", "[Genre]\n" + ini);
+  }
+  std::string Path(const std::string& relative) const { return dir_ + "/" + relative; }
+
+  SongListInputs Inputs() const {
+    SongListInputs in;
+    in.programDirectory = dir_;
+    in.appNameCp932 = "Korinbo";
+    return in;
+  }
+
+  // The display chain after the root, as paths relative to the program directory.
+  static std::vector<std::string> Chain(const SongList& list, const std::string& dir) {
+    std::vector<std::string> out;
+    for (const SongEntry* e = list.root.displayNext; e; e = e->displayNext)
+      out.push_back(e->path.substr(dir.size() + 1));
+    return out;
+  }
+  std::vector<std::string> Chain(const SongList& list) const { return Chain(list, dir_); }
+
+  const SongEntry* Find(const SongList& list, const std::string& relative) const {
+    for (const auto& e : list.entries)
+      if (e->path == Path(relative)) return e.get();
+    return nullptr;
+  }
+
+  std::string dir_;
+};
+
+}  // namespace kb::test
