@@ -361,7 +361,7 @@ void DrainDrumKeys(PlayContext& c) {
 
 namespace {
 
-// Step 1 of a press: a hit on the note under the cursor. True when the press was taken.
+// A press first tries the note under the cursor. True when the press was taken.
 bool PressHitsNote(PlayContext& c, int p, int slot, int64_t at, Note& n, int32_t& cursor) {
   PlayerState& pl = c.players[p];
   const Windows w = WindowsOf(pl);
@@ -441,7 +441,7 @@ void BurstOtherPlayer(PlayContext& c, int p) {
   BurstFor(c, q, roll, cur < r.end ? &c.charts.noteTable[cur] : nullptr);
 }
 
-// Step 3 of a press: a hit on the roll, balloon or potato under way.
+// A press no note took goes to the roll, balloon or potato under way.
 void PressHitsRoll(PlayContext& c, int p, int slot, int64_t at, const TrackRange& r,
                    size_t cursor) {
   PlayerState& pl = c.players[p];

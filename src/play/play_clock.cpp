@@ -154,6 +154,9 @@ SongEndActions CheckSongEnd(PlayClock& c, ClockAudio& audio, uint32_t now, doubl
                             const std::vector<int32_t>& mst, const SongEndInputs& in,
                             int16_t& courseSongIndex) {
   SongEndActions a;
+  // A course with songs left goes on to the next one, whatever the result display.
+  const bool courseGoesOn =
+      in.courseMode && courseSongIndex < in.courseSongCount - 1 && in.failedAt == 0;
   if (SilentSongOver(c, audio, factor)) {
     if (audio.waveOut && audio.musicDevice) audio.waveOut->Reset(audio.musicDevice);
     if (audio.streamed && audio.stopStreaming) audio.stopStreaming();
@@ -172,7 +175,7 @@ SongEndActions CheckSongEnd(PlayClock& c, ClockAudio& audio, uint32_t now, doubl
       c.stageBaseTime = now - static_cast<uint32_t>(last) + 2000;
     }
     if (in.showResult == 0) {
-      a.quit = true;
+      a.quit = !courseGoesOn;
     } else if (!(in.courseMode && courseSongIndex != in.courseSongCount && in.failedAt == 0)) {
       a.settleRecords = true;
     }
@@ -186,7 +189,9 @@ SongEndActions CheckSongEnd(PlayClock& c, ClockAudio& audio, uint32_t now, doubl
       a.startResultWipe = in.showResult == 2;
     }
   }
-  if (c.playPhase == 2 && c.musicFinished && (!in.wipeOpening || in.showResult == 1)) {
+  // Only the result screen waits for its wipe: without it the opening wipe's flag may still be
+  // set, and a course would never reach its next song.
+  if (c.playPhase == 2 && c.musicFinished && (!in.wipeOpening || in.showResult != 2)) {
     c.playPhase = 3;
     a.addPendingScores = true;
     if (in.showResult == 2 &&
@@ -194,7 +199,7 @@ SongEndActions CheckSongEnd(PlayClock& c, ClockAudio& audio, uint32_t now, doubl
       a.showResultScreen = true;
       courseSongIndex = in.courseSongCount;
     }
-    if (in.courseMode && courseSongIndex < in.courseSongCount - 1 && in.failedAt == 0) {
+    if (courseGoesOn) {
       ++courseSongIndex;
       a.nextCourseSong = true;
     }

@@ -56,6 +56,7 @@ class MixingPlatform : public FakePlatform {
   uint32_t breakAfterMs = 0;
   bool breakPosition = false;
   std::vector<PlaySeen> plays;
+  size_t closeAfterPlays = 2;  // the window is closed once this many songs have ended
   bool gaveUp = false;
   static constexpr uint32_t kGiveUpMs = 60000;
   void Start() { startedAt_ = now; }
@@ -115,7 +116,8 @@ class MixingPlatform : public FakePlatform {
     if (p.endedAt == 0 && c.musicFinished) {
       p.endedAt = t;
       // The result stays up after the course's last song: the player closes the window.
-      if (plays.size() == 2) PushEvent(WindowEvent{WindowEventKind::Destroy, 0, 0, false, {}});
+      if (plays.size() == closeAfterPlays)
+        PushEvent(WindowEvent{WindowEventKind::Destroy, 0, 0, false, {}});
     }
   }
 
@@ -274,6 +276,57 @@ TEST_P(BrokenMusicStageTest, SongEndsWithTheChartAndTheCourseGoesOn) {
 
 INSTANTIATE_TEST_SUITE_P(BrokenInputs, BrokenMusicStageTest, ::testing::ValuesIn(Cases()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A course of three good songs plays every one of them with each result display, and carries
+// the counts over from song to song.
+class CourseStageTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(CourseStageTest, EverySongOfTheCoursePlays) {
+  const int showResult = GetParam();
+  const std::string dir = test::ScratchDir("course_" + std::to_string(showResult));
+  const std::string prog = dir + "/prog";
+  fs::create_directories(prog + "/img");
+  fs::create_directories(prog + "/songs");
+  for (const auto& e : fs::directory_iterator(std::string(KB_PROGRAM_DIR) + "/img"))
+    if (e.path().extension() == ".png")
+      fs::copy_file(e.path(), prog + "/img/" + e.path().filename().string());
+  std::string course = "TITLE:Three\r\nCOURSE:Oni\r\n";
+  for (int i = 1; i <= 3; ++i) {
+    const std::string name = "songs/s" + std::to_string(i);
+    test::WriteBytes(prog + "/" + name + ".wav", Wav(Format(2, 16, 22050), 6.0));
+    test::WriteBytes(prog + "/" + name + ".kba", Chart("s" + std::to_string(i) + ".wav"));
+    course += "SONG:" + name + ".kba\r\n";
+  }
+  test::WriteBytes(prog + "/course.kbc", course);
+  test::WriteBytes(prog + "/config.ini",
+                   "[options]\r\nPlaymode=0\r\nAutostart=1\r\nSongSelect=0\r\nFramerate=250\r\n"
+                   "ShowResult=" +
+                       std::to_string(showResult) + "\r\n");
+  MixingPlatform platform;
+  platform.now = 50000;
+  platform.Start();
+  platform.closeAfterPlays = 3;
+  BreakingWaveOut out(&platform);
+  GameState game;
+  platform.out = &out;
+  platform.game = &game;
+  auto services = CreateGameServices(platform, out);
+  EXPECT_EQ(RunProgram(game, platform, *services, prog, prog + "/course.kbc"), 0);
+  EXPECT_FALSE(platform.gaveUp) << "the program ended by itself";
+  ASSERT_EQ(platform.plays.size(), 3u) << "every song of the course";
+  for (const PlaySeen& p : platform.plays) {
+    EXPECT_NE(p.musicStartedAt, 0u);
+    EXPECT_NE(p.endedAt, 0u);
+    EXPECT_TRUE(p.followedTheDevice);
+  }
+  // Autoplay hits every note: the counts and the combo run on over the three songs.
+  EXPECT_EQ(game.players[0].greatCount, 24);
+  EXPECT_EQ(game.players[0].maxCombo, 24);
+  EXPECT_TRUE(platform.messageBoxes.empty());
+  fs::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(ResultDisplays, CourseStageTest, ::testing::Values(0, 1, 2));
 
 }  // namespace
 }  // namespace kb

@@ -429,6 +429,33 @@ TEST_F(ClockFixture, FailureEndsTheSongAfterASecond) {
   }
 }
 
+// With any result display a course plays every song: without the result screen the opening
+// wipe's flag may still be set when the song ends, and the stage must not just quit.
+TEST_F(ClockFixture, ACourseGoesOnWithEveryResultDisplay) {
+  struct Case {
+    int showResult;
+    int16_t index;
+    bool next, quit;
+  };
+  for (Case c : {Case{0, 0, true, false}, Case{0, 1, true, false}, Case{0, 2, false, true},
+                 Case{1, 0, true, false}, Case{1, 2, false, false}}) {
+    SCOPED_TRACE(testing::Message() << "ShowResult " << c.showResult << ", song " << c.index);
+    PlayClock clock;
+    clock.playPhase = 2;
+    clock.musicFinished = 1;
+    SongEndInputs in;
+    in.showResult = c.showResult;
+    in.wipeOpening = true;  // left set by the stage's opening wipe
+    in.courseMode = true;
+    in.courseSongCount = 3;
+    int16_t index = c.index;
+    const SongEndActions a = CheckSongEnd(clock, audio, now, 1.0, measures, in, index);
+    EXPECT_EQ(a.nextCourseSong, c.next);
+    EXPECT_EQ(a.quit, c.quit);
+    EXPECT_EQ(index, c.next ? c.index + 1 : c.index);
+  }
+}
+
 TEST_F(ClockFixture, CourseMovesToItsNextSong) {
   struct Case {
     int16_t index, count;
