@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/chart_loading.h"
+#include "app/play_screen_view.h"
 #include "audio/music_cache.h"
 #include "audio/music_loader.h"
 #include "audio/sounds.h"
@@ -17,8 +18,11 @@
 #include "play/clock_link.h"
 #include "play/judgement.h"
 #include "play/play_tick.h"
+#include "screen/frame_snapshot.h"
+#include "screen/play_frame.h"
 #include "skin/image_settings.h"
 #include "skin/layout.h"
+#include "skin/skin.h"
 
 namespace kb {
 namespace {
@@ -93,6 +97,26 @@ PlaySettings PlaySettingsOf(const GameState& game) {
   s.courseMode = game.course.courseMode;
   s.courseSongIndex = game.course.courseSongIndex;
   return s;
+}
+
+// What the skin load needs of the stage: the search folders, the players' courses, gauges and
+// clear fractions, the song's titles.
+SkinInputs SkinInputsOf(const GameState& game) {
+  SkinInputs in;
+  in.paths = SearchPathsOf(game);
+  in.playerCount = game.stage.playerCount;
+  for (int p = 0; p < kMaxPlayers; ++p) {
+    const uint16_t course = game.charts.charts[p].course;
+    in.courseIndex[p] = course > 200 ? 3 : course;
+    in.gaugeChoice[p] = game.players[p].gaugeMode;
+    in.normaClearFraction[p] = game.players[p].clearFraction;
+  }
+  in.titleCp932 = game.charts.charts[0].title;
+  in.subtitleCp932 = game.charts.charts[0].subtitle;
+  in.subtitleShown = game.charts.charts[0].subtitleShown;
+  in.courseMode = game.course.courseMode;
+  in.mirrorPlay = game.stage.mirrorPlay;
+  return in;
 }
 
 bool CourseContinues(const GameState& game) {
@@ -281,10 +305,34 @@ class GameServices : public StageServices {
     platform_.PresentFrame(black_.data(), kFrameWidth, game.window.frameHeight);
   }
 
-  // Until the play screen is drawn, a frame is the black field and the wipe over it.
+  // A skin without its notes picture draws nothing of the play screen; the stage goes on with
+  // the black field.
+  void LoadSkin(GameState& game) override {
+    SkinState& s = game.skin;
+    const int result =
+        kb::LoadSkin(platform_, fonts_, game.settings.options, SkinInputsOf(game),
+                     {s.frame, s.layout, game.window.lanes, s.imageSettings}, s.loaded);
+    // The load sizes the frame for the window mode; one that stopped early leaves the frame
+    // as the window was made, and the frame never claims more rows than its section holds.
+    const int rows = static_cast<int>(s.frame.section.size() / kFrameWidth);
+    if (result != 0) s.frame.height = game.window.frameHeight;
+    s.frame.height = std::min(s.frame.height, rows);
+  }
+  void ReleaseStageSkin(GameState& game) override { FreeSkin(game.skin.loaded, 1); }
+  void ReleaseSkin(GameState& game) override { FreeSkin(game.skin.loaded, 0); }
+
+  // The play screen once a skin and a chart are there; until then the black field and the
+  // wipe over it.
   void DrawFrame(GameState& game) override {
     FrameBuffer& frame = game.skin.frame;
     if (frame.section.empty()) return;
+    const Skin& skin = game.skin.loaded;
+    if (skin.pic.notes.pixels && !game.charts.noteTable.empty() && game.render.snapshot.taken) {
+      textFallback_.fontImagePresent = skin.present.font;
+      const PlayScreen screen = PlayScreenOf(game, &textFallback_);
+      DrawPlayFrame(platform_, frame, screen, game.render.snapshot, game.render.screen);
+      return;
+    }
     std::fill(frame.section.begin(), frame.section.end(), 0u);
     const WipeState wipe{game.stage.wipeStart.load(), game.stage.wipeOpening.load()};
     DrawWipe(frame, wipe, platform_.TimeGetTime(), game.settings.options.playSpeedFactor);
@@ -298,6 +346,8 @@ class GameServices : public StageServices {
   ClockAudio clockAudio_;
   std::array<uint16_t, kMaxPlayers> stageGoodWindow_{};  // restored at the stage's end
   std::vector<uint32_t> black_;
+  FontLibrary fonts_;
+  TextFallback textFallback_;
 };
 
 // The play tick: the engine's whole tick, then what the song's end asks of the stage, then
@@ -322,6 +372,11 @@ void GameServices::PlayTick(GameState& game) {
     game.flags.nextStagePending = 1;
     game.flags.stageMode = kStageSelect;
   }
+  // The renderer is idle: the copy it will draw from is made now, before the request.
+  if (game.flags.renderRequest.load() == 1)
+    TakeFrameSnapshot(
+        {game.clock, game.charts, game.players, game.engine, game.stage.stageStatus, c.now},
+        game.render.snapshot);
   kb::RequestFrame(game.clock, game.flags.renderRequest);
 }
 

@@ -17,10 +17,13 @@
 #include "play/play_clock.h"
 #include "play/play_engine.h"
 #include "play/player_state.h"
+#include "screen/frame_snapshot.h"
+#include "screen/play_frame.h"
 #include "settings/language.h"
 #include "settings/options.h"
 #include "skin/image_settings.h"
 #include "skin/layout.h"
+#include "skin/skin.h"
 
 namespace kb {
 
@@ -97,6 +100,14 @@ struct SkinState {
   BlitTable blitTable;
   Layout layout;
   ImageSettings imageSettings;
+  Skin loaded;  // the pictures and caches of the last skin load
+};
+
+// Lifetime: one stage. The copy of the play state the render thread draws from (written by the
+// main thread only while the render request word is 1) and the renderer's own records.
+struct RenderState {
+  FrameSnapshot snapshot;
+  ScreenState screen;
 };
 
 struct GameState {
@@ -112,6 +123,7 @@ struct GameState {
   AudioState audio;
   PlayClock clock;         // chartTime, the music's progress (musicFinished), the cursors
   PlayEngineState engine;  // judgement, autoplay and option state of the play engine
+  RenderState render;
 };
 
 }  // namespace kb

@@ -1,6 +1,8 @@
 // korinbo [CHART]           play a chart or course file (or pick one)
 // korinbo --dump-chart ...  print a chart as the game reads it, as JSON
 // korinbo --simulate ...    play a chart headless (autoplay or an inputs file), result as JSON
+// korinbo --snapshot ...    play a chart headless by autoplay, the play frame at chosen times as
+// PNG
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -9,6 +11,7 @@
 #include "app/game_services.h"
 #include "app/game_state.h"
 #include "app/simulate.h"
+#include "app/snapshot.h"
 #include "app/startup.h"
 #include "platform/files.h"
 #include "platform/sdl/sdl_platform.h"
@@ -17,6 +20,7 @@ int main(int argc, char** argv) {
   if (argc >= 2 && std::string(argv[1]) == "--dump-chart")
     return kb::RunChartDump(argc, argv, kb::GetProgramDirectory());
   if (argc >= 2 && std::string(argv[1]) == "--simulate") return kb::RunSimulate(argc, argv);
+  if (argc >= 2 && std::string(argv[1]) == "--snapshot") return kb::RunSnapshot(argc, argv);
   // The command line names one file; words split by the shell are joined back into it.
   std::string commandLine;
   for (int i = 1; i < argc; ++i) {

@@ -1,0 +1,34 @@
+// korinbo --snapshot: a chart played headless by autoplay on the fake platform's virtual clock
+// (as --simulate plays it), with the play frame written as a PNG picture at each chosen chart
+// time. No window, no audio device.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace kb {
+
+struct SnapshotArgs {
+  std::string path;
+  std::vector<int32_t> times;  // chart milliseconds, ascending
+  std::string outDir;
+  int course = -1;  // -1: the file's first course
+  int players = 1;
+  int mode = 2;  // Windowmode: 0 captioned strip, 1 border-less strip, 2 the 512 x 384 screen
+  int autoLevel = 100;
+  uint16_t playOption = 0;       // every player's play option (Doron 8, Stealth 16, ...)
+  std::string programDirectory;  // the skin's folder; empty: the program's own
+};
+
+// False (with a message on `errors`) when the arguments are wrong.
+bool ParseSnapshotArgs(int argc, char** argv, SnapshotArgs& args, std::ostream& errors);
+
+// Writes DIR/frame-<MS>.png for every time and lists the files on `out`. 0, or 1 when the chart
+// cannot be read, the skin cannot be loaded or a picture cannot be written.
+int RunSnapshotRun(const SnapshotArgs& args, std::ostream& out, std::ostream& errors);
+// The command: arguments, then the run; 2 on wrong arguments.
+int RunSnapshot(int argc, char** argv);
+
+}  // namespace kb

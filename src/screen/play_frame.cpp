@@ -1,0 +1,102 @@
+#include "screen/play_frame.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "screen/frame_parts.h"
+#include "screen/scroll_math.h"
+#include "skin/skin_load.h"
+
+namespace kb {
+namespace screen {
+
+void DrawPlayerTexts(FrameContext& c, const PlayerFrame& pf);
+
+void DrawBackgrounds(FrameContext& c) {
+  skin::PaintBackground(c.skin().background, c.state.bgState[0], c.screen.options, c.fb,
+                        c.skin().paintHalf);
+}
+
+namespace {
+
+PlayerFrame MakePlayerFrame(const FrameContext& c, int p) {
+  const Chart& chart = c.screen.charts.charts[p];
+  const PlayerState& pl = c.snap.players[p];
+  PlayerFrame pf{p, chart, pl, c.screen.lanes[p], false, false, 0};
+  pf.lane = c.screen.lanes[p];
+  pf.mirrored = c.screen.mirrorPlay != 0;
+  if (pf.mirrored) {
+    // The field runs from the left: the mark stands as far from the right edge as it did
+    // from the left.
+    pf.lane.hitX = kFrameWidth - pf.lane.left - pf.lane.hitX;
+    pf.lane.left = 0;
+    pf.lane.right = pf.lane.width;
+  }
+  pf.bm = BmScrolling(chart, pl.scrollOption, pl.playOption);
+  pf.t = pf.bm ? FrozenTime(chart, c.frameTime) : c.frameTime;
+  return pf;
+}
+
+using Clock = std::chrono::steady_clock;
+
+struct LayerTimer {
+  FrameTimings* timings;
+  Clock::time_point last = Clock::now();
+  void Add(double FrameTimings::*field) {
+    if (!timings) return;
+    const Clock::time_point now = Clock::now();
+    timings->*field += std::chrono::duration<double, std::micro>(now - last).count();
+    last = now;
+  }
+};
+
+void DrawPlayer(FrameContext& c, int p, LayerTimer& timer) {
+  PlayerFrame pf = MakePlayerFrame(c, p);
+  const Sprite& strip = c.pic().hrSeNotes;
+  if (strip.pixels) {
+    const int y = c.screen.layout.play.player[p].seNotesY;
+    DrawSprite(c.fb, strip, (kFrameWidth - strip.width) / 2, y - strip.height / 2, strip.width,
+               strip.height, 0, 0);
+  }
+  if (pf.chart.gameType == 0) {
+    DrawLane(c, pf);
+    DrawBarLines(c, pf);
+  }
+  timer.Add(&FrameTimings::fieldUs);
+  if (pf.chart.gameType == 0) {
+    DrawMarkAndFire(c, pf);
+    DrawNotes(c, pf);
+  }
+  timer.Add(&FrameTimings::notesUs);
+  if (pf.chart.gameType == 0) DrawPlayerHud(c, pf);
+  DrawPlayerTexts(c, pf);
+  timer.Add(&FrameTimings::hudUs);
+}
+
+}  // namespace
+}  // namespace screen
+
+void ComposePlayFrame(FrameBuffer& fb, const PlayScreen& screen, const FrameSnapshot& snap,
+                      ScreenState& state, uint32_t now, FrameTimings* timings) {
+  if (!snap.taken || screen.charts.noteTable.empty() || fb.section.empty()) return;
+  const double f = screen.options.playSpeedFactor > 0 ? screen.options.playSpeedFactor : 1.0;
+  screen::FrameContext c{fb, screen, snap, state, now, f, FrameChartTime(snap, now, f)};
+  if (timings) *timings = {};
+  screen::LayerTimer timer{timings};
+  screen::DrawBackgrounds(c);
+  timer.Add(&FrameTimings::backgroundUs);
+  const int players = std::clamp(screen.playerCount, 1, kMaxPlayers);
+  for (int p = 0; p < players; ++p) screen::DrawPlayer(c, p, timer);
+  screen::DrawStatusTexts(c);
+  DrawWipe(fb, screen.wipe, now, f);
+  timer.Add(&FrameTimings::hudUs);
+}
+
+void DrawPlayFrame(Platform& platform, FrameBuffer& fb, const PlayScreen& screen,
+                   const FrameSnapshot& snap, ScreenState& state) {
+  const uint32_t now = platform.TimeGetTime();
+  ComposePlayFrame(fb, screen, snap, state, now);
+  platform.PresentFrame(fb.section.data(), fb.width, fb.height);
+}
+
+}  // namespace kb

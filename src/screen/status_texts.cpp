@@ -1,0 +1,73 @@
+// The status texts of the play screen: play option, scroll mode, G.Judge, and the per-player
+// "// FAILED //", "Wait a moment..." and "PRESS SPACE KEY" lines.
+#include <cstdio>
+#include <string>
+
+#include "screen/frame_parts.h"
+
+namespace kb::screen {
+namespace {
+
+std::string PlayOptionText(const PlayerState& pl) {
+  switch (pl.playOption) {
+    case 1:
+      return "x2 Scroll";
+    case 2:
+      return "x3 Scroll";
+    case 4:
+      return "x4 Scroll";
+    case 8:
+      return "Doron";
+    case 16:
+      return "Stealth";
+    case 32:
+      return "Turn";
+    case 64:
+      return "Shuffle";
+    case 128: {
+      char text[32];
+      std::snprintf(text, sizeof text, "Reg.Speed %d", pl.regularSpeed);
+      return text;
+    }
+    case 256:
+      return "RedOnly";
+    case 512:
+      return "BlueOnly";
+    default:
+      return "";
+  }
+}
+
+}  // namespace
+
+void DrawPlayerTexts(FrameContext& c, const PlayerFrame& pf) {
+  const int h = c.fb.height;
+  const std::string option = PlayOptionText(pf.player);
+  if (!option.empty()) {
+    const int x = kFrameWidth - (pf.player.playOption == 128 ? 108 : 100);
+    StatusText(c, x, pf.p * 15 + h - c.screen.playerCount * 15, option);
+  }
+  const int x = pf.JudgeX() + 29, y = pf.CentreY() - 6;
+  const FrameSnapshot& snap = c.snap;
+  if (snap.stageStatus == 0) {
+    StatusText(c, x, y, "Wait a moment...");
+  } else if (snap.stageStatus == 1 && !c.screen.options.Autostart) {
+    StatusText(c, x, y, "PRESS SPACE KEY");
+  } else if (snap.players[0].failedAt != 0 && snap.players[0].failedFlag != 0 &&
+             !snap.musicFinished && c.screen.options.ShowResult != 2) {
+    StatusText(c, x, y, "// FAILED //");
+  }
+}
+
+void DrawStatusTexts(FrameContext& c) {
+  const int h = c.fb.height;
+  const Chart& chart = c.screen.charts.charts[0];
+  const int mode =
+      c.snap.players[0].scrollOption != 0 ? c.snap.players[0].scrollOption : chart.scrollMode;
+  if (mode == 1) StatusText(c, kFrameWidth - 180, h - 15, "BMScroll");
+  if (mode == 2) StatusText(c, kFrameWidth - 180, h - 15, "HBScroll");
+  if (c.snap.engine.gJudgeMode == 1) StatusText(c, 0, h - 15, "G.Judge-H");
+  if (c.snap.engine.gJudgeMode == 2) StatusText(c, 0, h - 15, "G.Judge-A");
+}
+
+}  // namespace kb::screen
