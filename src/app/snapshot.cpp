@@ -57,6 +57,7 @@ void SetUpGame(GameState& game, const SnapshotArgs& args) {
   Options& o = game.settings.options;
   o.Windowmode = static_cast<uint16_t>(args.mode);
   if (args.mode == 2) o.Showscore = 1;
+  o.Notedist = args.notedist;
   o.ShowResult = 1;
   o.SongSelect = 0;
   o.KeyAction = 1;
@@ -142,7 +143,10 @@ bool PrepareStage(GameState& game, StageServices& services, FakePlatform& platfo
   for (PlayerState& p : game.players) p.autoplay = 1;
   services.CopyGreatWindowOverGood(game);
   services.PreparePlayers(game);
-  for (PlayerState& p : game.players) p.playOption = args.playOption;
+  for (PlayerState& p : game.players) {
+    p.playOption = args.playOption;
+    p.gaugeMode = args.gaugeMode;
+  }
   services.ClearJudgementCounts(game);
   game.stage.stageStatus = 1;
   game.clock.chartTime =

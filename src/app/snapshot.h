@@ -19,6 +19,8 @@ struct SnapshotArgs {
   int mode = 2;  // Windowmode: 0 captioned strip, 1 border-less strip, 2 the 512 x 384 screen
   int autoLevel = 100;
   uint16_t playOption = 0;       // every player's play option (Doron 8, Stealth 16, ...)
+  uint16_t gaugeMode = 0;        // every player's gauge: 0 normal, 1 hard
+  uint16_t notedist = 0;         // the Notedist option: above 0 the drum and combo stand left
   std::string programDirectory;  // the skin's folder; empty: the program's own
 };
 

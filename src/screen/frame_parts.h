@@ -50,6 +50,14 @@ void DrawBarLines(FrameContext& c, PlayerFrame& pf);
 void DrawNotes(FrameContext& c, PlayerFrame& pf);
 void DrawMarkAndFire(FrameContext& c, PlayerFrame& pf);
 void DrawPlayerHud(FrameContext& c, PlayerFrame& pf);
+void DrawNormaGauge(FrameContext& c, const PlayerFrame& pf);
+void DrawDrum(FrameContext& c, const PlayerFrame& pf);
+void DrawUpperExplosions(FrameContext& c, const PlayerFrame& pf);
+void DrawAddedScores(FrameContext& c, const PlayerFrame& pf);
+void DrawBranchBalloon(FrameContext& c, const PlayerFrame& pf);
+void DrawRollCounter(FrameContext& c, const PlayerFrame& pf);
+void DrawMilestoneBalloon(FrameContext& c, const PlayerFrame& pf);
+void DrawPlayerTexts(FrameContext& c, const PlayerFrame& pf);
 void DrawStatusTexts(FrameContext& c);
 
 // A picture's frame centred on (x, y), clipped to the frame buffer.

@@ -151,9 +151,14 @@ void DrawMarkAndFire(FrameContext& c, PlayerFrame& pf) {
 }
 
 void DrawPlayerHud(FrameContext& c, PlayerFrame& pf) {
+  DrawNormaGauge(c, pf);
+  DrawDrum(c, pf);
   DrawCombo(c, pf);
+  DrawUpperExplosions(c, pf);
   DrawScore(c, pf);
+  DrawAddedScores(c, pf);
   DrawJudgementWord(c, pf);
+  DrawBranchBalloon(c, pf);
 }
 
 }  // namespace kb::screen

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <vector>
 
 #include "screen/frame_parts.h"
 #include "screen/scroll_math.h"
@@ -9,8 +10,6 @@
 
 namespace kb {
 namespace screen {
-
-void DrawPlayerTexts(FrameContext& c, const PlayerFrame& pf);
 
 void DrawBackgrounds(FrameContext& c) {
   skin::PaintBackground(c.skin().background, c.state.bgState[0], c.screen.options, c.fb,
@@ -50,27 +49,43 @@ struct LayerTimer {
   }
 };
 
-void DrawPlayer(FrameContext& c, int p, LayerTimer& timer) {
-  PlayerFrame pf = MakePlayerFrame(c, p);
+// One player's lane, notes and HUD (the roll counters, the milestone balloon and the texts
+// follow once every player's lane is drawn).
+void DrawPlayer(FrameContext& c, PlayerFrame& pf, LayerTimer& timer) {
   const Sprite& strip = c.pic().hrSeNotes;
   if (strip.pixels) {
-    const int y = c.screen.layout.play.player[p].seNotesY;
+    const int y = c.screen.layout.play.player[pf.p].seNotesY;
     DrawSprite(c.fb, strip, (kFrameWidth - strip.width) / 2, y - strip.height / 2, strip.width,
                strip.height, 0, 0);
   }
-  if (pf.chart.gameType == 0) {
+  const bool drum = pf.chart.gameType == 0;
+  if (drum) {
     DrawLane(c, pf);
     DrawBarLines(c, pf);
   }
   timer.Add(&FrameTimings::fieldUs);
-  if (pf.chart.gameType == 0) {
+  if (drum) {
     DrawMarkAndFire(c, pf);
     DrawNotes(c, pf);
   }
   timer.Add(&FrameTimings::notesUs);
-  if (pf.chart.gameType == 0) DrawPlayerHud(c, pf);
-  DrawPlayerTexts(c, pf);
+  if (drum) DrawPlayerHud(c, pf);
   timer.Add(&FrameTimings::hudUs);
+}
+
+void DrawPlayers(FrameContext& c, LayerTimer& timer) {
+  const int players = std::clamp(c.screen.playerCount, 1, kMaxPlayers);
+  std::vector<PlayerFrame> frames;
+  frames.reserve(players);
+  for (int p = 0; p < players; ++p) frames.push_back(MakePlayerFrame(c, p));
+  for (int p = 0; p < players; ++p) {
+    DrawPlayer(c, frames[p], timer);
+    if (p == players - 1)
+      for (const PlayerFrame& pf : frames) DrawRollCounter(c, pf);
+    DrawMilestoneBalloon(c, frames[p]);
+    DrawPlayerTexts(c, frames[p]);
+    timer.Add(&FrameTimings::hudUs);
+  }
 }
 
 }  // namespace
@@ -85,8 +100,7 @@ void ComposePlayFrame(FrameBuffer& fb, const PlayScreen& screen, const FrameSnap
   screen::LayerTimer timer{timings};
   screen::DrawBackgrounds(c);
   timer.Add(&FrameTimings::backgroundUs);
-  const int players = std::clamp(screen.playerCount, 1, kMaxPlayers);
-  for (int p = 0; p < players; ++p) screen::DrawPlayer(c, p, timer);
+  screen::DrawPlayers(c, timer);
   screen::DrawStatusTexts(c);
   DrawWipe(fb, screen.wipe, now, f);
   timer.Add(&FrameTimings::hudUs);

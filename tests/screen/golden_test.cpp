@@ -94,8 +94,13 @@ struct GoldenCase {
   int mode = 2;
   uint16_t playOption = 0;
   int autoLevel = 100;
+  uint16_t gaugeMode = 0;
+  uint16_t notedist = 0;
 };
 
+constexpr char kDense[] =
+    "TITLE:dense\nBPM:120\nCOURSE:Oni\nLEVEL:5\n#START\n11112222,\n11112222,\n33334444,\n"
+    "11112222,\n#END\n";
 constexpr char kPlain[] =
     "TITLE:plain\nBPM:120\nCOURSE:Oni\nLEVEL:5\n#START\n1111,\n1212,\n3434,\n1111,\n2222,\n#END\n";
 
@@ -132,6 +137,14 @@ const GoldenCase kCases[] = {
      "TITLE:duet\nBPM:120\nCOURSE:Oni\nLEVEL:5\nSTYLE:Double\n#START P1\n1111,\n1212,\n#END\n"
      "#START P2\n2222,\n3434,\n#END\n",
      1000, 2},
+    // The drum, its flashes and the combo number stand left of the lane with Notedist.
+    {"drum_and_combo", kDense, 3100, 1, 2, 0, 100, 0, 1},
+    // The tenth combo puts up the milestone balloon; the gauge fills toward the clear line.
+    {"milestone_and_gauge", kDense, 2300, 1, 2, 0, 100, 0, 1},
+    // The hard gauge shows the life left; a LIFE count shows souls.
+    {"hard_gauge", kDense, 3900, 1, 2, 0, 5, 1, 1},
+    {"souls", "TITLE:l\nBPM:120\nCOURSE:Oni\nLEVEL:5\nLIFE:5\n#START\n11112222,\n11112222,\n#END\n",
+     2900, 1, 2, 0, 5, 0, 1},
     {"window_mode0", kPlain, 1000, 1, 0},
     {"window_mode1", kPlain, 1000, 1, 1},
 };
@@ -152,6 +165,8 @@ TEST_P(Golden, FrameMatchesThePicture) {
   args.mode = gc.mode;
   args.autoLevel = gc.autoLevel;
   args.playOption = gc.playOption;
+  args.gaugeMode = gc.gaugeMode;
+  args.notedist = gc.notedist;
   args.programDirectory = folder + "/prog";
   std::ostringstream out, errors;
   ASSERT_EQ(RunSnapshotRun(args, out, errors), 0) << errors.str();

@@ -198,6 +198,43 @@ inline void WriteTestSkin(const std::string& folder) {
     if (code == 77) ch = '-';
     return ch ? GlyphPixel(ch, x % 8 - 1, y % 12 - 1, 2, 0xFFF0F0F0) : 0;
   });
+  // Norma gauge: 2 glow phases of 6 unit kinds of 16 pixels, rows empty / below the clear line /
+  // above it / full.
+  WriteRgba(img + "normagauge.png", 192, 48, [](int x, int y) -> uint32_t {
+    static const uint32_t kRows[] = {0xFF303038, 0xFFD03020, 0xFFF0C020, 0xFFF8E060};
+    const int row = y / 12, inRow = y % 12, kind = x / 16 % 6, phase = x / 96, col = x % 16;
+    if (inRow == 0 || inRow == 11) return 0xFF101010;
+    if ((kind == 0 && col == 0) || (kind == 5 && col == 15)) return 0xFF101010;
+    if (kind == 3 && col < 2) return 0xFFF0F0F0;
+    return kRows[row] + (phase == 1 && row == 3 ? 0x00000030u : 0u);
+  });
+  WriteRgba(img + "soul.png", 5 * 20, 20, [](int x, int y) -> uint32_t {
+    const int frame = x / 20;
+    return Disc(x % 20, y, 10, 10, 9, frame == 0 ? 0xFFA0A0A0 : 0xFFF06030 + 0x1000u * frame);
+  });
+  WriteRgba(img + "mtaiko.png", 48, 48, [](int x, int y) {
+    return Disc(x, y, 24, 24, 22, std::hypot(x - 23.5, y - 23.5) < 14 ? 0xFFE0C890 : 0xFF904020);
+  });
+  WriteRgba(img + "mtaikoflash_red.png", 48, 48,
+            [](int x, int y) { return Disc(x, y, 24, 24, 14, 0xC0F03020); });
+  WriteRgba(img + "mtaikoflash_blue.png", 48, 48, [](int x, int y) -> uint32_t {
+    const double d = std::hypot(x + 0.5 - 24, y + 0.5 - 24);
+    return d >= 15 && d <= 22 ? 0xC03080F0 : 0;
+  });
+  WriteRgba(img + "comboballoon.png", 64, 40, [](int x, int y) -> uint32_t {
+    return x > 1 && x < 62 && y > 1 && y < 30 ? 0xFFF8F8F0
+                                              : (y >= 30 && x > 20 && x < 30 ? 0xFFF8F8F0 : 0);
+  });
+  WriteRgba(img + "combonumber_balloon.png", 120, 18, [](int x, int y) -> uint32_t {
+    return GlyphPixel(static_cast<char>('0' + x / 12), x % 12 - 1, y - 1, 3, 0xFFE04020);
+  });
+  WriteRgba(img + "rollballoon.png", 80, 40, [](int x, int y) -> uint32_t {
+    return x > 1 && x < 78 && y > 1 && y < 38 ? 0xFFF0D040 : 0;
+  });
+  WriteRgba(img + "branchballoon.png", 80, 48, [](int x, int y) -> uint32_t {
+    if (x < 2 || x > 77 || y % 24 < 2 || y % 24 > 21) return 0;
+    return y < 24 ? 0xFF40C040 : 0xFFC04040;
+  });
   WriteRgba(img + "fire.png", 4 * 48, 48, [](int x, int y) -> uint32_t {
     const int frame = x / 48;
     const double d = std::hypot(x % 48 + 0.5 - 24, y + 0.5 - 24);
