@@ -94,35 +94,6 @@ int32_t LastNoteTime(const ChartSet& set) {
   return last;
 }
 
-struct FrameWriter {
-  GameState& game;
-  FakePlatform& platform;
-  const SnapshotArgs& args;
-  std::ostream& out;
-  std::ostream& errors;
-  TextFallback text;
-
-  // The frame at exactly chart time t, from the state of the last tick before it.
-  bool Write(int32_t t) {
-    FrameSnapshot& snap = game.render.snapshot;
-    TakeFrameSnapshot({game.clock, game.charts, game.players, game.engine, game.stage.stageStatus,
-                       platform.now.load()},
-                      snap);
-    snap.chartTime = t;
-    snap.clockRunning = false;
-    text.fontImagePresent = game.skin.loaded.present.font;
-    ComposePlayFrame(game.skin.frame, PlayScreenOf(game, &text), snap, game.render.screen,
-                     platform.now.load());
-    const std::string file = args.outDir + "/frame-" + std::to_string(t) + ".png";
-    if (WriteFramePng(file, game.skin.frame) != 0) {
-      errors << "cannot write " << file << "\n";
-      return false;
-    }
-    out << file << "\n";
-    return true;
-  }
-};
-
 bool PrepareStage(GameState& game, StageServices& services, FakePlatform& platform,
                   const SnapshotArgs& args, std::ostream& errors) {
   services.ComputeJudgeWindows(game);
@@ -215,43 +186,78 @@ bool ParseSnapshotArgs(int argc, char** argv, SnapshotArgs& a, std::ostream& err
   return true;
 }
 
+std::unique_ptr<HeadlessPlay> HeadlessPlay::Start(const SnapshotArgs& args, std::ostream& errors) {
+  std::unique_ptr<HeadlessPlay> play(new HeadlessPlay);
+  FakePlatform& platform = play->platform_;
+  platform.now = 1;
+  platform.readsPerMillisecond = INT_MAX;  // only the ticks move the clock
+  play->game_ = std::make_unique<GameState>();
+  GameState& game = *play->game_;
+  SetUpGame(game, args);
+  play->services_ = CreateGameServices(platform);
+  SetUpWindow(game, *play->services_);
+  if (!PrepareStage(game, *play->services_, platform, args, errors)) return nullptr;
+  const double factor = game.settings.options.playSpeedFactor;
+  play->musicStart_ = MusicStartPoint(game.clock);
+  const int64_t songEnd = std::max<int64_t>(LastNoteTime(game.charts) + 2000, play->musicStart_);
+  game.clock.musicLength =
+      static_cast<int32_t>(factor * static_cast<double>(songEnd - play->musicStart_));
+  play->step_ = std::max<uint32_t>(1, 1000 / game.settings.options.Framerate);
+  play->chartStep_ = play->step_ / factor;
+  play->tickLimit_ =
+      static_cast<uint64_t>((songEnd - game.clock.chartTime) / play->chartStep_) + 10000;
+  return play;
+}
+
+HeadlessPlay::~HeadlessPlay() = default;
+
+bool HeadlessPlay::Tick() {
+  GameState& game = *game_;
+  if (game.clock.playPhase >= 3 || game.flags.quitRequested || ticks_ >= tickLimit_) return false;
+  platform_.Advance(step_);
+  services_->PlayTick(game);
+  ++ticks_;
+  const double factor = game.settings.options.playSpeedFactor;
+  if (game.clock.musicStarted &&
+      factor * (int64_t{game.clock.chartTime} - musicStart_) >= game.clock.musicLength)
+    game.clock.musicFinished = 1;
+  return true;
+}
+
+void HeadlessPlay::PlayUntil(int32_t t) {
+  // The last tick drawn from is the one the next tick would pass t after.
+  while (t >= game_->clock.chartTime + chartStep_ && Tick()) {
+  }
+}
+
+const FrameBuffer& HeadlessPlay::Compose(int32_t t, FrameTimings* timings) {
+  GameState& game = *game_;
+  FrameSnapshot& snap = game.render.snapshot;
+  TakeFrameSnapshot({game.clock, game.charts, game.players, game.engine, game.stage.stageStatus,
+                     platform_.now.load()},
+                    snap);
+  snap.chartTime = t;
+  snap.clockRunning = false;
+  text_.fontImagePresent = game.skin.loaded.present.font;
+  ComposePlayFrame(game.skin.frame, PlayScreenOf(game, &text_), snap, game.render.screen,
+                   platform_.now.load(), timings);
+  return game.skin.frame;
+}
+
 int RunSnapshotRun(const SnapshotArgs& args, std::ostream& out, std::ostream& errors) {
   std::error_code made;
   std::filesystem::create_directories(args.outDir, made);
-  FakePlatform platform;
-  platform.now = 1;
-  platform.readsPerMillisecond = INT_MAX;  // only the ticks move the clock
-  auto game = std::make_unique<GameState>();
-  SetUpGame(*game, args);
-  std::unique_ptr<StageServices> services = CreateGameServices(platform);
-  SetUpWindow(*game, *services);
-  if (!PrepareStage(*game, *services, platform, args, errors)) return 1;
-
-  const double factor = game->settings.options.playSpeedFactor;
-  const int32_t k = MusicStartPoint(game->clock);
-  const int64_t songEnd = std::max<int64_t>(LastNoteTime(game->charts) + 2000, k);
-  game->clock.musicLength = static_cast<int32_t>(factor * static_cast<double>(songEnd - k));
-  const uint32_t step = std::max<uint32_t>(1, 1000 / game->settings.options.Framerate);
-  const double chartStep = step / factor;
-  const uint64_t tickLimit =
-      static_cast<uint64_t>((songEnd - game->clock.chartTime) / chartStep) + 10000;
-  FrameWriter writer{*game, platform, args, out, errors, {}};
-  size_t next = 0;
-  uint64_t ticks = 0;
-  while (next < args.times.size() && game->clock.playPhase < 3 && !game->flags.quitRequested &&
-         ticks < tickLimit) {
-    platform.Advance(step);
-    services->PlayTick(*game);
-    ++ticks;
-    if (game->clock.musicStarted &&
-        factor * (int64_t{game->clock.chartTime} - k) >= game->clock.musicLength)
-      game->clock.musicFinished = 1;
-    // Every time the next tick would pass is drawn from this tick's state.
-    while (next < args.times.size() && args.times[next] < game->clock.chartTime + chartStep)
-      if (!writer.Write(args.times[next++])) return 1;
+  std::unique_ptr<HeadlessPlay> play = HeadlessPlay::Start(args, errors);
+  if (!play) return 1;
+  for (int32_t t : args.times) {
+    play->PlayUntil(t);
+    const std::string file = args.outDir + "/frame-" + std::to_string(t) + ".png";
+    if (WriteFramePng(file, play->Compose(t)) != 0) {
+      errors << "cannot write " << file << "\n";
+      return 1;
+    }
+    out << file << "\n";
   }
-  while (next < args.times.size())
-    if (!writer.Write(args.times[next++])) return 1;
   return 0;
 }
 

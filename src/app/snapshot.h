@@ -5,8 +5,13 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "gfx/text_drawers.h"
+#include "platform/fake/fake_platform.h"
+#include "screen/play_frame.h"
 
 namespace kb {
 
@@ -22,6 +27,35 @@ struct SnapshotArgs {
   uint16_t gaugeMode = 0;        // every player's gauge: 0 normal, 1 hard
   uint16_t notedist = 0;         // the Notedist option: above 0 the drum and combo stand left
   std::string programDirectory;  // the skin's folder; empty: the program's own
+};
+
+struct GameState;
+class StageServices;
+
+// A stage played headless by autoplay on the fake platform's virtual clock, one tick at a time.
+class HeadlessPlay {
+ public:
+  // Reads the chart and the skin and begins play; null (with the reason on `errors`) when the
+  // chart cannot be read or the skin has no notes picture.
+  static std::unique_ptr<HeadlessPlay> Start(const SnapshotArgs& args, std::ostream& errors);
+  ~HeadlessPlay();
+  // Plays ticks while the next tick would still come at or before chart time t.
+  void PlayUntil(int32_t t);
+  // The frame at exactly chart time t from the last tick's state.
+  const FrameBuffer& Compose(int32_t t, FrameTimings* timings = nullptr);
+  GameState& game() { return *game_; }
+
+ private:
+  HeadlessPlay() = default;
+  bool Tick();
+  FakePlatform platform_;
+  std::unique_ptr<GameState> game_;
+  std::unique_ptr<StageServices> services_;
+  TextFallback text_;
+  int32_t musicStart_ = 0;
+  uint32_t step_ = 1;
+  double chartStep_ = 1;
+  uint64_t ticks_ = 0, tickLimit_ = 0;
 };
 
 // False (with a message on `errors`) when the arguments are wrong.
