@@ -58,7 +58,7 @@ void SetUpGame(GameState& game, const SnapshotArgs& args) {
   o.Windowmode = static_cast<uint16_t>(args.mode);
   if (args.mode == 2) o.Showscore = 1;
   o.Notedist = args.notedist;
-  o.ShowResult = 1;
+  o.ShowResult = args.showResult;
   o.SongSelect = 0;
   o.KeyAction = 1;
   o.Autostart = 1;
@@ -213,7 +213,7 @@ HeadlessPlay::~HeadlessPlay() = default;
 
 bool HeadlessPlay::Tick() {
   GameState& game = *game_;
-  if (game.clock.playPhase >= 3 || game.flags.quitRequested || ticks_ >= tickLimit_) return false;
+  if (game.flags.quitRequested || ticks_ >= tickLimit_) return false;
   platform_.Advance(step_);
   services_->PlayTick(game);
   ++ticks_;
@@ -221,12 +221,23 @@ bool HeadlessPlay::Tick() {
   if (game.clock.musicStarted &&
       factor * (int64_t{game.clock.chartTime} - musicStart_) >= game.clock.musicLength)
     game.clock.musicFinished = 1;
+  // Once the result is settled the ticks go on as the stage's do (the wipe, the result), on
+  // a chart time of their own.
+  if (game.clock.playPhase >= 3) {
+    if (afterEnd_ < game.clock.chartTime) afterEnd_ = game.clock.chartTime;
+    afterEnd_ += chartStep_;
+  }
   return true;
+}
+
+double HeadlessPlay::ShownTime() const {
+  return game_->clock.playPhase >= 3 ? std::max<double>(afterEnd_, game_->clock.chartTime)
+                                     : game_->clock.chartTime;
 }
 
 void HeadlessPlay::PlayUntil(int32_t t) {
   // The last tick drawn from is the one the next tick would pass t after.
-  while (t >= game_->clock.chartTime + chartStep_ && Tick()) {
+  while (t >= ShownTime() + chartStep_ && Tick()) {
   }
 }
 

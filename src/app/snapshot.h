@@ -23,9 +23,11 @@ struct SnapshotArgs {
   int players = 1;
   int mode = 2;  // Windowmode: 0 captioned strip, 1 border-less strip, 2 the 512 x 384 screen
   int autoLevel = 100;
-  uint16_t playOption = 0;       // every player's play option (Doron 8, Stealth 16, ...)
-  uint16_t gaugeMode = 0;        // every player's gauge: 0 normal, 1 hard
-  uint16_t notedist = 0;         // the Notedist option: above 0 the drum and combo stand left
+  uint16_t playOption = 0;  // every player's play option (Doron 8, Stealth 16, ...)
+  uint16_t gaugeMode = 0;   // every player's gauge: 0 normal, 1 hard
+  uint16_t notedist = 0;
+  uint16_t showResult = 1;  // the ShowResult option: 1 the compact result, 2 the full one // the
+                            // Notedist option: above 0 the drum and combo stand left
   std::string programDirectory;  // the skin's folder; empty: the program's own
 };
 
@@ -48,6 +50,7 @@ class HeadlessPlay {
  private:
   HeadlessPlay() = default;
   bool Tick();
+  double ShownTime() const;  // the chart time the next frame follows
   FakePlatform platform_;
   std::unique_ptr<GameState> game_;
   std::unique_ptr<StageServices> services_;
@@ -55,6 +58,7 @@ class HeadlessPlay {
   int32_t musicStart_ = 0;
   uint32_t step_ = 1;
   double chartStep_ = 1;
+  double afterEnd_ = 0;
   uint64_t ticks_ = 0, tickLimit_ = 0;
 };
 

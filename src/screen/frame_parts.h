@@ -58,6 +58,11 @@ void DrawBranchBalloon(FrameContext& c, const PlayerFrame& pf);
 void DrawRollCounter(FrameContext& c, const PlayerFrame& pf);
 void DrawMilestoneBalloon(FrameContext& c, const PlayerFrame& pf);
 void DrawPlayerTexts(FrameContext& c, const PlayerFrame& pf);
+bool Cleared(const PlayerState& pl);
+// The result of this kind (ShowResult 1 compact, 2 full) is up: the song is over and settled.
+bool ResultShown(const FrameContext& c, int kind);
+void DrawCompactResult(FrameContext& c, const PlayerFrame& pf);
+void DrawFullResult(FrameContext& c);
 void DrawStatusTexts(FrameContext& c);
 
 // A picture's frame centred on (x, y), clipped to the frame buffer.

@@ -82,6 +82,13 @@ void DrawPlayers(FrameContext& c, LayerTimer& timer) {
     DrawPlayer(c, frames[p], timer);
     if (p == players - 1)
       for (const PlayerFrame& pf : frames) DrawRollCounter(c, pf);
+    if (ResultShown(c, 2)) {
+      // The full result covers the whole screen: no further player is drawn.
+      DrawFullResult(c);
+      timer.Add(&FrameTimings::hudUs);
+      return;
+    }
+    if (ResultShown(c, 1)) DrawCompactResult(c, frames[p]);
     DrawMilestoneBalloon(c, frames[p]);
     DrawPlayerTexts(c, frames[p]);
     timer.Add(&FrameTimings::hudUs);

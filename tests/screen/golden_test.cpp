@@ -96,6 +96,7 @@ struct GoldenCase {
   int autoLevel = 100;
   uint16_t gaugeMode = 0;
   uint16_t notedist = 0;
+  uint16_t showResult = 1;
 };
 
 constexpr char kDense[] =
@@ -145,6 +146,13 @@ const GoldenCase kCases[] = {
     {"hard_gauge", kDense, 3900, 1, 2, 0, 5, 1, 1},
     {"souls", "TITLE:l\nBPM:120\nCOURSE:Oni\nLEVEL:5\nLIFE:5\n#START\n11112222,\n11112222,\n#END\n",
      2900, 1, 2, 0, 5, 0, 1},
+    // After the song: the compact result over the lane, and the full result screen.
+    {"compact_result", kPlain, 14000},
+    {"full_result", kPlain, 14000, 1, 2, 0, 100, 0, 0, 2},
+    {"full_result_two_players",
+     "TITLE:duet\nBPM:120\nCOURSE:Oni\nLEVEL:5\nSTYLE:Double\n#START P1\n1111,\n#END\n"
+     "#START P2\n2222,\n#END\n",
+     9000, 2, 2, 0, 5, 0, 0, 2},
     {"window_mode0", kPlain, 1000, 1, 0},
     {"window_mode1", kPlain, 1000, 1, 1},
 };
@@ -167,6 +175,7 @@ TEST_P(Golden, FrameMatchesThePicture) {
   args.playOption = gc.playOption;
   args.gaugeMode = gc.gaugeMode;
   args.notedist = gc.notedist;
+  args.showResult = gc.showResult;
   args.programDirectory = folder + "/prog";
   std::ostringstream out, errors;
   ASSERT_EQ(RunSnapshotRun(args, out, errors), 0) << errors.str();

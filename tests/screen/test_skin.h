@@ -235,6 +235,29 @@ inline void WriteTestSkin(const std::string& folder) {
     if (x < 2 || x > 77 || y % 24 < 2 || y % 24 > 21) return 0;
     return y < 24 ? 0xFF40C040 : 0xFFC04040;
   });
+  // The result screen.
+  WriteRgba(img + "resultbg_clear.png", 512, 384, [](int x, int y) -> uint32_t {
+    return 0xFF000000 | static_cast<uint32_t>((40 + y / 6) << 16 | (30 + x / 16) << 8 | 60);
+  });
+  WriteRgba(img + "resultboard.png", 200, 140, [](int x, int y) -> uint32_t {
+    return x < 2 || x > 197 || y < 2 || y > 137 ? 0xFFF0F0F0 : 0xC0202030;
+  });
+  WriteRgba(img + "resultnumber.png", 120, 18, [](int x, int y) -> uint32_t {
+    return GlyphPixel(static_cast<char>('0' + x / 12), x % 12 - 1, y - 1, 3, 0xFFF8E080);
+  });
+  WriteRgba(img + "resultgauge.png", 96, 24, [](int x, int y) -> uint32_t {
+    if (y % 12 == 0 || y % 12 == 11) return 0xFF101010;
+    if (x / 16 == 3 && x % 16 < 2) return 0xFFF0F0F0;
+    return y < 12 ? 0xFF303038 : 0xFFE04030;
+  });
+  WriteRgba(img + "resultmsg.png", 60, 24, [](int x, int y) -> uint32_t {
+    const char* w = y < 12 ? "CLEAR" : "FAIL";
+    const int i = x / 12;
+    if (i >= static_cast<int>(std::char_traits<char>::length(w))) return 0;
+    return GlyphPixel(w[i], x % 12 - 1, y % 12 - 1, 2, y < 12 ? 0xFFF8D030 : 0xFF8080F0);
+  });
+  WriteRgba(img + "resultmark_fullcombo.png", 40, 40,
+            [](int x, int y) { return Disc(x, y, 20, 20, 18, 0xFFF8C000); });
   WriteRgba(img + "fire.png", 4 * 48, 48, [](int x, int y) -> uint32_t {
     const int frame = x / 48;
     const double d = std::hypot(x % 48 + 0.5 - 24, y + 0.5 - 24);
