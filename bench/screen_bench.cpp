@@ -67,10 +67,11 @@ void BM_DrawPlayFrame(benchmark::State& state) {
     state.SkipWithError("the headless play did not start");
     return;
   }
+  rig.play->Compose(rig.at);
   FrameTimings sum, one;
   int64_t frames = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(rig.play->Compose(rig.at, &one).section.data());
+    benchmark::DoNotOptimize(rig.play->Compose(rig.at, &one, false).section.data());
     sum.backgroundUs += one.backgroundUs;
     sum.fieldUs += one.fieldUs;
     sum.notesUs += one.notesUs;

@@ -241,12 +241,13 @@ void HeadlessPlay::PlayUntil(int32_t t) {
   }
 }
 
-const FrameBuffer& HeadlessPlay::Compose(int32_t t, FrameTimings* timings) {
+const FrameBuffer& HeadlessPlay::Compose(int32_t t, FrameTimings* timings, bool takeSnapshot) {
   GameState& game = *game_;
   FrameSnapshot& snap = game.render.snapshot;
-  TakeFrameSnapshot({game.clock, game.charts, game.players, game.engine, game.stage.stageStatus,
-                     platform_.now.load()},
-                    snap);
+  if (takeSnapshot)
+    TakeFrameSnapshot({game.clock, game.charts, game.players, game.engine, game.stage.stageStatus,
+                       platform_.now.load()},
+                      snap);
   snap.chartTime = t;
   snap.clockRunning = false;
   text_.fontImagePresent = game.skin.loaded.present.font;

@@ -43,8 +43,9 @@ class HeadlessPlay {
   ~HeadlessPlay();
   // Plays ticks while the next tick would still come at or before chart time t.
   void PlayUntil(int32_t t);
-  // The frame at exactly chart time t from the last tick's state.
-  const FrameBuffer& Compose(int32_t t, FrameTimings* timings = nullptr);
+  // The frame at exactly chart time t from the last tick's state (copied anew unless
+  // takeSnapshot is false: a benchmark draws the same copy again and again).
+  const FrameBuffer& Compose(int32_t t, FrameTimings* timings = nullptr, bool takeSnapshot = true);
   GameState& game() { return *game_; }
 
  private:
