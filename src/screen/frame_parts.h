@@ -63,6 +63,8 @@ bool Cleared(const PlayerState& pl);
 bool ResultShown(const FrameContext& c, int kind);
 void DrawCompactResult(FrameContext& c, const PlayerFrame& pf);
 void DrawFullResult(FrameContext& c);
+void DrawCourseSymbol(FrameContext& c, const PlayerFrame& pf);
+void DrawCharacter(FrameContext& c, const PlayerFrame& pf);
 void DrawStatusTexts(FrameContext& c);
 
 // A picture's frame centred on (x, y), clipped to the frame buffer.

@@ -6,15 +6,9 @@
 
 #include "screen/frame_parts.h"
 #include "screen/scroll_math.h"
-#include "skin/skin_load.h"
 
 namespace kb {
 namespace screen {
-
-void DrawBackgrounds(FrameContext& c) {
-  skin::PaintBackground(c.skin().background, c.state.bgState[0], c.screen.options, c.fb,
-                        c.skin().paintHalf);
-}
 
 namespace {
 
@@ -52,6 +46,9 @@ struct LayerTimer {
 // One player's lane, notes and HUD (the roll counters, the milestone balloon and the texts
 // follow once every player's lane is drawn).
 void DrawPlayer(FrameContext& c, PlayerFrame& pf, LayerTimer& timer) {
+  DrawCourseSymbol(c, pf);
+  DrawCharacter(c, pf);
+  timer.Add(&FrameTimings::backgroundUs);
   const Sprite& strip = c.pic().hrSeNotes;
   if (strip.pixels) {
     const int y = c.screen.layout.play.player[pf.p].seNotesY;

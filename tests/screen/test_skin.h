@@ -258,6 +258,21 @@ inline void WriteTestSkin(const std::string& folder) {
   });
   WriteRgba(img + "resultmark_fullcombo.png", 40, 40,
             [](int x, int y) { return Disc(x, y, 20, 20, 18, 0xFFF8C000); });
+  // The character: 4 columns by 5 rows of 40 x 40; the column shows as the number of eyes'
+  // height, the row as the body's colour.
+  WriteRgba(img + "playerchar_p1.png", 160, 200, [](int x, int y) -> uint32_t {
+    static const uint32_t kBodies[] = {0xFFF0A060, 0xFFF06060, 0xFF8080A0, 0xFFF0E060, 0xFFF060F0};
+    const int col = x / 40, row = y / 40, fx = x % 40, fy = y % 40;
+    const double d = std::hypot(fx + 0.5 - 20, fy + 0.5 - 22);
+    if (d > 16) return 0;
+    if (d > 14) return 0xFF101010;
+    if (fy == 14 + col * 2 && (fx == 14 || fx == 25)) return 0xFF101010;
+    return kBodies[row];
+  });
+  WriteRgba(img + "coursesymbol_oni.png", 64, 24, [](int x, int y) -> uint32_t {
+    const bool lit = x >= 32;
+    return x % 32 > 1 && x % 32 < 30 && y > 1 && y < 22 ? (lit ? 0xFFF06080 : 0xFFA02040) : 0;
+  });
   WriteRgba(img + "fire.png", 4 * 48, 48, [](int x, int y) -> uint32_t {
     const int frame = x / 48;
     const double d = std::hypot(x % 48 + 0.5 - 24, y + 0.5 - 24);
