@@ -63,6 +63,8 @@ bool Cleared(const PlayerState& pl);
 bool ResultShown(const FrameContext& c, int kind);
 void DrawCompactResult(FrameContext& c, const PlayerFrame& pf);
 void DrawFullResult(FrameContext& c);
+void DrawPanelNotes(FrameContext& c, PlayerFrame& pf);
+void DrawKeyedField(FrameContext& c, PlayerFrame& pf);
 void DrawCourseSymbol(FrameContext& c, const PlayerFrame& pf);
 void DrawCharacter(FrameContext& c, const PlayerFrame& pf);
 void DrawStatusTexts(FrameContext& c);

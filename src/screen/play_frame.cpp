@@ -61,9 +61,17 @@ void DrawPlayer(FrameContext& c, PlayerFrame& pf, LayerTimer& timer) {
     DrawBarLines(c, pf);
   }
   timer.Add(&FrameTimings::fieldUs);
+  if (c.state.screenX.size() != c.screen.charts.noteTable.size()) {
+    c.state.screenX.assign(c.screen.charts.noteTable.size(), 0);
+    c.state.screenY.assign(c.screen.charts.noteTable.size(), 0);
+  }
   if (drum) {
     DrawMarkAndFire(c, pf);
     DrawNotes(c, pf);
+  } else if (pf.chart.gameType == 1) {
+    DrawPanelNotes(c, pf);
+  } else if (pf.chart.gameType == 2) {
+    DrawKeyedField(c, pf);
   }
   timer.Add(&FrameTimings::notesUs);
   if (drum) DrawPlayerHud(c, pf);

@@ -153,6 +153,12 @@ const GoldenCase kCases[] = {
      "TITLE:duet\nBPM:120\nCOURSE:Oni\nLEVEL:5\nSTYLE:Double\n#START P1\n1111,\n#END\n"
      "#START P2\n2222,\n#END\n",
      9000, 2, 2, 0, 5, 0, 0, 2},
+    // The panel and the keyed game types.
+    {"panel_game",
+     "TITLE:p\nGAME:jube\nBPM:120\nCOURSE:Oni\nLEVEL:5\n#START\n80010420,\nFFFF0000,\n#END\n",
+     2300},
+    {"keyed_game",
+     "TITLE:k\nGAME:bm\nBPM:120\nCOURSE:Oni\nLEVEL:5\n#START\n1234,\n5674,\n1111,\n#END\n", 1200},
     {"window_mode0", kPlain, 1000, 1, 0},
     {"window_mode1", kPlain, 1000, 1, 1},
 };

@@ -273,6 +273,20 @@ inline void WriteTestSkin(const std::string& folder) {
     const bool lit = x >= 32;
     return x % 32 > 1 && x % 32 < 30 && y > 1 && y < 22 ? (lit ? 0xFFF06080 : 0xFFA02040) : 0;
   });
+  // Panel cells (13 frames by 2 rows of 40 x 40): frame 0 the idle cell, then brighter.
+  WriteRgba(img + "marker.png", 13 * 40, 80, [](int x, int y) -> uint32_t {
+    const int frame = x / 40, fx = x % 40, fy = y % 40;
+    if (fx < 2 || fx > 37 || fy < 2 || fy > 37) return 0xFF505060;
+    const uint32_t v = static_cast<uint32_t>(std::min(255, 30 + frame * 18));
+    return 0xFF000000 | (v << 16) | (v / 2 << 8) | 40;
+  });
+  // The keyed field: its lane and the key notes (wide, odd and even cells of 6 rows).
+  WriteRgba(img + "bmlane.png", 200, 384, [](int x, int y) -> uint32_t {
+    return x % 43 == 0 ? 0xFF606060 : (y == 300 ? 0xFFF04040 : 0xFF181820);
+  });
+  WriteRgba(img + "bmnotes.png", 80, 6, [](int x, int) -> uint32_t {
+    return x < 41 ? 0xFFF04040 : (x < 63 ? 0xFFF0F0F0 : 0xFF4080F0);
+  });
   WriteRgba(img + "fire.png", 4 * 48, 48, [](int x, int y) -> uint32_t {
     const int frame = x / 48;
     const double d = std::hypot(x % 48 + 0.5 - 24, y + 0.5 - 24);
