@@ -155,6 +155,7 @@ void DrawPlayerHud(FrameContext& c, PlayerFrame& pf) {
   DrawDrum(c, pf);
   DrawCombo(c, pf);
   DrawUpperExplosions(c, pf);
+  DrawNoteBound(c, pf);
   DrawScore(c, pf);
   DrawAddedScores(c, pf);
   DrawJudgementWord(c, pf);

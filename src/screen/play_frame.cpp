@@ -86,7 +86,11 @@ void DrawPlayers(FrameContext& c, LayerTimer& timer) {
   for (int p = 0; p < players; ++p) {
     DrawPlayer(c, frames[p], timer);
     if (p == players - 1)
-      for (const PlayerFrame& pf : frames) DrawRollCounter(c, pf);
+      for (const PlayerFrame& pf : frames) {
+        DrawRollCounter(c, pf);
+        DrawBalloonCounter(c, pf);
+      }
+    DrawGoGoSplash(c, frames[p]);
     if (ResultShown(c, 2)) {
       // The full result covers the whole screen: no further player is drawn.
       DrawFullResult(c);

@@ -48,6 +48,8 @@ struct ScreenState {
   // Where each note of the note table was placed in the last frame (the frame routine's
   // screenX / screenY, kept here so that the chart is never written by the renderer).
   std::vector<int32_t> screenX, screenY;
+  // Where each note of the hit-effect ring was drawn on its way to the gauge.
+  std::array<std::array<std::array<int32_t, 2>, 32>, kMaxPlayers> boundXY{};
   std::array<int, kMaxPlayers> bgState{};     // background state in use
   std::array<int, kMaxPlayers> bgComputed{};  // the last computed one
   std::array<int, kMaxPlayers> bgFading{};    // the one fading out

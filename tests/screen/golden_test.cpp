@@ -186,6 +186,8 @@ TEST_P(Golden, FrameMatchesThePicture) {
   std::ostringstream out, errors;
   ASSERT_EQ(RunSnapshotRun(args, out, errors), 0) << errors.str();
   ExpectMatchesGolden(args.outDir + "/frame-" + std::to_string(gc.at) + ".png", gc.name);
+  // The pictures stay for a look only when the frame differs.
+  if (!HasFailure()) std::filesystem::remove_all(folder);
 }
 
 INSTANTIATE_TEST_SUITE_P(PlayScreen, Golden, ::testing::ValuesIn(kCases),

@@ -287,6 +287,10 @@ inline void WriteTestSkin(const std::string& folder) {
   WriteRgba(img + "bmnotes.png", 80, 6, [](int x, int) -> uint32_t {
     return x < 41 ? 0xFFF04040 : (x < 63 ? 0xFFF0F0F0 : 0xFF4080F0);
   });
+  WriteRgba(img + "gogosplash.png", 6 * 40, 30, [](int x, int y) -> uint32_t {
+    const int frame = x / 40, fx = x % 40;
+    return std::abs(fx - 20) < 4 + frame * 2 && y > 30 - 5 * (frame + 1) ? 0xC0F0A020 : 0;
+  });
   WriteRgba(img + "fire.png", 4 * 48, 48, [](int x, int y) -> uint32_t {
     const int frame = x / 48;
     const double d = std::hypot(x % 48 + 0.5 - 24, y + 0.5 - 24);
