@@ -85,3 +85,85 @@ void DrawCharacter(FrameContext& c, const PlayerFrame& pf) {
 }
 
 }  // namespace kb::screen
+
+namespace kb::screen {
+namespace {
+
+constexpr int kDancerPositions[] = {2, 1, 3, 0, 4};
+
+}  // namespace
+
+// The dancers (one player, the full window): one more joins at each level of the gauge.
+void DrawDancers(FrameContext& c, const PlayerFrame& pf) {
+  if (c.screen.playerCount != 1 || !c.FullWindow() || !c.skin().dancers[0].pixels) return;
+  const PlayEngineState& engine = c.snap.engine;
+  ScreenState& st = c.state;
+  if (engine.dancerLevelShown != st.dancersShown) {
+    st.dancersBefore = st.dancersShown;
+    st.dancersShown = engine.dancerLevelShown;
+  }
+  const int d = std::clamp(st.dancersShown, 0, 5), prev = std::clamp(st.dancersBefore, 0, 5);
+  const ImageSettings& s = c.screen.settings;
+  const int frames = std::max(1, s.dancerFrames), beats = std::max(1, s.dancerLoopBeats);
+  const Beat beat = BeatAt(pf);
+  const Chart& chart = pf.chart;
+  int64_t phaseN = beat.phase2;
+  if (!chart.tempoChanges.empty()) {
+    const TempoChange& tc = chart.tempoChanges[TempoIndexAt(chart, pf.t)];
+    phaseN = int64_t{pf.t} - tc.timeMs + tc.phaseNBeat;
+  }
+  const int64_t loop = int64_t{beats} * beat.b;
+  const int shared =
+      static_cast<int>((std::llabs(phaseN) / std::max<int64_t>(1, loop / frames)) % frames);
+  const uint32_t e = Since(c.now, engine.dancerChangeTime);
+  const int since =
+      static_cast<int>(std::min<double>(e / c.f / std::max<int64_t>(1, loop / frames), 1 << 20));
+  for (int k = 0; k < std::max(d, prev) && k < 5; ++k) {
+    const Sprite& dancer = c.skin().dancers[k];
+    if (!dancer.pixels) continue;
+    int row = 0, frame = shared;
+    if (d > prev && k == d - 1 && since < frames) {
+      row = 1, frame = since;  // just joined
+    } else if (prev > d && k == prev - 1) {
+      if (since >= frames) continue;  // has left
+      row = 2, frame = since;
+    } else if (k >= d) {
+      continue;
+    }
+    const int x = kFrameWidth / 5 * kDancerPositions[k] + kFrameWidth / 10;
+    DrawCentred(c.fb, dancer, x, c.screen.layout.play.dancerY, frame * dancer.width,
+                row * dancer.height, dancer.width, dancer.height);
+  }
+}
+
+// The mob (one player): jumps on the beat while the gauge is full, rising into view when it
+// fills and sinking when it drops.
+void DrawMob(FrameContext& c, const PlayerFrame& pf) {
+  const Sprite& mob = c.pic().mob;
+  if (c.screen.playerCount != 1 || pf.chart.gameType != 0 || !mob.pixels) return;
+  const PlayerState& pl = pf.player;
+  const Beat beat = BeatAt(pf);
+  const int b = beat.b, even = std::max(2, b & ~1);
+  const ImageSettings& s = c.screen.settings;
+  const int64_t phase = std::llabs(beat.phase2);
+  const double a = 1 - std::abs(static_cast<double>(phase % even) - b / 2.0) / (b / 2.0);
+  const int jump = static_cast<int>((1 - a * a) * s.mobJumpHeight);
+  const int frame =
+      static_cast<int>((std::max<int64_t>(0, phase - b / 2) / even) % std::max(1, s.mobFrames));
+  const uint32_t e = Since(c.now, c.state.bgChangeTime[pf.p]);
+  const double moved = 2 * std::min(100.0, e / c.f);
+  int offset = 0;
+  if (pl.clearState == 2) {
+    if (e < 100 * c.f) offset = static_cast<int>(200 - moved);
+  } else {
+    const int track = std::clamp(pl.previousTrack, 0, kMaxTracks - 1);
+    const int n = std::max<int>(1, pl.stats[track].weightedHitNotes);
+    if (e >= 100 * c.f || (pl.gauge + 10) / (2.0 * n) * 100.1 < pl.gaugeRate * 100) return;
+    offset = static_cast<int>(moved);
+  }
+  const int bottom = c.fb.height + s.mobJumpHeight - jump + offset;
+  DrawSprite(c.fb, mob, (kFrameWidth - mob.width) / 2, bottom - mob.height, mob.width, mob.height,
+             0, frame * mob.height);
+}
+
+}  // namespace kb::screen

@@ -151,6 +151,7 @@ void DrawMarkAndFire(FrameContext& c, PlayerFrame& pf) {
 }
 
 void DrawPlayerHud(FrameContext& c, PlayerFrame& pf) {
+  DrawMob(c, pf);
   DrawNormaGauge(c, pf);
   DrawDrum(c, pf);
   DrawCombo(c, pf);

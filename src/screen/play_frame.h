@@ -54,6 +54,7 @@ struct ScreenState {
   std::array<int, kMaxPlayers> bgComputed{};  // the last computed one
   std::array<int, kMaxPlayers> bgFading{};    // the one fading out
   std::array<uint32_t, kMaxPlayers> bgChangeTime{};
+  int dancersShown = 0, dancersBefore = 0;  // the dancer count and the one before its change
 };
 
 // Time spent per layer in the last frame, for the benchmark (platform-free: steady clock).
