@@ -153,6 +153,12 @@ const GoldenCase kCases[] = {
      "TITLE:duet\nBPM:120\nCOURSE:Oni\nLEVEL:5\nSTYLE:Double\n#START P1\n1111,\n#END\n"
      "#START P2\n2222,\n#END\n",
      9000, 2, 2, 0, 5, 0, 0, 2},
+    // A full gauge late in a long song: the dancers have joined and the mob jumps.
+    {"dancers_and_mob",
+     "TITLE:long\nBPM:120\nCOURSE:Oni\nLEVEL:5\n#START\n11111111,\n11111111,\n11111111,\n"
+     "11111111,\n11111111,\n11111111,\n11111111,\n11111111,\n11111111,\n11111111,\n"
+     "11111111,\n11111111,\n#END\n",
+     21300},
     // The panel and the keyed game types.
     {"panel_game",
      "TITLE:p\nGAME:jube\nBPM:120\nCOURSE:Oni\nLEVEL:5\n#START\n80010420,\nFFFF0000,\n#END\n",

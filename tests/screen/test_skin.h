@@ -291,6 +291,19 @@ inline void WriteTestSkin(const std::string& folder) {
     const int frame = x / 40, fx = x % 40;
     return std::abs(fx - 20) < 4 + frame * 2 && y > 30 - 5 * (frame + 1) ? 0xC0F0A020 : 0;
   });
+  // Dancers: 8 frames by 3 rows (dancing, joining, leaving) of 32 x 48; the arms rise with
+  // the frame.
+  WriteRgba(img + "dancer.png", 8 * 32, 3 * 48, [](int x, int y) -> uint32_t {
+    static const uint32_t kRows[] = {0xFF60E060, 0xFF60E0E0, 0xFFE06060};
+    const int frame = x / 32, row = y / 48, fx = x % 32, fy = y % 48;
+    if (std::hypot(fx + 0.5 - 16, fy + 0.5 - 10) < 7) return kRows[row];
+    if (std::abs(fx - 16) < 3 && fy >= 16 && fy < 36) return kRows[row];
+    if (std::abs(fy - (30 - frame * 2)) < 2 && std::abs(fx - 16) < 14) return kRows[row];
+    return 0;
+  });
+  WriteRgba(img + "mob.png", 512, 60, [](int x, int y) -> uint32_t {
+    return std::hypot(x % 32 + 0.5 - 16, y + 0.5 - 30) < 14 ? 0xFF402830 : 0;
+  });
   WriteRgba(img + "fire.png", 4 * 48, 48, [](int x, int y) -> uint32_t {
     const int frame = x / 48;
     const double d = std::hypot(x % 48 + 0.5 - 24, y + 0.5 - 24);
