@@ -65,6 +65,7 @@ void SetUpGame(GameState& game, const SnapshotArgs& args) {
   game.settings.programDirectory =
       args.programDirectory.empty() ? GetProgramDirectory() : args.programDirectory;
   game.stage.playerCount = static_cast<int16_t>(args.players);
+  game.stage.mirrorPlay = args.mirrored ? 1 : 0;
   game.stage.startMeasure = -1;
   game.engine.autoplayOn = 1;
   game.engine.autoLevel = args.autoLevel;

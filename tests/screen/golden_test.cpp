@@ -97,6 +97,7 @@ struct GoldenCase {
   uint16_t gaugeMode = 0;
   uint16_t notedist = 0;
   uint16_t showResult = 1;
+  bool mirrored = false;
 };
 
 constexpr char kDense[] =
@@ -159,6 +160,8 @@ const GoldenCase kCases[] = {
      "11111111,\n11111111,\n11111111,\n11111111,\n11111111,\n11111111,\n11111111,\n"
      "11111111,\n11111111,\n#END\n",
      21300},
+    // The mirrored field: notes come from the left toward a mark near the right edge.
+    {"mirrored_field", kPlain, 2600, 1, 2, 0, 100, 0, 0, 1, true},
     // The panel and the keyed game types.
     {"panel_game",
      "TITLE:p\nGAME:jube\nBPM:120\nCOURSE:Oni\nLEVEL:5\n#START\n80010420,\nFFFF0000,\n#END\n",
@@ -188,6 +191,7 @@ TEST_P(Golden, FrameMatchesThePicture) {
   args.gaugeMode = gc.gaugeMode;
   args.notedist = gc.notedist;
   args.showResult = gc.showResult;
+  args.mirrored = gc.mirrored;
   args.programDirectory = folder + "/prog";
   std::ostringstream out, errors;
   ASSERT_EQ(RunSnapshotRun(args, out, errors), 0) << errors.str();
