@@ -374,9 +374,9 @@ void GameServices::PlayTick(GameState& game) {
   }
   // The renderer is idle: the copy it will draw from is made now, before the request.
   if (game.flags.renderRequest.load() == 1)
-    TakeFrameSnapshot(
-        {game.clock, game.charts, game.players, game.engine, game.stage.stageStatus, c.now},
-        game.render.snapshot);
+    TakeFrameSnapshot({game.clock, game.charts, game.players, game.engine, game.stage.stageStatus,
+                       c.now, game.stage.startMeasure, game.stage.stableScoreMode},
+                      game.render.snapshot);
   kb::RequestFrame(game.clock, game.flags.renderRequest);
 }
 

@@ -247,7 +247,7 @@ const FrameBuffer& HeadlessPlay::Compose(int32_t t, FrameTimings* timings, bool 
   FrameSnapshot& snap = game.render.snapshot;
   if (takeSnapshot)
     TakeFrameSnapshot({game.clock, game.charts, game.players, game.engine, game.stage.stageStatus,
-                       platform_.now.load()},
+                       platform_.now.load(), game.stage.startMeasure, game.stage.stableScoreMode},
                       snap);
   snap.chartTime = t;
   snap.clockRunning = false;

@@ -12,6 +12,9 @@ void TakeFrameSnapshot(const SnapshotSources& from, FrameSnapshot& to) {
   to.playPhase = from.clock.playPhase;
   to.musicFinished = from.clock.musicFinished.load() != 0;
   to.stageStatus = from.stageStatus;
+  to.startMeasure = from.startMeasure;
+  to.timingAdjust = from.clock.timingAdjust;
+  to.stableScoreMode = from.stableScoreMode;
   to.players = from.players;
   to.engine = from.engine;
   to.engine.judgementLog = {};  // the simulator's log is the main thread's alone

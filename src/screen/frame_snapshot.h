@@ -30,7 +30,10 @@ struct FrameSnapshot {
   bool clockRunning = false;  // the chart time moves with the timer between ticks
   int16_t playPhase = 0;
   bool musicFinished = false;
-  int16_t stageStatus = 0;  // 1 ready screen, 2 playing
+  int16_t stageStatus = 0;    // 1 ready screen, 2 playing
+  int32_t startMeasure = -1;  // the ready screen's start point (-1 the beginning)
+  int32_t timingAdjust = 0;
+  bool stableScoreMode = false;
   std::array<PlayerState, kMaxPlayers> players{};
   PlayEngineState engine;
   std::vector<NoteLive> notes;  // one per note table entry
@@ -43,6 +46,8 @@ struct SnapshotSources {
   const PlayEngineState& engine;
   int16_t stageStatus = 0;
   uint32_t now = 0;
+  int32_t startMeasure = -1;
+  bool stableScoreMode = false;
 };
 
 // Main thread only, while the render request word is 1 (idle).
