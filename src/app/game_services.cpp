@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/chart_loading.h"
+#include "app/play_screen_view.h"
 #include "app/select_host.h"
 #include "audio/music_cache.h"
 #include "audio/music_loader.h"
@@ -20,6 +21,8 @@
 #include "play/play_options.h"
 #include "play/play_tick.h"
 #include "play/replay.h"
+#include "screen/frame_snapshot.h"
+#include "screen/play_frame.h"
 #include "select/song_list.h"
 #include "select/song_list_progress.h"
 #include "skin/image_settings.h"
@@ -306,7 +309,12 @@ class GameServices : public StageServices {
                      {skin.frame, skin.layout, game.window.lanes, skin.imageSettings},
                      skin.images) != 0) {
       game.stage.stageStatus = -1;
+      // A load that stopped early leaves the frame as the window was made.
+      skin.frame.height = game.window.frameHeight;
     }
+    // The frame never claims more rows than its section holds.
+    const int rows = static_cast<int>(skin.frame.section.size() / kFrameWidth);
+    skin.frame.height = std::min(skin.frame.height, rows);
   }
   void ReleaseStageSkin(GameState& game) override { FreeSkin(game.skin.images, 1); }
   void ReleaseSkin(GameState& game) override { FreeSkin(game.skin.images, 0); }
@@ -330,10 +338,18 @@ class GameServices : public StageServices {
     platform_.PresentFrame(black_.data(), kFrameWidth, game.window.frameHeight);
   }
 
-  // Until the play screen is drawn, a frame is the black field and the wipe over it.
+  // The play screen once a skin and a chart are there; until then the black field and the
+  // wipe over it.
   void DrawFrame(GameState& game) override {
     FrameBuffer& frame = game.skin.frame;
     if (frame.section.empty()) return;
+    const Skin& skin = game.skin.images;
+    if (skin.pic.notes.pixels && !game.charts.noteTable.empty() && game.render.snapshot.taken) {
+      textFallback_.fontImagePresent = skin.present.font;
+      const PlayScreen screen = PlayScreenOf(game, &textFallback_);
+      DrawPlayFrame(platform_, frame, screen, game.render.snapshot, game.render.screen);
+      return;
+    }
     std::fill(frame.section.begin(), frame.section.end(), 0u);
     const WipeState wipe{game.render.wipeStart.load(), game.render.wipeOpening.load()};
     DrawWipe(frame, wipe, platform_.TimeGetTime(), game.settings.options.playSpeedFactor);
@@ -352,6 +368,7 @@ class GameServices : public StageServices {
   ClockAudio clockAudio_;
   std::array<uint16_t, kMaxPlayers> stageGoodWindow_{};  // restored at the stage's end
   std::vector<uint32_t> black_;
+  TextFallback textFallback_;
 };
 
 // No display shows more; a larger client is drawn at this size and stretched.
@@ -463,6 +480,11 @@ void GameServices::PlayTick(GameState& game) {
     game.flags.stageMode = kStageSelect;
   }
   ApplyRequests(game, c.requests, c.now);
+  // The renderer is idle: the copy it will draw from is made now, before the request.
+  if (game.flags.renderRequest.load() == 1)
+    TakeFrameSnapshot({game.clock, game.charts, game.players, game.engine, game.stage.stageStatus,
+                       c.now, game.stage.startMeasure, game.stage.stableScoreMode},
+                      game.render.snapshot);
   kb::RequestFrame(game.clock, game.flags.renderRequest);
 }
 

@@ -17,6 +17,8 @@
 #include "play/play_clock.h"
 #include "play/play_engine.h"
 #include "play/player_state.h"
+#include "screen/frame_snapshot.h"
+#include "screen/play_frame.h"
 #include "select/select_draw.h"
 #include "select/select_screen.h"
 #include "select/song_list.h"
@@ -93,15 +95,6 @@ struct StageControl {
   uint16_t sortMode = 0;  // the select screen's sort in use, written at exit
 };
 
-// Lifetime: the run. What the stage shares with its render thread, kept apart from the plain
-// records so those can be reset by assignment.
-struct RenderLink {
-  std::thread renderThread;
-  // Read by the renderer for the black wipe.
-  std::atomic<uint32_t> wipeStart{0};
-  std::atomic<int16_t> wipeOpening{0};  // 1 reveals the picture, 0 covers it
-};
-
 // Lifetime: the run; the frame buffer is made once, the settings are read again per skin load.
 struct SkinState {
   FrameBuffer frame;  // drawn by the render thread only, once it runs
@@ -111,12 +104,25 @@ struct SkinState {
   Skin images;  // pictures, caches and drawing objects, rebuilt by every load
 };
 
+// What the stage shares with its render thread, kept apart from the plain records so those can
+// be reset by assignment. The thread and the wipe words live for the run; the snapshot (written
+// by the main thread only while the render request word is 1) and the renderer's own records
+// for one stage.
+struct RenderState {
+  std::thread renderThread;
+  // Read by the renderer for the black wipe.
+  std::atomic<uint32_t> wipeStart{0};
+  std::atomic<int16_t> wipeOpening{0};  // 1 reveals the picture, 0 covers it
+  FrameSnapshot snapshot;
+  ScreenState screen;
+};
+
 struct GameState {
   RunSettings settings;
   WindowState window;
   SharedFlags flags;
   StageControl stage;
-  RenderLink render;
+  RenderState render;
   CourseModeState course;
   ChartSet charts;
   std::array<PlayerState, kMaxPlayers> players{};

@@ -3,6 +3,8 @@
 // korinbo --simulate ...    play a chart headless (autoplay or an inputs file), result as JSON
 // korinbo --calibrate       measure how late the music is heard, into latency.ini
 // korinbo --list-songs ...  print the song list in display order, as JSON
+// korinbo --snapshot ...    play a chart headless by autoplay, the play frame at chosen times as
+// PNG
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -12,6 +14,7 @@
 #include "app/game_services.h"
 #include "app/game_state.h"
 #include "app/simulate.h"
+#include "app/snapshot.h"
 #include "app/song_list_dump.h"
 #include "app/startup.h"
 #include "platform/files.h"
@@ -28,6 +31,7 @@ int main(int argc, char** argv) {
   }
   if (argc >= 2 && std::string(argv[1]) == "--list-songs")
     return kb::RunSongListDump(argc, argv, kb::GetProgramDirectory());
+  if (argc >= 2 && std::string(argv[1]) == "--snapshot") return kb::RunSnapshot(argc, argv);
   // The command line names one file; words split by the shell are joined back into it.
   std::string commandLine;
   for (int i = 1; i < argc; ++i) {

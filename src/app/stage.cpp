@@ -14,7 +14,7 @@ struct Stage {
   StageServices& services;
 
   StageControl& st() { return game.stage; }
-  RenderLink& render() { return game.render; }
+  RenderState& render() { return game.render; }
   SharedFlags& flags() { return game.flags; }
   const Options& options() { return game.settings.options; }
   double factor() { return game.settings.options.playSpeedFactor; }

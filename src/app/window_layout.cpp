@@ -29,6 +29,7 @@ WindowLayout ComputeWindowLayout(const Options& options, int scrollFieldHeight, 
   p1.right = p1.left + p1.width;
   p1.bottom = top + height;
   p1.centreY = out.laneLowerHalf;
+  p1.hitX = out.laneUpperHalf;  // the judgement point: half a lane height in from the left
   out.lanes[1] = p1;
   out.lanes[1].top += 100;
   out.lanes[1].bottom += 100;

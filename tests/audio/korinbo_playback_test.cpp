@@ -80,6 +80,9 @@ TEST(KorinboPlayback, PlaysTheSongAgainstTheChartAndExits) {
     const std::string capture = dir + "/out.raw";
     fs::remove(capture);
     setenv("SDL_AUDIODRIVER", "disk", 1);
+    // The program directory holds no skin pictures: the skin's message must not wait for a
+    // click in a dialog.
+    setenv("KORINBO_NO_DIALOGS", "1", 1);
     setenv("SDL_DISKAUDIOFILE", capture.c_str(), 1);
     unsetenv("SDL_DISKAUDIODELAY");
     const auto start = std::chrono::steady_clock::now();

@@ -1,0 +1,89 @@
+// DrawPlayFrame's work for one and two players: a dense branched chart in go-go, played by
+// autoplay up to the middle of the song, so that flashes, explosions, added scores, the combo
+// and the gauge are all on screen. The counters split the time by layer (microseconds a frame).
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+
+#include "../tests/screen/test_skin.h"
+#include "app/snapshot.h"
+#include "screen/play_frame.h"
+
+namespace {
+
+using namespace kb;
+
+// 40 measures of sixteen notes at BPM 200, go-go throughout, a three-track branch section from
+// measure 4 on, a roll every eighth measure.
+std::string DenseBranchedChart(bool twoPlayers) {
+  std::string body = "#GOGOSTART\n";
+  for (int m = 0; m < 4; ++m) body += "1212121212121212,\n";
+  body += "#BRANCHSTART p,10,20\n";
+  const char* tracks[] = {"#N\n", "#E\n", "#M\n"};
+  for (const char* t : tracks) {
+    body += t;
+    for (int m = 0; m < 36; ++m) body += m % 8 == 7 ? "5000000000000008,\n" : "1122334411223344,\n";
+  }
+  body += "#BRANCHEND\n#GOGOEND\n";
+  std::string text = "TITLE:bench\nBPM:200\nCOURSE:Oni\nLEVEL:10\n";
+  if (twoPlayers)
+    return text + "STYLE:Double\n#START P1\n" + body + "#END\n#START P2\n" + body + "#END\n";
+  return text + "#START\n" + body + "#END\n";
+}
+
+struct Rig {
+  std::unique_ptr<HeadlessPlay> play;
+  int32_t at = 0;
+};
+
+Rig MakeRig(int players) {
+  const auto folder =
+      std::filesystem::temp_directory_path() /
+      ("kb_screen_bench_" + std::to_string(::getpid()) + "_" + std::to_string(players));
+  std::filesystem::create_directories(folder);
+  test::WriteTestSkin((folder / "prog").string());
+  const std::string chart = (folder / "bench.kba").string();
+  std::ofstream(chart, std::ios::binary) << DenseBranchedChart(players == 2);
+  SnapshotArgs args;
+  args.path = chart;
+  args.players = players;
+  args.notedist = 1;
+  args.programDirectory = (folder / "prog").string();
+  Rig rig;
+  rig.play = HeadlessPlay::Start(args, std::cerr);
+  rig.at = 20 * 1200 + 300;  // measure 20 of 1.2 s, inside the branch and the go-go
+  if (rig.play) rig.play->PlayUntil(rig.at);
+  return rig;
+}
+
+void BM_DrawPlayFrame(benchmark::State& state) {
+  const int players = static_cast<int>(state.range(0));
+  Rig rig = MakeRig(players);
+  if (!rig.play) {
+    state.SkipWithError("the headless play did not start");
+    return;
+  }
+  rig.play->Compose(rig.at);
+  FrameTimings sum, one;
+  int64_t frames = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(rig.play->Compose(rig.at, &one, false).section.data());
+    sum.backgroundUs += one.backgroundUs;
+    sum.fieldUs += one.fieldUs;
+    sum.notesUs += one.notesUs;
+    sum.hudUs += one.hudUs;
+    ++frames;
+  }
+  if (frames == 0) return;
+  state.counters["background_us"] = sum.backgroundUs / frames;
+  state.counters["field_us"] = sum.fieldUs / frames;
+  state.counters["notes_us"] = sum.notesUs / frames;
+  state.counters["hud_us"] = sum.hudUs / frames;
+}
+BENCHMARK(BM_DrawPlayFrame)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,286 @@
+#include "app/snapshot.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+
+#include "app/game_services.h"
+#include "app/game_state.h"
+#include "app/play_screen_view.h"
+#include "app/window_layout.h"
+#include "chart/song_header.h"
+#include "platform/encoding.h"
+#include "platform/fake/fake_platform.h"
+#include "platform/files.h"
+#include "screen/frame_png.h"
+#include "screen/frame_snapshot.h"
+#include "screen/play_frame.h"
+
+namespace kb {
+namespace {
+
+constexpr char kUsage[] =
+    "usage: korinbo --snapshot PATH --at MS[,MS...] --out DIR [--course N] [--players 1|2]\n"
+    "         [--mode 0|1|2] [--auto-level L]\n";
+constexpr size_t kMaxTimes = 1000;
+
+bool ParseWhole(const std::string& word, long long lo, long long hi, long long& out) {
+  if (word.empty()) return false;
+  errno = 0;
+  char* end = nullptr;
+  const long long v = std::strtoll(word.c_str(), &end, 10);
+  if (errno != 0 || *end != '\0' || v < lo || v > hi) return false;
+  out = v;
+  return true;
+}
+
+bool ParseTimes(const std::string& list, std::vector<int32_t>& times) {
+  size_t start = 0;
+  while (start <= list.size()) {
+    const size_t comma = std::min(list.find(',', start), list.size());
+    long long v = 0;
+    if (!ParseWhole(list.substr(start, comma - start), INT32_MIN, INT32_MAX, v)) return false;
+    if (times.size() >= kMaxTimes) return false;
+    times.push_back(static_cast<int32_t>(v));
+    start = comma + 1;
+  }
+  std::sort(times.begin(), times.end());
+  times.erase(std::unique(times.begin(), times.end()), times.end());
+  return !times.empty();
+}
+
+void SetUpGame(GameState& game, const SnapshotArgs& args) {
+  Options& o = game.settings.options;
+  o.Windowmode = static_cast<uint16_t>(args.mode);
+  if (args.mode == 2) o.Showscore = 1;
+  o.Notedist = args.notedist;
+  o.ShowResult = args.showResult;
+  o.SongSelect = 0;
+  o.KeyAction = 1;
+  o.Autostart = 1;
+  game.settings.programDirectory =
+      args.programDirectory.empty() ? GetProgramDirectory() : args.programDirectory;
+  game.stage.playerCount = static_cast<int16_t>(args.players);
+  game.stage.mirrorPlay = args.mirrored ? 1 : 0;
+  game.stage.startMeasure = -1;
+  game.engine.autoplayOn = 1;
+  game.engine.autoLevel = args.autoLevel;
+  for (PlayerState& p : game.players) p.autoplay = 1;
+  game.stage.pendingChartPath = args.path;
+  if (args.course >= 0) {
+    game.charts.charts[0].course = static_cast<uint16_t>(args.course);
+    game.charts.charts[1].course = static_cast<uint16_t>(args.course);
+    game.flags.stageMode = kStageReload;  // keep the courses set here
+  }
+}
+
+// The window's sizes as start-up works them out, without a window.
+void SetUpWindow(GameState& game, StageServices& services) {
+  services.LoadLayoutSettings(game);
+  services.LoadImageSettings(game);
+  const WindowLayout layout =
+      ComputeWindowLayout(game.settings.options, services.ScrollFieldHeight(game), false);
+  game.window.frameHeight = layout.frameHeight;
+  game.window.lanes = layout.lanes;
+}
+
+int32_t LastNoteTime(const ChartSet& set) {
+  int32_t last = 0;
+  for (const Note& n : set.noteTable)
+    if (n.state == 0) last = std::max(last, n.timeMs);
+  return last;
+}
+
+bool PrepareStage(GameState& game, StageServices& services, FakePlatform& platform,
+                  const SnapshotArgs& args, std::ostream& errors) {
+  services.ComputeJudgeWindows(game);
+  services.InstallBlitters(game);
+  services.ResetPlayersForStage(game);
+  if (services.ReadChart(game) != 0) {
+    std::string message = "cannot read the chart";
+    if (!platform.messageBoxes.empty()) message = Cp932ToUtf8(platform.messageBoxes.back().text);
+    errors << message << "\n";
+    return false;
+  }
+  services.LoadSkin(game);
+  if (!game.skin.images.pic.notes.pixels) {
+    errors << "the skin in " << game.settings.programDirectory << " has no notes picture\n";
+    return false;
+  }
+  game.stageSong.path.clear();  // a snapshot never writes the high-score file
+  for (PlayerState& p : game.players) p.autoplay = 1;
+  services.CopyGreatWindowOverGood(game);
+  services.PreparePlayers(game);
+  for (PlayerState& p : game.players) {
+    p.playOption = args.playOption;
+    p.gaugeMode = args.gaugeMode;
+  }
+  services.ClearJudgementCounts(game);
+  game.stage.stageStatus = 1;
+  game.clock.chartTime =
+      game.charts.measureStartTimes.empty() ? -2000 : game.charts.measureStartTimes[0] - 2000;
+  services.PlayTick(game);
+  services.ClearSharedBalloonState(game);
+  services.ResetTimingAdjustments(game);
+  services.ApplyPlayOptions(game);
+  game.stage.stageStatus = 2;
+  services.BeginPlay(game);
+  return true;
+}
+
+}  // namespace
+
+bool ParseSnapshotArgs(int argc, char** argv, SnapshotArgs& a, std::ostream& errors) {
+  for (int i = 2; i < argc; ++i) {
+    const std::string word = argv[i];
+    const bool hasValue = i + 1 < argc;
+    const std::string value = hasValue ? argv[i + 1] : "";
+    long long v = 0;
+    auto number = [&](long long lo, long long hi, const char* what) {
+      if (!hasValue || !ParseWhole(value, lo, hi, v)) {
+        errors << word << ": " << what << " expected\n";
+        return false;
+      }
+      ++i;
+      return true;
+    };
+    if (word == "--at") {
+      if (!hasValue || !ParseTimes(value, a.times)) {
+        errors << "--at: chart times in milliseconds, separated by commas, expected\n";
+        return false;
+      }
+      ++i;
+    } else if (word == "--out") {
+      if (!hasValue) {
+        errors << "--out: a folder expected\n";
+        return false;
+      }
+      a.outDir = value;
+      ++i;
+    } else if (word == "--course") {
+      if (!number(0, 5, "a course 0 to 5")) return false;
+      a.course = static_cast<int>(v);
+    } else if (word == "--players") {
+      if (!number(1, 2, "1 or 2")) return false;
+      a.players = static_cast<int>(v);
+    } else if (word == "--mode") {
+      if (!number(0, 2, "a window mode 0 to 2")) return false;
+      a.mode = static_cast<int>(v);
+    } else if (word == "--auto-level") {
+      if (!number(-1, 100, "a level -1 to 100")) return false;
+      a.autoLevel = static_cast<int>(v);
+    } else if (a.path.empty() && word.rfind("--", 0) != 0) {
+      a.path = word;
+    } else {
+      errors << "unknown argument: " << word << "\n";
+      return false;
+    }
+  }
+  if (a.path.empty() || a.times.empty() || a.outDir.empty()) {
+    errors << "a chart path, --at and --out are needed\n";
+    return false;
+  }
+  return true;
+}
+
+std::unique_ptr<HeadlessPlay> HeadlessPlay::Start(const SnapshotArgs& args, std::ostream& errors) {
+  std::unique_ptr<HeadlessPlay> play(new HeadlessPlay);
+  FakePlatform& platform = play->platform_;
+  platform.now = 1;
+  platform.readsPerMillisecond = INT_MAX;  // only the ticks move the clock
+  play->game_ = std::make_unique<GameState>();
+  GameState& game = *play->game_;
+  SetUpGame(game, args);
+  play->services_ = CreateGameServices(platform);
+  SetUpWindow(game, *play->services_);
+  if (!PrepareStage(game, *play->services_, platform, args, errors)) return nullptr;
+  const double factor = game.settings.options.playSpeedFactor;
+  play->musicStart_ = MusicStartPoint(game.clock);
+  const int64_t songEnd = std::max<int64_t>(LastNoteTime(game.charts) + 2000, play->musicStart_);
+  game.clock.musicLength =
+      static_cast<int32_t>(factor * static_cast<double>(songEnd - play->musicStart_));
+  play->step_ = std::max<uint32_t>(1, 1000 / game.settings.options.Framerate);
+  play->chartStep_ = play->step_ / factor;
+  play->tickLimit_ =
+      static_cast<uint64_t>((songEnd - game.clock.chartTime) / play->chartStep_) + 10000;
+  return play;
+}
+
+HeadlessPlay::~HeadlessPlay() = default;
+
+bool HeadlessPlay::Tick() {
+  GameState& game = *game_;
+  if (game.flags.quitRequested || ticks_ >= tickLimit_) return false;
+  platform_.Advance(step_);
+  services_->PlayTick(game);
+  ++ticks_;
+  const double factor = game.settings.options.playSpeedFactor;
+  if (game.clock.musicStarted &&
+      factor * (int64_t{game.clock.chartTime} - musicStart_) >= game.clock.musicLength)
+    game.clock.musicFinished = 1;
+  // Once the result is settled the ticks go on as the stage's do (the wipe, the result), on
+  // a chart time of their own.
+  if (game.clock.playPhase >= 3) {
+    if (afterEnd_ < game.clock.chartTime) afterEnd_ = game.clock.chartTime;
+    afterEnd_ += chartStep_;
+  }
+  return true;
+}
+
+double HeadlessPlay::ShownTime() const {
+  return game_->clock.playPhase >= 3 ? std::max<double>(afterEnd_, game_->clock.chartTime)
+                                     : game_->clock.chartTime;
+}
+
+void HeadlessPlay::PlayUntil(int32_t t) {
+  // The last tick drawn from is the one the next tick would pass t after.
+  while (t >= ShownTime() + chartStep_ && Tick()) {
+  }
+}
+
+const FrameBuffer& HeadlessPlay::Compose(int32_t t, FrameTimings* timings, bool takeSnapshot) {
+  GameState& game = *game_;
+  FrameSnapshot& snap = game.render.snapshot;
+  if (takeSnapshot)
+    TakeFrameSnapshot({game.clock, game.charts, game.players, game.engine, game.stage.stageStatus,
+                       platform_.now.load(), game.stage.startMeasure, game.stage.stableScoreMode},
+                      snap);
+  snap.chartTime = t;
+  snap.clockRunning = false;
+  text_.fontImagePresent = game.skin.images.present.font;
+  ComposePlayFrame(game.skin.frame, PlayScreenOf(game, &text_), snap, game.render.screen,
+                   platform_.now.load(), timings);
+  return game.skin.frame;
+}
+
+int RunSnapshotRun(const SnapshotArgs& args, std::ostream& out, std::ostream& errors) {
+  std::error_code made;
+  std::filesystem::create_directories(args.outDir, made);
+  std::unique_ptr<HeadlessPlay> play = HeadlessPlay::Start(args, errors);
+  if (!play) return 1;
+  for (int32_t t : args.times) {
+    play->PlayUntil(t);
+    const std::string file = args.outDir + "/frame-" + std::to_string(t) + ".png";
+    if (WriteFramePng(file, play->Compose(t)) != 0) {
+      errors << "cannot write " << file << "\n";
+      return 1;
+    }
+    out << file << "\n";
+  }
+  return 0;
+}
+
+int RunSnapshot(int argc, char** argv) {
+  SnapshotArgs args;
+  if (!ParseSnapshotArgs(argc, argv, args, std::cerr)) {
+    std::cerr << kUsage;
+    return 2;
+  }
+  return RunSnapshotRun(args, std::cout, std::cerr);
+}
+
+}  // namespace kb

@@ -1,0 +1,172 @@
+// The background behind the lanes: each player's state (normal, cleared, hot, missing) and its
+// fade, the go-go half, the scrolling backdrop and the split between two players' parts.
+#include <algorithm>
+#include <cstring>
+
+#include "screen/frame_parts.h"
+#include "screen/scroll_math.h"
+
+namespace kb::screen {
+namespace {
+
+bool Has(const BackgroundSet& set, int index) {
+  return set.bg[index].pixels != nullptr;
+}
+
+bool InGogo(const PlayerState& pl) {
+  return pl.currentTrack >= 0 && pl.currentTrack < kMaxTracks && pl.gogo[pl.currentTrack] != 0;
+}
+
+// The background state of a player this frame, kept with its change time and the state that
+// fades out.
+int UpdateState(FrameContext& c, int p) {
+  const BackgroundSet& set = c.skin().background;
+  const PlayerState& pl = c.snap.players[p];
+  ScreenState& st = c.state;
+  const int count = std::max(1, set.stateCount[0]);
+  const int miss = count - 1;
+  const bool hasMiss = Has(set, kBgMiss), hasClear = Has(set, kBgClear), hasHot = Has(set, kBgHot);
+  const int j = pl.judgementShown, r = pl.clearState;
+  const bool g = pl.gaugeMode != 0;
+  const int prev = st.bgComputed[p] == 3 ? miss : st.bgComputed[p];
+  int state = prev;
+  if (j == 0 && !InGogo(pl) && hasMiss) {
+    state = miss;
+  } else if (r == 0) {
+    state = 0;
+  } else if (r == 2 && hasHot) {
+    state = 2;
+  } else if (r >= 1 && hasClear) {
+    state = 1;
+  }
+  st.bgComputed[p] = state;
+  if (state != prev && prev < count) {
+    st.bgChangeTime[p] = c.now;
+    st.bgFading[p] = prev;
+  }
+  int& fading = st.bgFading[p];
+  if (!hasMiss) {
+    if (state == 2 && !hasHot) state = 1;
+    if (!hasClear) state = 0;
+  } else if (((state >= 1 && !hasClear) || g) && j != 0) {
+    state = 0;
+    fading = 0;
+  } else {
+    if ((state == 2 && !hasHot) || g) {
+      if (j != 0) {
+        state = 1;
+        fading = 1;
+      } else if (g && state >= 1 && state < miss) {
+        state = 0;
+        fading = 0;
+      }
+    }
+    if (g && ((fading >= 1 && hasClear) || (fading == 2 && hasHot))) fading = 0;
+  }
+  st.bgState[p] = std::clamp(state, 0, miss);
+  return st.bgState[p];
+}
+
+const Sprite& PictureOf(const FrameContext& c, int p, int state) {
+  const BackgroundSet& set = c.skin().background;
+  const int miss = std::max(1, set.stateCount[0]) - 1;
+  if (state > 0 && state == miss && Has(set, kBgMiss)) {
+    if (Has(set, kBgMissClear) && c.snap.players[p].clearState >= 1) return set.bg[kBgMissClear];
+    return set.bg[kBgMiss];
+  }
+  if (state == 1 && Has(set, kBgClear)) return set.bg[kBgClear];
+  if (state == 2 && Has(set, kBgHot)) return set.bg[kBgHot];
+  return set.bg[kBg];
+}
+
+struct Band {
+  int destTop = 0;  // first frame row of the band
+  int srcTop = 0;   // picture row shown there
+  int rows = 0;
+  int split = 0;  // frame rows from here on belong to the second player
+};
+
+Band BandOf(const FrameContext& c) {
+  const BackgroundSet& set = c.skin().background;
+  Band b;
+  const int shown = std::min(set.height, 384);
+  if (c.screen.options.Showscore == 1) {
+    b.destTop = c.skin().paintHalf - shown / 2;
+    b.rows = shown;
+  } else {
+    b.srcTop = 32;
+    b.rows = c.fb.height;
+  }
+  b.split = c.fb.height;
+  if (c.screen.playerCount == 2)
+    b.split = (c.screen.lanes[0].top + c.screen.lanes[0].height + c.screen.lanes[1].top) / 2;
+  return b;
+}
+
+// One frame row from a picture row: columns from offset on, wrapped at the loop width and
+// repeated across the frame; offset 0 and the full width copy the row as it is.
+void CopyRow(FrameBuffer& fb, const Sprite& pic, int srcRow, int destRow, int offset, int loop) {
+  const SourceBounds b = BoundsOf(pic);
+  if (srcRow < 0 || srcRow >= b.rows) return;
+  const uint32_t* src = pic.pixels.get() + static_cast<size_t>(srcRow) * b.stride;
+  uint32_t* dst = fb.section.data() + static_cast<size_t>(destRow) * kFrameWidth;
+  loop = std::clamp(loop, 1, std::min(b.stride, kFrameWidth));
+  for (int x = 0; x < kFrameWidth;) {
+    const int from = (offset + x) % loop;
+    const int n = std::min(loop - from, kFrameWidth - x);
+    std::memcpy(dst + x, src + from, static_cast<size_t>(n) * sizeof(uint32_t));
+    x += n;
+  }
+}
+
+}  // namespace
+
+void DrawBackgrounds(FrameContext& c) {
+  const BackgroundSet& set = c.skin().background;
+  std::fill(c.fb.section.begin(), c.fb.section.end(), 0u);
+  const int players = std::clamp(c.screen.playerCount, 1, kMaxPlayers);
+  std::array<int, kMaxPlayers> state{};
+  for (int p = 0; p < players; ++p) state[p] = UpdateState(c, p);
+  if (!Has(set, kBg)) return;
+  const ImageSettings& s = c.screen.settings;
+  const bool playing = c.snap.stageStatus == 2;
+  const bool scrolling = s.backGroundScrollSpeed != 0 && playing;
+  const int loop = std::max(1, s.backGroundLoopWidth);
+  const Band band = BandOf(c);
+  const int limit = std::min(c.fb.height, static_cast<int>(c.fb.section.size() / kFrameWidth));
+  std::array<int, kMaxPlayers> offset{}, goGoRows{};
+  for (int p = 0; p < players; ++p) {
+    const int32_t t = c.frameTime;
+    offset[p] =
+        scrolling
+            ? static_cast<int>(
+                  static_cast<int64_t>((t + 10240) / 25.0 * s.backGroundScrollSpeed + 10240) % loop)
+            : 0;
+    if (offset[p] < 0) offset[p] += loop;
+    goGoRows[p] = set.doubled && InGogo(c.snap.players[p]) ? set.height : 0;
+  }
+  const bool variants = Has(set, kBgClear) || Has(set, kBgHot) || Has(set, kBgMiss);
+  for (int r = 0; r < band.rows; ++r) {
+    const int dy = band.destTop + r;
+    if (dy < 0 || dy >= limit) continue;
+    const int p = players == 2 && dy >= band.split ? 1 : 0;
+    const int sy = band.srcTop + r + goGoRows[p];
+    CopyRow(c.fb, PictureOf(c, p, state[p]), sy, dy, offset[p], scrolling ? loop : kFrameWidth);
+  }
+  if (!variants) return;
+  // The previous state's picture fades out over the new one.
+  for (int p = 0; p < players; ++p) {
+    const uint32_t e = Since(c.now, c.state.bgChangeTime[p]);
+    if (e >= 200 * c.f) continue;
+    const Sprite& old = PictureOf(c, p, c.state.bgFading[p]);
+    if (&old == &PictureOf(c, p, state[p])) continue;
+    const int fade = static_cast<int>(e / c.f / 200 * 255);
+    const int top = std::max(band.destTop, p == 1 ? band.split : 0);
+    const int end = std::min(band.destTop + band.rows, p == 0 && players == 2 ? band.split : limit);
+    if (end > top)
+      DrawFaded(c.fb, old, 0, top, kFrameWidth, end - top, 0,
+                band.srcTop + (top - band.destTop) + goGoRows[p], fade);
+  }
+}
+
+}  // namespace kb::screen

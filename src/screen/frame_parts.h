@@ -1,0 +1,82 @@
+// The parts of one frame and what each is given: the frame's shared values and one player's
+// view of the lane. Internal to the play screen.
+#pragma once
+
+#include <cstdint>
+#include <limits>
+
+#include "screen/play_frame.h"
+
+namespace kb::screen {
+
+// Milliseconds since an event; an event time of 0 counts as long past.
+inline uint32_t Since(uint32_t now, uint32_t eventTime) {
+  return eventTime == 0 ? std::numeric_limits<uint32_t>::max() : now - eventTime;
+}
+inline bool Within(uint32_t now, uint32_t eventTime, double ms) {
+  const uint32_t e = Since(now, eventTime);
+  return e != std::numeric_limits<uint32_t>::max() && e < ms;
+}
+
+struct FrameContext {
+  FrameBuffer& fb;
+  const PlayScreen& screen;
+  const FrameSnapshot& snap;
+  ScreenState& state;
+  uint32_t now = 0;
+  double f = 1.0;         // play-speed factor
+  int32_t frameTime = 0;  // chart time of the frame's moment
+  const Skin& skin() const { return screen.skin; }
+  const SkinPictures& pic() const { return screen.skin.pic; }
+  bool FullWindow() const { return screen.options.Windowmode == 2; }
+};
+
+// One player's lane as this frame draws it.
+struct PlayerFrame {
+  int p = 0;
+  const Chart& chart;
+  const PlayerState& player;
+  LaneViewport lane;  // the mirrored copy in mirrored-field mode
+  bool mirrored = false;
+  bool bm = false;  // BM / HB scrolling
+  int32_t t = 0;    // chart time for this player (frozen during a delay with bm)
+  int JudgeX() const { return lane.left + lane.hitX; }
+  int CentreY() const { return lane.top + lane.centreY; }
+};
+
+void DrawBackgrounds(FrameContext& c);
+void DrawLane(FrameContext& c, PlayerFrame& pf);
+void DrawBarLines(FrameContext& c, PlayerFrame& pf);
+void DrawNotes(FrameContext& c, PlayerFrame& pf);
+void DrawMarkAndFire(FrameContext& c, PlayerFrame& pf);
+void DrawPlayerHud(FrameContext& c, PlayerFrame& pf);
+void DrawNormaGauge(FrameContext& c, const PlayerFrame& pf);
+void DrawDrum(FrameContext& c, const PlayerFrame& pf);
+void DrawUpperExplosions(FrameContext& c, const PlayerFrame& pf);
+void DrawAddedScores(FrameContext& c, const PlayerFrame& pf);
+void DrawBranchBalloon(FrameContext& c, const PlayerFrame& pf);
+void DrawRollCounter(FrameContext& c, const PlayerFrame& pf);
+void DrawMilestoneBalloon(FrameContext& c, const PlayerFrame& pf);
+void DrawPlayerTexts(FrameContext& c, const PlayerFrame& pf);
+bool Cleared(const PlayerState& pl);
+// The result of this kind (ShowResult 1 compact, 2 full) is up: the song is over and settled.
+bool ResultShown(const FrameContext& c, int kind);
+void DrawCompactResult(FrameContext& c, const PlayerFrame& pf);
+void DrawFullResult(FrameContext& c);
+void DrawNoteBound(FrameContext& c, const PlayerFrame& pf);
+void DrawGoGoSplash(FrameContext& c, const PlayerFrame& pf);
+void DrawBalloonCounter(FrameContext& c, const PlayerFrame& pf);
+void DrawPanelNotes(FrameContext& c, PlayerFrame& pf);
+void DrawKeyedField(FrameContext& c, PlayerFrame& pf);
+void DrawCourseSymbol(FrameContext& c, const PlayerFrame& pf);
+void DrawCharacter(FrameContext& c, const PlayerFrame& pf);
+void DrawDancers(FrameContext& c, const PlayerFrame& pf);
+void DrawMob(FrameContext& c, const PlayerFrame& pf);
+void DrawStatusTexts(FrameContext& c);
+
+// A picture's frame centred on (x, y), clipped to the frame buffer.
+void DrawCentred(FrameBuffer& fb, const Sprite& s, int x, int y, int sx, int sy, int w, int h);
+// Status text when the font picture or the text output can show it.
+void StatusText(FrameContext& c, int x, int y, std::string_view text);
+
+}  // namespace kb::screen

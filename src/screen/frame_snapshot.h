@@ -1,0 +1,60 @@
+// One frame's copy of the play state. The play tick fills it on the main thread while the
+// render thread is idle, just before it asks for a frame; the renderer then reads only this
+// copy (and the chart's fixed fields), so a frame never shows half of one tick and half of the
+// next, and the renderer never writes play state.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "chart/chart.h"
+#include "play/play_clock.h"
+#include "play/play_engine.h"
+#include "play/player_state.h"
+
+namespace kb {
+
+// The fields of a note the play engine changes while it plays.
+struct NoteLive {
+  uint16_t state = 0;
+  uint16_t hitCount = 0;
+};
+
+// Lifetime: one stage, overwritten at every frame request.
+struct FrameSnapshot {
+  bool taken = false;  // false until the first copy: nothing to draw yet
+  int32_t chartTime = 0;
+  uint16_t measureCursor = 0;
+  uint32_t tickTime = 0;      // platform time of the tick that made the copy
+  bool clockRunning = false;  // the chart time moves with the timer between ticks
+  int16_t playPhase = 0;
+  bool musicFinished = false;
+  int16_t stageStatus = 0;    // 1 ready screen, 2 playing
+  int32_t startMeasure = -1;  // the ready screen's start point (-1 the beginning)
+  int32_t timingAdjust = 0;
+  bool stableScoreMode = false;
+  std::array<PlayerState, kMaxPlayers> players{};
+  PlayEngineState engine;
+  std::vector<NoteLive> notes;  // one per note table entry
+};
+
+struct SnapshotSources {
+  const PlayClock& clock;
+  const ChartSet& charts;
+  const std::array<PlayerState, kMaxPlayers>& players;
+  const PlayEngineState& engine;
+  int16_t stageStatus = 0;
+  uint32_t now = 0;
+  int32_t startMeasure = -1;
+  bool stableScoreMode = false;
+};
+
+// Main thread only, while the render request word is 1 (idle).
+void TakeFrameSnapshot(const SnapshotSources& from, FrameSnapshot& to);
+
+// The chart time of the frame's own moment: the tick's chart time carried forward by the
+// platform time passed since that tick (at most 100 ms) while the clock runs.
+int32_t FrameChartTime(const FrameSnapshot& snap, uint32_t now, double factor);
+
+}  // namespace kb

@@ -1,0 +1,140 @@
+// Effects that follow single events: notes flying off to the gauge after a hit, the go-go
+// splash, and the balloon and potato counters while one is being hit.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "screen/frame_parts.h"
+
+namespace kb::screen {
+namespace {
+
+struct Point {
+  int x = 0, y = 0;
+};
+
+// The arc from the judgement point to the gauge's soul: it peaks h away from the end at
+// u = 0.65.
+Point BoundPosition(Point s, Point e, int h, double u) {
+  const double r = s.y - h - e.y;
+  Point at;
+  at.x = static_cast<int>(u * (e.x - s.x) + s.x);
+  at.y = h +
+         static_cast<int>((r - 1.8571428571428574 * h) * (u - 0.65) * (u - 1) / 0.65 -
+                          (u - 0.65) * h / 0.35) +
+         e.y;
+  return at;
+}
+
+bool InGogo(const PlayerState& pl) {
+  return pl.currentTrack >= 0 && pl.currentTrack < kMaxTracks && pl.gogo[pl.currentTrack] != 0;
+}
+
+}  // namespace
+
+void DrawNoteBound(FrameContext& c, const PlayerFrame& pf) {
+  if (c.screen.options.NoteBound != 1 || pf.chart.gameType != 0) return;
+  const Sprite& notes = c.pic().notes;
+  if (!notes.pixels) return;
+  const PlayerState& pl = pf.player;
+  const GaugePlacement& g = c.skin().gauge[pf.p];
+  const int gw = c.screen.layout.play.normaGaugeWidth;
+  const int judgeX = c.screen.lanes[pf.p].left + c.screen.lanes[pf.p].hitX;
+  const Point s{pf.mirrored ? kFrameWidth - judgeX : judgeX, pf.CentreY()};
+  const Point e{g.left + gw + 12, g.top + c.pic().normaGauge.height / 2 - 3};
+  const int h = (2 * pf.p - 1) * c.screen.settings.noteBoundHeight;
+  const int cw = notes.width, ch = notes.height;
+  auto& positions = c.state.boundXY[pf.p];
+  for (int k = 0; k < 32; ++k) {
+    const int slot = (pl.hitEffectIndex + k) % 32;
+    const HitEffect& effect = pl.hitEffects[slot];
+    const uint32_t el = Since(c.now, effect.time);
+    if (el >= 900 * c.f) continue;
+    const int cell = std::min<int>(effect.kind, 3) + 1;
+    if (el < 500 * c.f) {
+      const double u = 1 - std::pow(1 - el / (500 * c.f), 1.5);
+      const Point at = BoundPosition(s, e, h, u);
+      positions[slot] = {at.x, at.y};
+      DrawCentred(c.fb, notes, at.x, at.y, cell * cw, 0, cw, ch);
+    } else {
+      // Arrived: it whitens and fades where the soul is.
+      const int add = static_cast<int>((el - 500 * c.f) / c.f * 1.5);
+      const int blue = std::max(0, static_cast<int>((el - 600 * c.f) / c.f * 1.5));
+      const int fade = el < 700 * c.f ? 0 : static_cast<int>((el - 700 * c.f) / c.f / 200 * 255);
+      positions[slot] = {e.x, e.y};
+      DrawLightened(c.fb, ch, e.y - ch / 2, cw, notes, e.x - cw / 2, cell * cw, add, add, blue,
+                    fade);
+    }
+  }
+}
+
+// The go-go splash runs along the bottom edge from the start of the go-go span the chart time
+// is in (one player only, while playing).
+void DrawGoGoSplash(FrameContext& c, const PlayerFrame& pf) {
+  const Sprite& splash = c.pic().goGoSplash;
+  if (c.screen.playerCount != 1 || c.snap.stageStatus != 2 || !splash.pixels) return;
+  const PlayerState& pl = pf.player;
+  if (!InGogo(pl)) return;
+  const Chart& chart = pf.chart;
+  const int track = pl.currentTrack;
+  const size_t first = chart.gogoFirst[track];
+  const size_t end = std::min(first + chart.gogoCount[track], chart.gogoSpans.size());
+  int32_t start = INT32_MIN;
+  for (size_t i = first; i < end; ++i)
+    if (chart.gogoSpans[i].startMs <= pf.t && pf.t < chart.gogoSpans[i].endMs)
+      start = chart.gogoSpans[i].startMs;
+  if (start == INT32_MIN) return;
+  const ImageSettings& s = c.screen.settings;
+  const int interval = std::max(1, s.goGoSplashInterval), frames = std::max(1, s.goGoSplashFrames);
+  const double ms = static_cast<double>(pf.t) - start;  // chart ms, the splash's e / f
+  if (ms < 0 || ms >= static_cast<double>(frames) * interval) return;
+  const int frame = (static_cast<int>(ms) / interval) % frames;
+  const int h = c.fb.height;
+  for (int i = 0; i < 6; ++i)
+    DrawSprite(c.fb, splash, i * ((kFrameWidth - splash.width) / 5), h - splash.height,
+               splash.width, splash.height, frame * splash.width, 0);
+}
+
+void DrawBalloonCounter(FrameContext& c, const PlayerFrame& pf) {
+  if (!c.FullWindow() || c.snap.stageStatus != 2) return;
+  const ChartSet& set = c.screen.charts;
+  const PlayerState& pl = pf.player;
+  const int track = std::clamp(pl.currentTrack, 0, kMaxTracks - 1);
+  const size_t cursor = static_cast<size_t>(std::max(0, pl.noteCursor[track]));
+  if (cursor >= set.noteTable.size() || cursor >= c.snap.notes.size()) return;
+  const Note& n = set.noteTable[cursor];
+  const bool potato = n.kind == Potato;
+  if ((n.kind != Balloon && !potato) || n.timeMs > pf.t) return;
+  const int left = potato ? c.snap.engine.sharedPotatoHits : c.snap.notes[cursor].hitCount;
+  if (left <= 0 || c.snap.notes[cursor].state == 1) return;
+  const SingleLayout& layout = c.screen.layout.play;
+  const PlayerLayout& at = layout.player[pf.p];
+  const Sprite& balloon = potato ? c.pic().potatoBalloon : c.pic().burstBalloon;
+  const Sprite& digits = potato ? c.pic().potatoNumber : c.pic().comboNumber;
+  const Point where = potato ? Point{layout.potatoBalloonX, layout.potatoBalloonY}
+                             : Point{at.burstBalloonX, at.burstBalloonY};
+  const Point number = potato ? Point{layout.potatoNumberX, layout.potatoNumberY}
+                              : Point{at.burstNumberX, at.burstNumberY};
+  if (!balloon.pixels) return;
+  DrawCentred(c.fb, balloon, where.x, where.y, 0, 0, balloon.width, balloon.height);
+  char text[16];
+  std::snprintf(text, sizeof text, "%3hu", static_cast<unsigned short>(std::min(left, 65535)));
+  if (!digits.pixels) {
+    StatusText(c, number.x - 12, number.y - 6, text);
+    return;
+  }
+  const std::string shown = std::string(text).substr(std::string(text).find_first_not_of(' '));
+  const int n2 = static_cast<int>(shown.size()), dw = digits.width, dh = digits.height;
+  const uint32_t hit = Since(c.now, pl.lastRollHitTime);
+  const int stretch = hit < 150 * c.f ? static_cast<int>((150 * c.f - hit) * dh / (150 * c.f) *
+                                                         c.screen.settings.comboStretchRate)
+                                      : 0;
+  for (int i = 0; i < n2; ++i) {
+    const int x = number.x + (2 * i - n2) * dw / 2;
+    DrawScaled(c.fb, digits, x, number.y - dh / 2 - stretch, dw, dh + stretch,
+               (shown[i] - '0') * dw, 0, dw, dh);
+  }
+}
+
+}  // namespace kb::screen

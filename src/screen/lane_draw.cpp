@@ -1,0 +1,154 @@
+// The lane: its background variant from the scroll-field cache, the branch layers and their
+// slide, the hit flash, and the bar lines.
+#include <algorithm>
+#include <cstring>
+
+#include "screen/frame_parts.h"
+#include "screen/scroll_math.h"
+
+namespace kb::screen {
+namespace {
+
+constexpr const char* kTrackNames[] = {"Normal", "Expert", "Master"};
+
+int SectionRows(const FrameBuffer& fb) {
+  return std::min(fb.height, static_cast<int>(fb.section.size() / kFrameWidth));
+}
+
+// Copies rows [srcRow, srcRow + rows) of an opaque cache picture to (x, y); the lane images
+// need no blending.
+void CopyRows(FrameBuffer& fb, const Sprite& cache, int srcRow, int rows, int x, int y, int width) {
+  const SourceBounds b = BoundsOf(cache);
+  if (b.rows == 0 || x < 0 || x >= kFrameWidth) return;
+  const int w = std::min({width, b.stride, kFrameWidth - x});
+  const int limit = SectionRows(fb);
+  for (int r = 0; r < rows; ++r) {
+    const int sy = srcRow + r, dy = y + r;
+    if (sy < 0 || sy >= b.rows || dy < 0 || dy >= limit || w <= 0) continue;
+    std::memcpy(fb.section.data() + static_cast<size_t>(dy) * kFrameWidth + x,
+                cache.pixels.get() + static_cast<size_t>(sy) * b.stride,
+                static_cast<size_t>(w) * sizeof(uint32_t));
+  }
+}
+
+uint32_t LatestDrumHit(const PlayerState& pl) {
+  uint32_t latest = 0;
+  for (uint32_t t : pl.lastDrumHitTime)
+    if (t != 0 && (latest == 0 || static_cast<int32_t>(t - latest) > 0)) latest = t;
+  return latest;
+}
+
+bool InGogo(const PlayerState& pl, int track) {
+  return track >= 0 && track < kMaxTracks && pl.gogo[track] != 0;
+}
+
+int BackgroundState(const FrameContext& c, int p) {
+  const int states = std::max(1, c.skin().background.stateCount[0]);
+  return std::clamp(c.state.bgState[p], 0, states - 1);
+}
+
+// The lane image of the player's background state.
+void CopyVariant(FrameContext& c, PlayerFrame& pf, int variant) {
+  const Sprite& cache = c.skin().scrollFieldCache;
+  const int h = cache.height;
+  if (h <= 0) return;
+  const int states = std::max(1, c.skin().background.stateCount[0]);
+  const int image = ((pf.p * states + BackgroundState(c, pf.p)) * 8 + variant);
+  CopyRows(c.fb, cache, image * h, std::min(h, pf.lane.height), pf.lane.left, pf.lane.top,
+           std::min(cache.width, pf.lane.width));
+}
+
+// While a step of the shown track is under way the layers slide by one lane height.
+int LayerSlide(const FrameContext& c, const PlayerFrame& pf) {
+  const PlayerState& pl = pf.player;
+  if (pl.branchStepTime == 0) return 0;
+  const int lh = pf.lane.height;
+  const double elapsed = static_cast<double>(c.now - pl.branchStepTime) / c.f;
+  const int q = static_cast<int>((100 - elapsed) / 100 * lh);
+  if (pl.targetTrack < pl.shownTrack) return (pl.shownTrack - pl.targetTrack - 1) * lh + q;
+  if (pl.targetTrack > pl.shownTrack) return -((pl.targetTrack - pl.shownTrack - 1) * lh + q);
+  return 0;
+}
+
+void DrawBranchLayers(FrameContext& c, PlayerFrame& pf) {
+  const int tracks = std::min(pf.chart.trackCount, kMaxTracks);
+  if (tracks <= 1) return;
+  const auto& layers = c.skin().branchLayers[pf.p];
+  const bool pictures = layers[0].pixels != nullptr;
+  const int slide = LayerSlide(c, pf);
+  const LaneViewport& lane = pf.lane;
+  for (int k = 0; k < tracks; ++k) {
+    const int y = pf.CentreY() + (pf.player.targetTrack - k) * lane.height + slide;
+    if (pictures) {
+      const Sprite& layer = layers[k];
+      const int w = std::min(lane.width, 512);
+      DrawNote(c.fb, layer, lane.left, y - layer.height / 2, w, layer.height, 512 - w, 0, lane);
+    } else if (y - 8 >= lane.top && y <= lane.top + lane.height) {
+      StatusText(c, kFrameWidth - 100, y - 8, kTrackNames[k]);
+    }
+  }
+}
+
+void DrawHitFlash(FrameContext& c, PlayerFrame& pf) {
+  const PlayerState& pl = pf.player;
+  const Sprite& cache = c.skin().hitFlashCache;
+  if (!cache.pixels || !Within(c.now, pl.lastHitTime, 75 * c.f)) return;
+  const int kind = std::min<int>(pl.lastDrumHitKind, 2);
+  const int h = cache.height;
+  const int row = (pf.p * 4 + kind + 1) * h;
+  const int w = std::min({kFrameWidth - pf.lane.left, cache.width, pf.lane.width});
+  CopyRows(c.fb, cache, row, h, pf.lane.left, pf.lane.top + std::max(0, pf.lane.height - h) / 2, w);
+}
+
+bool BarLineVisible(const Chart& chart, int track, int m) {
+  if (track < 0 || track >= kMaxTracks) return true;
+  const size_t first = chart.barLineSwitchFirst[track];
+  const size_t end =
+      std::min(first + chart.barLineSwitchCount[track], chart.barLineSwitches.size());
+  int visible = 1;
+  for (size_t i = first; i < end; ++i)
+    if (chart.barLineSwitches[i].measure <= m) visible = chart.barLineSwitches[i].visible;
+  return visible == 1;
+}
+
+bool BranchStartsAt(const Chart& chart, const PlayerState& pl, int m) {
+  return pl.sectionIndex < chart.branchSections.size() &&
+         chart.branchSections[pl.sectionIndex].startMeasure == m;
+}
+
+}  // namespace
+
+void DrawLane(FrameContext& c, PlayerFrame& pf) {
+  const PlayerState& pl = pf.player;
+  const bool gogo = InGogo(pl, pl.currentTrack);
+  int variant = gogo ? 4 : 0;
+  if (Within(c.now, LatestDrumHit(pl), 75 * c.f))
+    variant = std::min<int>(pl.lastDrumHitKind, 2) + 1 + (gogo ? 4 : 0);
+  CopyVariant(c, pf, variant);
+  DrawBranchLayers(c, pf);
+  if (c.snap.musicFinished) CopyVariant(c, pf, 0);
+  DrawHitFlash(c, pf);
+}
+
+void DrawBarLines(FrameContext& c, PlayerFrame& pf) {
+  const ChartSet& set = c.screen.charts;
+  const Chart& chart = pf.chart;
+  const LaneViewport& lane = pf.lane;
+  const Sprite& strip = c.skin().objects.barLineStrip;
+  const int track = pf.player.targetTrack;
+  const int count =
+      std::min<int>(chart.measureCount, static_cast<int>(set.measureStartTimes.size()));
+  int handled = 0;
+  for (int m = c.snap.measureCursor; m < count && handled < 8; ++m, ++handled) {
+    if (!BarLineVisible(chart, track, m)) continue;
+    const int32_t tm = set.measureStartTimes[m];
+    const double s = ScrollFactorAt(chart, track, tm);
+    int x = pf.JudgeX() + ScrollDistance(chart, pf.t, tm, s, lane.width, pf.bm, Target::BarLine);
+    if (pf.mirrored) x = 2 * lane.hitX - x;
+    if (x < lane.left || x >= lane.left + lane.width) continue;
+    const bool branch = BranchStartsAt(chart, pf.player, m);
+    DrawNote(c.fb, strip, x, lane.top, branch ? 3 : 1, lane.height, branch ? 1 : 0, 0, lane);
+  }
+}
+
+}  // namespace kb::screen

@@ -1,0 +1,133 @@
+#include "screen/play_frame.h"
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
+#include "screen/frame_parts.h"
+#include "screen/scroll_math.h"
+
+namespace kb {
+namespace screen {
+
+namespace {
+
+PlayerFrame MakePlayerFrame(const FrameContext& c, int p) {
+  const Chart& chart = c.screen.charts.charts[p];
+  const PlayerState& pl = c.snap.players[p];
+  PlayerFrame pf{p, chart, pl, c.screen.lanes[p], false, false, 0};
+  pf.lane = c.screen.lanes[p];
+  pf.mirrored = c.screen.mirrorPlay != 0;
+  if (pf.mirrored) {
+    // The field runs from the left: the mark stands as far from the right edge as it did
+    // from the left.
+    pf.lane.hitX = kFrameWidth - pf.lane.left - pf.lane.hitX;
+    pf.lane.left = 0;
+    pf.lane.right = pf.lane.width;
+  }
+  pf.bm = BmScrolling(chart, pl.scrollOption, pl.playOption);
+  pf.t = pf.bm ? FrozenTime(chart, c.frameTime) : c.frameTime;
+  return pf;
+}
+
+using Clock = std::chrono::steady_clock;
+
+struct LayerTimer {
+  FrameTimings* timings;
+  Clock::time_point last = Clock::now();
+  void Add(double FrameTimings::*field) {
+    if (!timings) return;
+    const Clock::time_point now = Clock::now();
+    timings->*field += std::chrono::duration<double, std::micro>(now - last).count();
+    last = now;
+  }
+};
+
+// One player's lane, notes and HUD (the roll counters, the milestone balloon and the texts
+// follow once every player's lane is drawn).
+void DrawPlayer(FrameContext& c, PlayerFrame& pf, LayerTimer& timer) {
+  DrawCourseSymbol(c, pf);
+  DrawCharacter(c, pf);
+  DrawDancers(c, pf);
+  timer.Add(&FrameTimings::backgroundUs);
+  const Sprite& strip = c.pic().hrSeNotes;
+  if (strip.pixels) {
+    const int y = c.screen.layout.play.player[pf.p].seNotesY;
+    DrawSprite(c.fb, strip, (kFrameWidth - strip.width) / 2, y - strip.height / 2, strip.width,
+               strip.height, 0, 0);
+  }
+  const bool drum = pf.chart.gameType == 0;
+  if (drum) {
+    DrawLane(c, pf);
+    DrawBarLines(c, pf);
+  }
+  timer.Add(&FrameTimings::fieldUs);
+  if (c.state.screenX.size() != c.screen.charts.noteTable.size()) {
+    c.state.screenX.assign(c.screen.charts.noteTable.size(), 0);
+    c.state.screenY.assign(c.screen.charts.noteTable.size(), 0);
+  }
+  if (drum) {
+    DrawMarkAndFire(c, pf);
+    DrawNotes(c, pf);
+  } else if (pf.chart.gameType == 1) {
+    DrawPanelNotes(c, pf);
+  } else if (pf.chart.gameType == 2) {
+    DrawKeyedField(c, pf);
+  }
+  timer.Add(&FrameTimings::notesUs);
+  if (drum) DrawPlayerHud(c, pf);
+  timer.Add(&FrameTimings::hudUs);
+}
+
+void DrawPlayers(FrameContext& c, LayerTimer& timer) {
+  const int players = std::clamp(c.screen.playerCount, 1, kMaxPlayers);
+  std::vector<PlayerFrame> frames;
+  frames.reserve(players);
+  for (int p = 0; p < players; ++p) frames.push_back(MakePlayerFrame(c, p));
+  for (int p = 0; p < players; ++p) {
+    DrawPlayer(c, frames[p], timer);
+    if (p == players - 1)
+      for (const PlayerFrame& pf : frames) {
+        DrawRollCounter(c, pf);
+        DrawBalloonCounter(c, pf);
+      }
+    DrawGoGoSplash(c, frames[p]);
+    if (ResultShown(c, 2)) {
+      // The full result covers the whole screen: no further player is drawn.
+      DrawFullResult(c);
+      timer.Add(&FrameTimings::hudUs);
+      return;
+    }
+    if (ResultShown(c, 1)) DrawCompactResult(c, frames[p]);
+    DrawMilestoneBalloon(c, frames[p]);
+    DrawPlayerTexts(c, frames[p]);
+    timer.Add(&FrameTimings::hudUs);
+  }
+}
+
+}  // namespace
+}  // namespace screen
+
+void ComposePlayFrame(FrameBuffer& fb, const PlayScreen& screen, const FrameSnapshot& snap,
+                      ScreenState& state, uint32_t now, FrameTimings* timings) {
+  if (!snap.taken || screen.charts.noteTable.empty() || fb.section.empty()) return;
+  const double f = screen.options.playSpeedFactor > 0 ? screen.options.playSpeedFactor : 1.0;
+  screen::FrameContext c{fb, screen, snap, state, now, f, FrameChartTime(snap, now, f)};
+  if (timings) *timings = {};
+  screen::LayerTimer timer{timings};
+  screen::DrawBackgrounds(c);
+  timer.Add(&FrameTimings::backgroundUs);
+  screen::DrawPlayers(c, timer);
+  screen::DrawStatusTexts(c);
+  DrawWipe(fb, screen.wipe, now, f);
+  timer.Add(&FrameTimings::hudUs);
+}
+
+void DrawPlayFrame(Platform& platform, FrameBuffer& fb, const PlayScreen& screen,
+                   const FrameSnapshot& snap, ScreenState& state) {
+  const uint32_t now = platform.TimeGetTime();
+  ComposePlayFrame(fb, screen, snap, state, now);
+  platform.PresentFrame(fb.section.data(), fb.width, fb.height);
+}
+
+}  // namespace kb

@@ -1,0 +1,75 @@
+// The play screen's frame: every layer of the play screen drawn from one FrameSnapshot into the
+// frame buffer, player by player, in the order the screen is built (backgrounds, then per
+// player the lane, its marks and notes and the HUD, then the texts and the wipe).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "chart/chart.h"
+#include "gfx/blitters.h"
+#include "gfx/sprite.h"
+#include "gfx/text_drawers.h"
+#include "platform/platform.h"
+#include "screen/frame_snapshot.h"
+#include "settings/options.h"
+#include "skin/image_settings.h"
+#include "skin/layout.h"
+#include "skin/skin.h"
+
+namespace kb {
+
+// What the frame reads besides the snapshot; none of it is written by the frame.
+struct PlayScreen {
+  PlayScreen(const ChartSet& charts_, const Skin& skin_, const Layout& layout_,
+             const ImageSettings& settings_, const LaneViewports& lanes_, const Options& options_)
+      : charts(charts_),
+        skin(skin_),
+        layout(layout_),
+        settings(settings_),
+        lanes(lanes_),
+        options(options_) {}
+
+  const ChartSet& charts;
+  const Skin& skin;
+  const Layout& layout;
+  const ImageSettings& settings;
+  const LaneViewports& lanes;
+  const Options& options;
+  int playerCount = 1;
+  int mirrorPlay = 0;  // the field runs from left to right
+  const TextFallback* text = nullptr;
+  WipeState wipe;
+};
+
+// Lifetime: one stage. The renderer's own records, kept from frame to frame.
+struct ScreenState {
+  // Where each note of the note table was placed in the last frame (the frame routine's
+  // screenX / screenY, kept here so that the chart is never written by the renderer).
+  std::vector<int32_t> screenX, screenY;
+  // Where each note of the hit-effect ring was drawn on its way to the gauge.
+  std::array<std::array<std::array<int32_t, 2>, 32>, kMaxPlayers> boundXY{};
+  std::array<int, kMaxPlayers> bgState{};     // background state in use
+  std::array<int, kMaxPlayers> bgComputed{};  // the last computed one
+  std::array<int, kMaxPlayers> bgFading{};    // the one fading out
+  std::array<uint32_t, kMaxPlayers> bgChangeTime{};
+  int dancersShown = 0, dancersBefore = 0;  // the dancer count and the one before its change
+};
+
+// Time spent per layer in the last frame, for the benchmark (platform-free: steady clock).
+struct FrameTimings {
+  double backgroundUs = 0, fieldUs = 0, notesUs = 0, hudUs = 0;
+};
+
+// Draws one whole frame into fb at platform time now. Nothing is drawn without a note table or
+// before the first snapshot.
+void ComposePlayFrame(FrameBuffer& fb, const PlayScreen& screen, const FrameSnapshot& snap,
+                      ScreenState& state, uint32_t now, FrameTimings* timings = nullptr);
+
+// The render thread's frame: the clock read, the frame composed and presented (copied 1:1 or
+// stretched by the platform).
+void DrawPlayFrame(Platform& platform, FrameBuffer& fb, const PlayScreen& screen,
+                   const FrameSnapshot& snap, ScreenState& state);
+
+}  // namespace kb

@@ -1,0 +1,167 @@
+// The result once the song is over: the compact line of counts over each lane, or the full
+// result screen with its background, boards, numbers, marks and result gauge.
+#include <algorithm>
+#include <cstdio>
+
+#include "screen/frame_parts.h"
+
+namespace kb::screen {
+namespace {
+
+int Rate(const PlayerState& pl) {
+  const int hit = pl.greatCount + pl.goodCount;
+  const int total = hit + pl.badCount;
+  return static_cast<int>(static_cast<double>(hit) / (total == 0 ? 1 : total) * 100);
+}
+
+bool FullCombo(const PlayerState& pl) {
+  return pl.badCount == 0 && pl.greatCount + pl.goodCount != 0;
+}
+
+}  // namespace
+
+bool Cleared(const PlayerState& pl) {
+  return (pl.clearState >= 1 && pl.lifeStart == 0) || (pl.lifeStart != 0 && pl.life != 0);
+}
+
+bool ResultShown(const FrameContext& c, int kind) {
+  return c.snap.musicFinished && c.snap.playPhase == 3 && c.screen.options.ShowResult == kind;
+}
+
+void DrawCompactResult(FrameContext& c, const PlayerFrame& pf) {
+  const PlayerState& pl = pf.player;
+  const LaneViewport& lane = pf.lane;
+  const int r = lane.left + lane.width;
+  char text[48];
+  if (c.screen.options.Showscore == 1) {
+    std::snprintf(text, sizeof text, "MaxCombo %4d", pl.maxCombo);
+    StatusText(c, 80, lane.top - 14, text);
+  }
+  if (!c.pic().font.pixels) return;  // the labels are glyphs of the font picture
+  const int y = lane.top + lane.centreY - 6;
+  std::snprintf(text, sizeof text, "Rate: %3d%%", Rate(pl));
+  StatusText(c, r - 400, y, text);
+  // A full-width space, then the label glyph of the font picture.
+  std::snprintf(text, sizeof text, "\x81\x40\\1%4hu", pl.greatCount);
+  StatusText(c, r - 325, y, text);
+  std::snprintf(text, sizeof text, "\x81\x40\\2%4hu", pl.goodCount);
+  StatusText(c, r - 255, y, text);
+  std::snprintf(text, sizeof text, "\x81\x40\\3  %4hu", pl.badCount);
+  StatusText(c, r - 185, y, text);
+  std::snprintf(text, sizeof text, "\x81\x40\\4    %4hu", pl.rollTotal);
+  StatusText(c, r - 115, y, text);
+}
+
+namespace {
+
+void DrawNumber(FrameContext& c, const Sprite& digits, const char* text, int x, int y, bool large) {
+  const TextFallback fallback = c.screen.text ? *c.screen.text : TextFallback{};
+  if (digits.pixels && digits.width > 0) {
+    const int dw = digits.width;
+    DrawDigits(c.fb, fallback, dw, x - static_cast<int>(3.5 * dw), digits, y - digits.height / 2,
+               text, digits.height);
+  } else if (large && c.pic().fontM.pixels) {
+    const Sprite& font = c.pic().fontM;
+    DrawFontText(c.fb, fallback, font.height, font, x - static_cast<int>(3.5 * font.width),
+                 y - font.height / 2, text, font.width);
+  } else {
+    StatusText(c, x - 16, y - 6, text);
+  }
+}
+
+// The result gauge: the norma gauge's mapping onto a width of its own, not cut to the glow.
+void DrawResultGauge(FrameContext& c, const PlayerState& pl, const ResultPlayerLayout& at) {
+  const Sprite& pic = c.pic().resultGauge;
+  const int wg = c.screen.layout.result.gaugeWidth;
+  if (!pic.pixels || wg <= 0) return;
+  const int n = std::max<int>(1, pl.stats[std::clamp(pl.previousTrack, 0, 2)].weightedHitNotes);
+  const double v = pl.gauge / (2.0 * n) * 1.001;
+  int shown;
+  if (pl.lifeStart != 0) {
+    shown = static_cast<int>(std::min(1.0, pl.life / 10000.0) * wg);
+  } else {
+    const double r = pl.gaugeRate > 0 ? pl.gaugeRate : 1, s = pl.gaugeSecond, cf = pl.clearFraction;
+    const double a = std::min(1.0, v / r);
+    shown = a < s ? static_cast<int>(cf / s * a * wg)
+                  : static_cast<int>(((1 - cf) / (1 - s) * (a - s) + cf) * wg);
+  }
+  shown = std::clamp(shown, 0, wg);
+  const int unit = std::max(1, c.screen.settings.normaGaugeUnitWidth);
+  const int line = static_cast<int>(wg * pl.clearFraction);
+  const int left = at.gaugeX - wg / 2, top = at.gaugeY - pic.height / 2;
+  for (int x = 0; x < wg; x += unit) {
+    int ux = x;
+    if (ux > line && ux < line + unit)
+      ux = line;
+    else if (ux > wg - unit)
+      ux = wg - unit;
+    else if (ux >= line - unit && ux < line)
+      ux = line - unit;
+    const int kind = ux < unit          ? 0
+                     : ux < line - unit ? 1
+                     : ux < line        ? 2
+                     : ux == line       ? 3
+                     : ux >= wg - unit  ? 5
+                                        : 4;
+    const int filled = std::min(unit, std::max(0, shown - ux));
+    if (filled > 0)
+      DrawSprite(c.fb, pic, left + ux, top, filled, pic.height, kind * unit, pic.height);
+    if (filled < unit)
+      DrawSprite(c.fb, pic, left + ux + filled, top, unit - filled, pic.height,
+                 kind * unit + filled, 0);
+  }
+  const Sprite& msg = c.pic().resultMsg;
+  DrawCentred(c.fb, msg, at.gaugeX, at.gaugeY, 0, Cleared(pl) ? 0 : msg.height, msg.width,
+              msg.height);
+}
+
+}  // namespace
+
+void DrawFullResult(FrameContext& c) {
+  const SkinPictures& pic = c.pic();
+  const int h = c.fb.height;
+  const FrameSnapshot& snap = c.snap;
+  const Sprite& clear = pic.resultBgClear;
+  if (clear.pixels) {
+    const bool failed = !Cleared(snap.players[0]) && pic.resultBgFailure.pixels;
+    const Sprite& bg = failed ? pic.resultBgFailure : clear;
+    DrawSprite(c.fb, bg, 0, (h - clear.height) / 2, clear.width, clear.height, 0, 0);
+  } else {
+    std::fill(c.fb.section.begin(), c.fb.section.end(), 0u);
+  }
+  const ResultLayout& layout = c.screen.layout.result;
+  if (layout.songTitleY >= 0) {
+    const Sprite& sub = c.skin().resultSubtitle.sprite;
+    DrawCentred(c.fb, sub, layout.songSubTitleX, layout.songSubTitleY + 2, 0, 0, sub.width,
+                sub.height);
+    const Sprite& title = c.skin().resultTitle.sprite;
+    DrawCentred(c.fb, title, layout.songTitleX, layout.songTitleY, 0, 0, title.width, title.height);
+  }
+  const int players = std::clamp(c.screen.playerCount, 1, kMaxPlayers);
+  for (int p = 0; p < players; ++p) {
+    const Sprite& board = pic.resultBoard[p].pixels ? pic.resultBoard[p] : pic.resultBoard[0];
+    const ResultPlayerLayout& at = layout.player[p];
+    DrawCentred(c.fb, board, at.boardX, at.boardY, 0, 0, board.width, board.height);
+  }
+  for (int p = 0; p < players; ++p) {
+    const PlayerState& pl = snap.players[p];
+    const ResultPlayerLayout& at = layout.player[p];
+    char text[16];
+    std::snprintf(text, sizeof text, "%7d", pl.score);
+    DrawNumber(c, pic.resultNumberL, text, at.scoreX, at.scoreY, true);
+    const int values[] = {pl.maxCombo, pl.greatCount, pl.goodCount,
+                          pl.badCount, pl.rollTotal,  Rate(pl)};
+    const int xs[] = {at.maxComboX, at.greatX, at.goodX, at.badX, at.rollX, at.rateX};
+    const int ys[] = {at.maxComboY, at.greatY, at.goodY, at.badY, at.rollY, at.rateY};
+    for (int i = 0; i < 6; ++i) {
+      std::snprintf(text, sizeof text, "%4d", values[i]);
+      DrawNumber(c, pic.resultNumber, text, xs[i], ys[i], false);
+    }
+    const Sprite& mark = pic.resultMarkFullCombo;
+    if (FullCombo(pl))
+      DrawCentred(c.fb, mark, at.fullComboX, at.fullComboY, 0, 0, mark.width, mark.height);
+    DrawResultGauge(c, pl, at);
+  }
+}
+
+}  // namespace kb::screen

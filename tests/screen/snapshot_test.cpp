@@ -1,0 +1,100 @@
+// The frame's copy of the play state: what it holds, that the frame is drawn from it alone, and
+// the chart time of the frame's own moment; the --snapshot command line.
+#include "app/snapshot.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <sstream>
+
+#include "screen_fixture.h"
+
+namespace kb {
+namespace {
+
+using test::kCell;
+using test::kDonColour;
+using test::ScreenRig;
+
+TEST(FrameSnapshot, TheFrameIsDrawnFromTheCopyAndLeavesThePlayStateAlone) {
+  ScreenRig rig;
+  rig.SetNotes({{Don, 1000}, {Don, 1500}});
+  rig.SetMeasures(4, 2000);
+  PlayClock clock;
+  clock.chartTime = 500;
+  clock.measureCursor = 0;
+  clock.stageBaseTime = 1;
+  clock.playPhase = 1;
+  std::array<PlayerState, kMaxPlayers> players{};
+  players[0].combo = 7;
+  PlayEngineState engine;
+  TakeFrameSnapshot({clock, rig.charts, players, engine, 2, 9000}, rig.snap);
+  EXPECT_TRUE(rig.snap.taken);
+  EXPECT_EQ(rig.snap.chartTime, 500);
+  EXPECT_EQ(rig.snap.players[0].combo, 7);
+  ASSERT_EQ(rig.snap.notes.size(), rig.charts.noteTable.size());
+
+  // The tick judges the first note after the copy was made: this frame still shows it.
+  rig.charts.noteTable[0].state = 1;
+  const std::vector<Note> before = rig.charts.noteTable;
+  rig.Draw(9000);
+  const int row = rig.lanes[0].top + rig.lanes[0].centreY;
+  EXPECT_EQ(rig.RunStarts(row, kDonColour, kCell).size(), 2u);
+  EXPECT_EQ(std::memcmp(before.data(), rig.charts.noteTable.data(), before.size() * sizeof(Note)),
+            0);
+  // The next copy has it judged.
+  TakeFrameSnapshot({clock, rig.charts, players, engine, 2, 9000}, rig.snap);
+  rig.Draw(9000);
+  EXPECT_EQ(rig.RunStarts(row, kDonColour, kCell).size(), 1u);
+}
+
+TEST(FrameSnapshot, TheFrameTimeCarriesTheTickOnWhileTheClockRuns) {
+  FrameSnapshot s;
+  s.chartTime = 1000;
+  s.tickTime = 5000;
+  s.clockRunning = true;
+  EXPECT_EQ(FrameChartTime(s, 5000, 1.0), 1000);
+  EXPECT_EQ(FrameChartTime(s, 5008, 1.0), 1008);
+  EXPECT_EQ(FrameChartTime(s, 5008, 0.5), 1016);  // play speed 2
+  EXPECT_EQ(FrameChartTime(s, 5008, 2.0), 1004);  // play speed 0.5
+  EXPECT_EQ(FrameChartTime(s, 6000, 1.0), 1100);  // at most 100 ms past a stalled tick
+  EXPECT_EQ(FrameChartTime(s, 4990, 1.0), 1000);  // a frame before the tick never goes back
+  s.clockRunning = false;                         // the ready screen: the chart time as set
+  EXPECT_EQ(FrameChartTime(s, 5008, 1.0), 1000);
+}
+
+TEST(SnapshotCommandLine, ReadsTheOptionsAndRefusesWhatItCannotUse) {
+  auto parse = [](std::vector<std::string> words, SnapshotArgs& a) {
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    std::ostringstream errors;
+    return ParseSnapshotArgs(static_cast<int>(argv.size()), argv.data(), a, errors);
+  };
+  SnapshotArgs a;
+  ASSERT_TRUE(parse({"korinbo", "--snapshot", "x.kba", "--at", "4000,-500,4000,0", "--out", "d",
+                     "--course", "3", "--players", "2", "--mode", "1", "--auto-level", "-1"},
+                    a));
+  EXPECT_EQ(a.path, "x.kba");
+  EXPECT_EQ(a.times, (std::vector<int32_t>{-500, 0, 4000}));  // sorted, each once
+  EXPECT_EQ(a.outDir, "d");
+  EXPECT_EQ(a.course, 3);
+  EXPECT_EQ(a.players, 2);
+  EXPECT_EQ(a.mode, 1);
+  EXPECT_EQ(a.autoLevel, -1);
+  const std::vector<std::vector<std::string>> bad = {
+      {"korinbo", "--snapshot", "x.kba", "--out", "d"},                  // no times
+      {"korinbo", "--snapshot", "x.kba", "--at", "1,x", "--out", "d"},   // not a number
+      {"korinbo", "--snapshot", "x.kba", "--at", "1,,2", "--out", "d"},  // an empty time
+      {"korinbo", "--snapshot", "x.kba", "--at", "1"},                   // no folder
+      {"korinbo", "--snapshot", "--at", "1", "--out", "d"},              // no chart
+      {"korinbo", "--snapshot", "x.kba", "--at", "1", "--out", "d", "--mode", "3"},
+      {"korinbo", "--snapshot", "x.kba", "--at", "99999999999", "--out", "d"},
+  };
+  for (const auto& words : bad) {
+    SnapshotArgs b;
+    EXPECT_FALSE(parse(words, b)) << words[2] << " " << words.back();
+  }
+}
+
+}  // namespace
+}  // namespace kb
