@@ -13,6 +13,8 @@ inline PlayScreen PlayScreenOf(const GameState& game, const TextFallback* text) 
                     game.window.lanes, game.settings.options};
   screen.playerCount = game.stage.playerCount;
   screen.mirrorPlay = game.stage.mirrorPlay;
+  screen.audioOffsetMs = game.settings.latency.AudioOffset;
+  screen.videoOffsetMs = game.settings.latency.VideoOffset;
   screen.text = text;
   screen.wipe = {game.render.wipeStart.load(), game.render.wipeOpening.load()};
   return screen;

@@ -26,7 +26,9 @@ PlayerFrame MakePlayerFrame(const FrameContext& c, int p) {
     pf.lane.right = pf.lane.width;
   }
   pf.bm = BmScrolling(chart, pl.scrollOption, pl.playOption);
-  pf.t = pf.bm ? FrozenTime(chart, c.frameTime) : c.frameTime;
+  const int32_t t =
+      SaturateToClock(int64_t{c.frameTime} + c.screen.videoOffsetMs - c.screen.audioOffsetMs);
+  pf.t = pf.bm ? FrozenTime(chart, t) : t;
   return pf;
 }
 

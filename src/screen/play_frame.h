@@ -39,6 +39,10 @@ struct PlayScreen {
   const Options& options;
   int playerCount = 1;
   int mirrorPlay = 0;  // the field runs from left to right
+  // latency.ini: notes and bar lines are drawn at the frame's chart time plus videoOffsetMs (the
+  // display shows frames late) less audioOffsetMs (the music is heard late).
+  int32_t audioOffsetMs = 0;
+  int32_t videoOffsetMs = 0;
   const TextFallback* text = nullptr;
   WipeState wipe;
 };

@@ -114,6 +114,14 @@ void DrawStatusTexts(FrameContext& c) {
   if (mode == 2) StatusText(c, kFrameWidth - 180, h - 15, "HBScroll");
   if (c.snap.engine.gJudgeMode == 1) StatusText(c, 0, h - 15, "G.Judge-H");
   if (c.snap.engine.gJudgeMode == 2) StatusText(c, 0, h - 15, "G.Judge-A");
+  // The ready screen says when latency.ini moves the judgement or the notes.
+  if (c.snap.stageStatus < 2 && (c.screen.audioOffsetMs != 0 || c.screen.videoOffsetMs != 0)) {
+    char text[48];
+    std::snprintf(text, sizeof text, "AUDIO %+dms VIDEO %+dms",
+                  static_cast<int>(c.screen.audioOffsetMs),
+                  static_cast<int>(c.screen.videoOffsetMs));
+    StatusText(c, 2, h - 30, text);
+  }
 }
 
 }  // namespace kb::screen

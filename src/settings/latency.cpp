@@ -35,8 +35,8 @@ bool WriteLatency(const std::string& programDirectory, const LatencyOffsets& off
       "\r\n"
       ";AudioOffset: milliseconds by which you hear (and hit) the music late; presses are\r\n"
       ";judged that much earlier and notes drawn that much later. korinbo --calibrate\r\n"
-      ";measures it. VideoOffset: milliseconds by which your display shows frames late; only\r\n"
-      ";where notes are drawn moves. Both -300..300.\r\n";
+      ";measures it. VideoOffset: milliseconds by which your display shows frames late; notes\r\n"
+      ";are drawn that much ahead, nothing else moves. Both -300..300.\r\n";
   return WriteFileAtomic(LatencyPath(programDirectory), text);
 }
 

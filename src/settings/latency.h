@@ -14,7 +14,8 @@ struct LatencyOffsets {
   // The player hears, and hits, this much late: presses are judged at their time minus it and
   // notes are drawn that much later. Hit sounds are never delayed.
   int32_t AudioOffset = 0;
-  // Notes are drawn this much later (a display that shows frames late); judgement unchanged.
+  // The display shows each frame this much late: notes are drawn this much ahead so they meet
+  // the mark with the music; judgement unchanged.
   int32_t VideoOffset = 0;
 };
 

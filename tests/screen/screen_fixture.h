@@ -149,8 +149,13 @@ struct ScreenRig {
   PlayScreen Screen(int players = 1) {
     PlayScreen s{charts, skin, layout, settings, lanes, options};
     s.playerCount = players;
+    s.audioOffsetMs = audioOffsetMs;
+    s.videoOffsetMs = videoOffsetMs;
+    s.text = text;
     return s;
   }
+  int32_t audioOffsetMs = 0, videoOffsetMs = 0;
+  const TextFallback* text = nullptr;
   void Draw(uint32_t now, int players = 1) {
     ComposePlayFrame(fb, Screen(players), snap, state, now);
   }

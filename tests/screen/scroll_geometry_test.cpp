@@ -72,6 +72,61 @@ INSTANTIATE_TEST_SUITE_P(SpeedsAndScrolls, DrawnNotePositions,
                                            GeometryCase{1.0, 2.0, 25}, GeometryCase{2.0, 2.0, 25},
                                            GeometryCase{1.0, -1.0, 480}));
 
+// latency.ini's offsets move where notes are drawn: with AudioOffset 30 a note stands where it
+// stood 30 ms earlier (30 ms of scrolling further right); VideoOffset moves it the other way.
+TEST(DrawnNotePositions, TheOffsetsShiftTheDrawnNotesByTheirTime) {
+  ScreenRig rig;
+  rig.lanes[0].hitX = 25;
+  rig.SetNotes({{Don, 1500}});
+  rig.SetMeasures(12, 2000);
+  rig.ScrollFactor(1.0);
+  const LaneViewport& lane = rig.lanes[0];
+  const int row = lane.top + lane.centreY;
+  struct Case {
+    int32_t audio, video;
+  };
+  for (const Case o : {Case{0, 0}, Case{30, 0}, Case{0, 45}, Case{30, 45}, Case{-20, 0}}) {
+    SCOPED_TRACE(testing::Message() << "audio " << o.audio << " video " << o.video);
+    rig.audioOffsetMs = o.audio;
+    rig.videoOffsetMs = o.video;
+    rig.Snapshot(1000, 50000);
+    rig.Draw(50000);
+    const std::vector<int> drawn = rig.RunStarts(row, kDonColour, kCell);
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_NEAR(drawn[0], ExpectedX(lane, 1500, 1000 - o.audio + o.video, 1.0) - kCell / 2, 1);
+  }
+}
+
+// The ready screen names the offsets when latency.ini sets any; without them the corner stays
+// empty.
+TEST(ReadyScreen, ShowsTheLatencyOffsetsWhenSet) {
+  auto inkInCorner = [](int32_t audio, int32_t video) {
+    ScreenRig rig;
+    // An 8 x 12 status font whose every cell is solid white.
+    rig.skin.pic.font = MakeSprite(96, 84);
+    for (int y = 0; y < 84; ++y)
+      for (int x = 0; x < 96; ++x) rig.skin.pic.font.pixels[static_cast<size_t>(y) * 96 + x] = ~0u;
+    static const TextFallback kFontPicture{true, nullptr};
+    rig.text = &kFontPicture;
+    rig.SetNotes({{Don, 1500}});
+    rig.SetMeasures(12, 2000);
+    rig.audioOffsetMs = audio;
+    rig.videoOffsetMs = video;
+    rig.Snapshot(-1500, 50000);
+    rig.snap.stageStatus = 1;
+    rig.snap.clockRunning = false;
+    rig.Draw(50000);
+    std::vector<uint32_t> corner;
+    for (int y = rig.fb.height - 30; y < rig.fb.height - 18; ++y)
+      for (int x = 2; x < 200; ++x) corner.push_back(rig.Pixel(x, y));
+    return corner;
+  };
+  const std::vector<uint32_t> plain = inkInCorner(0, 0);
+  EXPECT_NE(inkInCorner(37, 0), plain);
+  EXPECT_NE(inkInCorner(0, -12), plain);
+  EXPECT_NE(inkInCorner(37, 0), inkInCorner(0, -12));
+}
+
 // A chart for the distance rules: 120 BPM, 240 BPM from 2000 ms, delays of 1000 ms at 1000 and
 // of 500 ms at 3000.
 Chart TempoChart() {
