@@ -304,6 +304,11 @@ inline void WriteTestSkin(const std::string& folder) {
   WriteRgba(img + "mob.png", 512, 60, [](int x, int y) -> uint32_t {
     return std::hypot(x % 32 + 0.5 - 16, y + 0.5 - 30) < 14 ? 0xFF402830 : 0;
   });
+  // The hit flash laid over the lane for a moment after each hit: a bright band at the mark.
+  WriteRgba(img + "sfieldflash_hit.png", 120, 40, [](int x, int y) -> uint32_t {
+    const double d = std::hypot(x + 0.5 - 25, (y + 0.5 - 20) * 2);
+    return d < 22 ? 0xA0FFFFFF : 0;
+  });
   WriteRgba(img + "fire.png", 4 * 48, 48, [](int x, int y) -> uint32_t {
     const int frame = x / 48;
     const double d = std::hypot(x % 48 + 0.5 - 24, y + 0.5 - 24);
