@@ -309,6 +309,24 @@ inline void WriteTestSkin(const std::string& folder) {
     const double d = std::hypot(x + 0.5 - 25, (y + 0.5 - 20) * 2);
     return d < 22 ? 0xA0FFFFFF : 0;
   });
+  // Labels under the notes: 12 cells of 24 x 12, each a short bar whose length and colour tell
+  // the cell (cell 9, the roll label, is long and yellow).
+  WriteRgba(img + "senotes.png", 12 * 24, 12, [](int x, int y) -> uint32_t {
+    const int cell = x / 24, fx = x % 24;
+    if (y < 4 || y > 7) return 0;
+    if (cell == 9) return 0xFFF0D020;
+    return fx >= 2 && fx < 4 + cell * 2 ? 0xFFE0E0E0 : 0;
+  });
+  // The branch layers: a tinted band across the lane per track.
+  const auto layer = [&](const char* name, uint32_t colour) {
+    WriteRgba(img + name, 512, 48, [colour](int x, int y) -> uint32_t {
+      return (y < 3 || y > 44) ? colour | 0xFF000000u
+                               : ((x / 8) % 2 ? (colour & 0x00FFFFFFu) | 0x40000000u : 0);
+    });
+  };
+  layer("normallayer.png", 0x808080);
+  layer("expertlayer.png", 0x40A0F0);
+  layer("masterlayer.png", 0xF040C0);
   WriteRgba(img + "fire.png", 4 * 48, 48, [](int x, int y) -> uint32_t {
     const int frame = x / 48;
     const double d = std::hypot(x % 48 + 0.5 - 24, y + 0.5 - 24);
