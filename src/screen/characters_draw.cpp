@@ -93,6 +93,21 @@ constexpr int kDancerPositions[] = {2, 1, 3, 0, 4};
 
 }  // namespace
 
+// The song title (player 0): its strip, then the text right-aligned 20 pixels from the right.
+void DrawSongTitle(FrameContext& c) {
+  const SingleLayout& layout = c.screen.layout.play;
+  const Sprite& strip = c.pic().hrSongTitle;
+  if (strip.pixels)
+    DrawSprite(c.fb, strip, (kFrameWidth - strip.width) / 2, layout.songTitleY - strip.height / 2,
+               strip.width, strip.height, 0, 0);
+  const Font* font = c.skin().objects.songTitleFont.get();
+  if (layout.songTitleY < 0 || !font || c.skin().playTitle.empty()) return;
+  const TextSize size = c.skin().playTitleExtent;
+  const int rows = std::min(c.fb.height, static_cast<int>(c.fb.section.size() / kFrameWidth));
+  font->Draw(c.fb.section.data(), kFrameWidth, rows, kFrameWidth - 20 - size.cx,
+             layout.songTitleY - size.cy / 2, c.skin().playTitle, 0xFAFAFA);
+}
+
 // The dancers (one player, the full window): one more joins at each level of the gauge.
 void DrawDancers(FrameContext& c, const PlayerFrame& pf) {
   if (c.screen.playerCount != 1 || !c.FullWindow() || !c.skin().dancers[0].pixels) return;

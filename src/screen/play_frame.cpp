@@ -48,6 +48,7 @@ struct LayerTimer {
 void DrawPlayer(FrameContext& c, PlayerFrame& pf, LayerTimer& timer) {
   DrawCourseSymbol(c, pf);
   DrawCharacter(c, pf);
+  if (pf.p == 0) DrawSongTitle(c);
   DrawDancers(c, pf);
   timer.Add(&FrameTimings::backgroundUs);
   const Sprite& strip = c.pic().hrSeNotes;

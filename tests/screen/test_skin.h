@@ -114,6 +114,12 @@ inline uint32_t Disc(int x, int y, int cx, int cy, double r, uint32_t colour) {
 inline void WriteTestSkin(const std::string& folder) {
   const std::string img = folder + "/img/";
   std::filesystem::create_directories(img);
+  // The song title is text of a system font, whose glyphs differ between font versions: the
+  // pictures leave it out.
+  if (FILE* layout = std::fopen((folder + "/dispconf.ini").c_str(), "wb")) {
+    std::fputs("[SingleLayout]\r\nSongTitleY=-1\r\n[DoubleLayout]\r\nSongTitleY=-1\r\n", layout);
+    std::fclose(layout);
+  }
   const int c = 32;
   // Notes: mark, Don, Ka, BigDon, BigKa, roll head, body, tail, big roll head, body, tail,
   // balloon (two cells).
