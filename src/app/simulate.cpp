@@ -11,11 +11,11 @@
 
 #include "app/game_services.h"
 #include "app/game_state.h"
-#include "chart/song_header.h"
 #include "platform/encoding.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/files.h"
 #include "play/judgement.h"
+#include "chart/song_header.h"
 
 namespace kb {
 namespace {
