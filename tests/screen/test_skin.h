@@ -333,6 +333,15 @@ inline void WriteTestSkin(const std::string& folder) {
   layer("normallayer.png", 0x808080);
   layer("expertlayer.png", 0x40A0F0);
   layer("masterlayer.png", 0xF040C0);
+  // Explosions at the mark (single pictures: the Great one is a tinted copy).
+  WriteRgba(img + "explosion_lower.png", 64, 64, [](int x, int y) -> uint32_t {
+    const double d = std::hypot(x + 0.5 - 32, y + 0.5 - 32);
+    return d >= 24 && d <= 30 ? 0xFFF0F0F0 : 0;
+  });
+  WriteRgba(img + "explosion_upper.png", 48, 48, [](int x, int y) -> uint32_t {
+    const int dx = std::abs(x - 24), dy = std::abs(y - 24);
+    return (dx < 2 || dy < 2 || std::abs(dx - dy) < 2) && dx + dy > 8 ? 0xFFF0F0F0 : 0;
+  });
   WriteRgba(img + "fire.png", 4 * 48, 48, [](int x, int y) -> uint32_t {
     const int frame = x / 48;
     const double d = std::hypot(x % 48 + 0.5 - 24, y + 0.5 - 24);
