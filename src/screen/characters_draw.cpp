@@ -56,9 +56,44 @@ void DrawCourseSymbol(FrameContext& c, const PlayerFrame& pf) {
               symbol.width, symbol.height);
 }
 
+// The balloon pose: the chart time has reached a balloon the player is still hitting, or a
+// balloon burst moments ago.
+bool BalloonPose(const FrameContext& c, const PlayerFrame& pf) {
+  const PlayerState& pl = pf.player;
+  if (!c.pic().playerCharBalloon[pf.p].pixels || c.snap.stageStatus != 2) return false;
+  if (c.snap.engine.lastBurstTime == 0 && Within(c.now, pl.lastBurstTime, 300 * c.f)) return true;
+  const ChartSet& set = c.screen.charts;
+  const int track = std::clamp(pl.currentTrack, 0, kMaxTracks - 1);
+  const size_t first = pf.chart.firstNote[track];
+  size_t i = static_cast<size_t>(std::max(0, pl.noteCursor[track]));
+  if (i > first) --i;
+  if (i >= set.noteTable.size() || i >= c.snap.notes.size()) return false;
+  const Note& n = set.noteTable[i];
+  return n.kind == Balloon && pf.t >= n.timeMs && c.snap.notes[i].hitCount > 0 &&
+         c.snap.notes[i].state != 1;
+}
+
+void DrawBalloonPose(FrameContext& c, const PlayerFrame& pf) {
+  if (!BalloonPose(c, pf)) return;
+  const Sprite& pose = c.pic().playerCharBalloon[pf.p];
+  const PlayerState& pl = pf.player;
+  const PlayerLayout& at = c.screen.layout.play.player[pf.p];
+  int frame = 0, raise = 0;
+  const uint32_t burst = Since(c.now, pl.lastBurstTime);
+  if (burst < 300 * c.f) {
+    frame = 2;
+    raise = std::min(30, static_cast<int>(burst / c.f / 500 * 200));
+  } else if (Within(c.now, pl.lastRollHitTime, 75 * c.f)) {
+    frame = 1;
+  }
+  DrawCentred(c.fb, pose, at.playerCharacterBalloonX, at.playerCharacterBalloonY - raise,
+              frame * pose.width, 0, pose.width, pose.height);
+}
+
 void DrawCharacter(FrameContext& c, const PlayerFrame& pf) {
   const Sprite& ch = c.pic().playerChar[pf.p];
   if (!ch.pixels || pf.chart.gameType != 0) return;
+  if (BalloonPose(c, pf)) return;  // drawn in its pose after the last player's HUD
   const PlayerState& pl = pf.player;
   const Beat beat = BeatAt(pf);
   const int b = beat.b;

@@ -89,6 +89,7 @@ void DrawPlayers(FrameContext& c, LayerTimer& timer) {
     DrawPlayer(c, frames[p], timer);
     if (p == players - 1)
       for (const PlayerFrame& pf : frames) {
+        DrawBalloonPose(c, pf);
         DrawRollCounter(c, pf);
         DrawBalloonCounter(c, pf);
       }

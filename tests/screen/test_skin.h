@@ -275,6 +275,12 @@ inline void WriteTestSkin(const std::string& folder) {
     if (fy == 14 + col * 2 && (fx == 14 || fx == 25)) return 0xFF101010;
     return kBodies[row];
   });
+  // The character hitting a balloon: three frames (waiting, hitting, burst) of 40 x 40.
+  WriteRgba(img + "playercharballoon_p1.png", 120, 40, [](int x, int y) -> uint32_t {
+    static const uint32_t kFrames[] = {0xFFF0F060, 0xFFF08040, 0xFFF04040};
+    const double d = std::hypot(x % 40 + 0.5 - 20, y + 0.5 - 20);
+    return d < 16 ? kFrames[x / 40] : (d < 18 ? 0xFF101010 : 0);
+  });
   WriteRgba(img + "coursesymbol_oni.png", 64, 24, [](int x, int y) -> uint32_t {
     const bool lit = x >= 32;
     return x % 32 > 1 && x % 32 < 30 && y > 1 && y < 22 ? (lit ? 0xFFF06080 : 0xFFA02040) : 0;
