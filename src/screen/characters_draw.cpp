@@ -56,9 +56,44 @@ void DrawCourseSymbol(FrameContext& c, const PlayerFrame& pf) {
               symbol.width, symbol.height);
 }
 
+// The balloon pose: the chart time has reached a balloon the player is still hitting, or a
+// balloon burst moments ago.
+bool BalloonPose(const FrameContext& c, const PlayerFrame& pf) {
+  const PlayerState& pl = pf.player;
+  if (!c.pic().playerCharBalloon[pf.p].pixels || c.snap.stageStatus != 2) return false;
+  if (c.snap.engine.lastBurstTime == 0 && Within(c.now, pl.lastBurstTime, 300 * c.f)) return true;
+  const ChartSet& set = c.screen.charts;
+  const int track = std::clamp(pl.currentTrack, 0, kMaxTracks - 1);
+  const size_t first = pf.chart.firstNote[track];
+  size_t i = static_cast<size_t>(std::max(0, pl.noteCursor[track]));
+  if (i > first) --i;
+  if (i >= set.noteTable.size() || i >= c.snap.notes.size()) return false;
+  const Note& n = set.noteTable[i];
+  return n.kind == Balloon && pf.t >= n.timeMs && c.snap.notes[i].hitCount > 0 &&
+         c.snap.notes[i].state != 1;
+}
+
+void DrawBalloonPose(FrameContext& c, const PlayerFrame& pf) {
+  if (!BalloonPose(c, pf)) return;
+  const Sprite& pose = c.pic().playerCharBalloon[pf.p];
+  const PlayerState& pl = pf.player;
+  const PlayerLayout& at = c.screen.layout.play.player[pf.p];
+  int frame = 0, raise = 0;
+  const uint32_t burst = Since(c.now, pl.lastBurstTime);
+  if (burst < 300 * c.f) {
+    frame = 2;
+    raise = std::min(30, static_cast<int>(burst / c.f / 500 * 200));
+  } else if (Within(c.now, pl.lastRollHitTime, 75 * c.f)) {
+    frame = 1;
+  }
+  DrawCentred(c.fb, pose, at.playerCharacterBalloonX, at.playerCharacterBalloonY - raise,
+              frame * pose.width, 0, pose.width, pose.height);
+}
+
 void DrawCharacter(FrameContext& c, const PlayerFrame& pf) {
   const Sprite& ch = c.pic().playerChar[pf.p];
   if (!ch.pixels || pf.chart.gameType != 0) return;
+  if (BalloonPose(c, pf)) return;  // drawn in its pose after the last player's HUD
   const PlayerState& pl = pf.player;
   const Beat beat = BeatAt(pf);
   const int b = beat.b;
@@ -92,6 +127,21 @@ namespace {
 constexpr int kDancerPositions[] = {2, 1, 3, 0, 4};
 
 }  // namespace
+
+// The song title (player 0): its strip, then the text right-aligned 20 pixels from the right.
+void DrawSongTitle(FrameContext& c) {
+  const SingleLayout& layout = c.screen.layout.play;
+  const Sprite& strip = c.pic().hrSongTitle;
+  if (strip.pixels)
+    DrawSprite(c.fb, strip, (kFrameWidth - strip.width) / 2, layout.songTitleY - strip.height / 2,
+               strip.width, strip.height, 0, 0);
+  const Font* font = c.skin().objects.songTitleFont.get();
+  if (layout.songTitleY < 0 || !font || c.skin().playTitle.empty()) return;
+  const TextSize size = c.skin().playTitleExtent;
+  const int rows = std::min(c.fb.height, static_cast<int>(c.fb.section.size() / kFrameWidth));
+  font->Draw(c.fb.section.data(), kFrameWidth, rows, kFrameWidth - 20 - size.cx,
+             layout.songTitleY - size.cy / 2, c.skin().playTitle, 0xFAFAFA);
+}
 
 // The dancers (one player, the full window): one more joins at each level of the gauge.
 void DrawDancers(FrameContext& c, const PlayerFrame& pf) {

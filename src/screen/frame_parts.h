@@ -70,6 +70,8 @@ void DrawPanelNotes(FrameContext& c, PlayerFrame& pf);
 void DrawKeyedField(FrameContext& c, PlayerFrame& pf);
 void DrawCourseSymbol(FrameContext& c, const PlayerFrame& pf);
 void DrawCharacter(FrameContext& c, const PlayerFrame& pf);
+void DrawSongTitle(FrameContext& c);
+void DrawBalloonPose(FrameContext& c, const PlayerFrame& pf);
 void DrawDancers(FrameContext& c, const PlayerFrame& pf);
 void DrawMob(FrameContext& c, const PlayerFrame& pf);
 void DrawStatusTexts(FrameContext& c);

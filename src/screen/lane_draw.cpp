@@ -89,15 +89,62 @@ void DrawBranchLayers(FrameContext& c, PlayerFrame& pf) {
   }
 }
 
-void DrawHitFlash(FrameContext& c, PlayerFrame& pf) {
+// Images 1 to 3 of the hit flash over the lane as it stands: the flash variant of the current
+// background state and go-go, the branch layer of the target track, the hit picture on top.
+void RemakeHitFlash(FrameContext& c, const PlayerFrame& pf, bool gogo) {
+  const Sprite& cache = c.skin().hitFlashCache;
+  const Sprite& field = c.skin().scrollFieldCache;
+  const int pw = cache.width, ph = cache.height, lh = pf.lane.height;
+  Sprite out = MakeSprite(pw, ph * 3);
+  if (!out.pixels || field.height <= 0) return;
+  const int states = std::max(1, c.skin().background.stateCount[0]);
+  const int from = std::max(0, (lh - ph) / 2);
+  const int w = std::min(pw, field.width);
+  const SourceBounds fb = BoundsOf(field);
+  const auto& layers = c.skin().branchLayers[pf.p];
+  const int target = std::clamp(pf.player.targetTrack, 0, kMaxTracks - 1);
+  for (int k = 0; k < 3; ++k) {
+    const int image = (pf.p * states + BackgroundState(c, pf.p)) * 8 + k + 1 + (gogo ? 4 : 0);
+    for (int y = 0; y < ph; ++y) {
+      const int sy = image * field.height + from + y;
+      if (sy >= fb.rows) break;
+      std::memcpy(out.pixels.get() + static_cast<size_t>(k * ph + y) * pw,
+                  field.pixels.get() + static_cast<size_t>(sy) * fb.stride,
+                  static_cast<size_t>(w) * sizeof(uint32_t));
+    }
+    if (pf.chart.trackCount > 1 && layers[target].pixels)
+      ComposeSprite(ph, w, k * ph, out, layers[target], 512 - std::min(pf.lane.width, 512), from);
+    ComposeSprite(ph, pw, k * ph, out, cache, 0, pf.p * 4 * ph);
+  }
+  out.width = pw;
+  out.height = ph;
+  c.state.hitFlash[pf.p] = out;
+}
+
+void DrawHitFlash(FrameContext& c, PlayerFrame& pf, bool gogo) {
   const PlayerState& pl = pf.player;
   const Sprite& cache = c.skin().hitFlashCache;
-  if (!cache.pixels || !Within(c.now, pl.lastHitTime, 75 * c.f)) return;
+  if (!cache.pixels) return;
+  // Remade whenever the lane under it changed since it was last made.
+  const int key = (pl.targetTrack * 2 + (gogo ? 1 : 0)) * 16 + BackgroundState(c, pf.p);
+  bool remade = false;
+  if (c.state.hitFlashFor[pf.p] != key) {
+    RemakeHitFlash(c, pf, gogo);
+    c.state.hitFlashFor[pf.p] = key;
+    remade = true;
+  }
+  const Sprite& flash = c.state.hitFlash[pf.p];
+  if (!flash.pixels || !Within(c.now, pl.lastHitTime, 75 * c.f)) return;
   const int kind = std::min<int>(pl.lastDrumHitKind, 2);
-  const int h = cache.height;
-  const int row = (pf.p * 4 + kind + 1) * h;
-  const int w = std::min({kFrameWidth - pf.lane.left, cache.width, pf.lane.width});
-  CopyRows(c.fb, cache, row, h, pf.lane.left, pf.lane.top + std::max(0, pf.lane.height - h) / 2, w);
+  const int h = flash.height;
+  const int w = std::min({kFrameWidth - pf.lane.left, flash.width, pf.lane.width});
+  if (remade) {
+    DrawNote(c.fb, flash, pf.lane.left, pf.lane.top + pf.lane.height / 2 - h / 2, w, h, 0, kind * h,
+             pf.lane);
+  } else {
+    CopyRows(c.fb, flash, kind * h, h, pf.lane.left,
+             pf.lane.top + std::max(0, pf.lane.height - h) / 2, w);
+  }
 }
 
 bool BarLineVisible(const Chart& chart, int track, int m) {
@@ -127,7 +174,7 @@ void DrawLane(FrameContext& c, PlayerFrame& pf) {
   CopyVariant(c, pf, variant);
   DrawBranchLayers(c, pf);
   if (c.snap.musicFinished) CopyVariant(c, pf, 0);
-  DrawHitFlash(c, pf);
+  DrawHitFlash(c, pf, gogo);
 }
 
 void DrawBarLines(FrameContext& c, PlayerFrame& pf) {

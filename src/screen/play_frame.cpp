@@ -50,6 +50,7 @@ struct LayerTimer {
 void DrawPlayer(FrameContext& c, PlayerFrame& pf, LayerTimer& timer) {
   DrawCourseSymbol(c, pf);
   DrawCharacter(c, pf);
+  if (pf.p == 0) DrawSongTitle(c);
   DrawDancers(c, pf);
   timer.Add(&FrameTimings::backgroundUs);
   const Sprite& strip = c.pic().hrSeNotes;
@@ -90,6 +91,7 @@ void DrawPlayers(FrameContext& c, LayerTimer& timer) {
     DrawPlayer(c, frames[p], timer);
     if (p == players - 1)
       for (const PlayerFrame& pf : frames) {
+        DrawBalloonPose(c, pf);
         DrawRollCounter(c, pf);
         DrawBalloonCounter(c, pf);
       }

@@ -58,7 +58,12 @@ struct ScreenState {
   std::array<int, kMaxPlayers> bgComputed{};  // the last computed one
   std::array<int, kMaxPlayers> bgFading{};    // the one fading out
   std::array<uint32_t, kMaxPlayers> bgChangeTime{};
-  int dancersShown = 0, dancersBefore = 0;  // the dancer count and the one before its change
+  int dancersShown = 0, dancersBefore = 0;
+  // The hit-flash pictures remade over the lane as it looks now (track, go-go, background
+  // state), and what they were made for (-1: not yet).
+  std::array<Sprite, kMaxPlayers> hitFlash{};
+  std::array<int, kMaxPlayers> hitFlashFor{-1,
+                                           -1};  // the dancer count and the one before its change
 };
 
 // Time spent per layer in the last frame, for the benchmark (platform-free: steady clock).

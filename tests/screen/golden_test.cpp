@@ -160,6 +160,11 @@ const GoldenCase kCases[] = {
      "11111111,\n11111111,\n11111111,\n11111111,\n11111111,\n11111111,\n11111111,\n"
      "11111111,\n11111111,\n#END\n",
      21300},
+    // A branched chart: the layers of the three tracks, autoplay moving up to the master track.
+    {"branch_layers",
+     "TITLE:br\nBPM:120\nCOURSE:Oni\nLEVEL:9\n#START\n1111,\n1111,\n#BRANCHSTART p,50,90\n"
+     "#N\n1000,\n1000,\n#E\n1100,\n1100,\n#M\n1110,\n1110,\n#BRANCHEND\n2222,\n#END\n",
+     4100},
     // The mirrored field: notes come from the left toward a mark near the right edge.
     {"mirrored_field", kPlain, 2600, 1, 2, 0, 100, 0, 0, 1, true},
     // The panel and the keyed game types.

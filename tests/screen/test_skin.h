@@ -114,6 +114,12 @@ inline uint32_t Disc(int x, int y, int cx, int cy, double r, uint32_t colour) {
 inline void WriteTestSkin(const std::string& folder) {
   const std::string img = folder + "/img/";
   std::filesystem::create_directories(img);
+  // The song title is text of a system font, whose glyphs differ between font versions: the
+  // pictures leave it out.
+  if (FILE* layout = std::fopen((folder + "/dispconf.ini").c_str(), "wb")) {
+    std::fputs("[SingleLayout]\r\nSongTitleY=-1\r\n[DoubleLayout]\r\nSongTitleY=-1\r\n", layout);
+    std::fclose(layout);
+  }
   const int c = 32;
   // Notes: mark, Don, Ka, BigDon, BigKa, roll head, body, tail, big roll head, body, tail,
   // balloon (two cells).
@@ -269,6 +275,12 @@ inline void WriteTestSkin(const std::string& folder) {
     if (fy == 14 + col * 2 && (fx == 14 || fx == 25)) return 0xFF101010;
     return kBodies[row];
   });
+  // The character hitting a balloon: three frames (waiting, hitting, burst) of 40 x 40.
+  WriteRgba(img + "playercharballoon_p1.png", 120, 40, [](int x, int y) -> uint32_t {
+    static const uint32_t kFrames[] = {0xFFF0F060, 0xFFF08040, 0xFFF04040};
+    const double d = std::hypot(x % 40 + 0.5 - 20, y + 0.5 - 20);
+    return d < 16 ? kFrames[x / 40] : (d < 18 ? 0xFF101010 : 0);
+  });
   WriteRgba(img + "coursesymbol_oni.png", 64, 24, [](int x, int y) -> uint32_t {
     const bool lit = x >= 32;
     return x % 32 > 1 && x % 32 < 30 && y > 1 && y < 22 ? (lit ? 0xFFF06080 : 0xFFA02040) : 0;
@@ -303,6 +315,38 @@ inline void WriteTestSkin(const std::string& folder) {
   });
   WriteRgba(img + "mob.png", 512, 60, [](int x, int y) -> uint32_t {
     return std::hypot(x % 32 + 0.5 - 16, y + 0.5 - 30) < 14 ? 0xFF402830 : 0;
+  });
+  // The hit flash laid over the lane for a moment after each hit: a bright band at the mark.
+  WriteRgba(img + "sfieldflash_hit.png", 120, 40, [](int x, int y) -> uint32_t {
+    const double d = std::hypot(x + 0.5 - 25, (y + 0.5 - 20) * 2);
+    return d < 22 ? 0xA0FFFFFF : 0;
+  });
+  // Labels under the notes: 12 cells of 24 x 12, each a short bar whose length and colour tell
+  // the cell (cell 9, the roll label, is long and yellow).
+  WriteRgba(img + "senotes.png", 12 * 24, 12, [](int x, int y) -> uint32_t {
+    const int cell = x / 24, fx = x % 24;
+    if (y < 4 || y > 7) return 0;
+    if (cell == 9) return 0xFFF0D020;
+    return fx >= 2 && fx < 4 + cell * 2 ? 0xFFE0E0E0 : 0;
+  });
+  // The branch layers: a tinted band across the lane per track.
+  const auto layer = [&](const char* name, uint32_t colour) {
+    WriteRgba(img + name, 512, 48, [colour](int x, int y) -> uint32_t {
+      return (y < 3 || y > 44) ? colour | 0xFF000000u
+                               : ((x / 8) % 2 ? (colour & 0x00FFFFFFu) | 0x40000000u : 0);
+    });
+  };
+  layer("normallayer.png", 0x808080);
+  layer("expertlayer.png", 0x40A0F0);
+  layer("masterlayer.png", 0xF040C0);
+  // Explosions at the mark (single pictures: the Great one is a tinted copy).
+  WriteRgba(img + "explosion_lower.png", 64, 64, [](int x, int y) -> uint32_t {
+    const double d = std::hypot(x + 0.5 - 32, y + 0.5 - 32);
+    return d >= 24 && d <= 30 ? 0xFFF0F0F0 : 0;
+  });
+  WriteRgba(img + "explosion_upper.png", 48, 48, [](int x, int y) -> uint32_t {
+    const int dx = std::abs(x - 24), dy = std::abs(y - 24);
+    return (dx < 2 || dy < 2 || std::abs(dx - dy) < 2) && dx + dy > 8 ? 0xFFF0F0F0 : 0;
   });
   WriteRgba(img + "fire.png", 4 * 48, 48, [](int x, int y) -> uint32_t {
     const int frame = x / 48;
