@@ -96,6 +96,28 @@ void DrawCalibrationFrame(std::vector<uint32_t>& frame, int32_t chartTime, int32
   }
 }
 
+// The chart times of the key's presses since the last look, each at its own moment as in play
+// (the platform's key-down times taken back from the tick's clock); without those times, one
+// press at the tick's time when the key went down since.
+int TakePresses(Platform& platform, int key, const PlayClock& clock, uint32_t now, bool& wasDown,
+                std::array<int32_t, 8>& out) {
+  std::array<uint32_t, 8> times{};
+  const int n = platform.TakeKeyDownTimes(key, times.data(), static_cast<int>(times.size()));
+  const int16_t state = platform.GetAsyncKeyState(key);
+  const bool down = (state & kKeyDownNow) != 0;
+  const bool pressed = (state & kKeyPressedSince) != 0 || (down && !wasDown);
+  wasDown = down;
+  if (n < 0) {
+    out[0] = clock.chartTime;
+    return pressed ? 1 : 0;
+  }
+  for (int i = 0; i < n; ++i) {
+    const int64_t ago = std::max<int64_t>(0, static_cast<int32_t>(now - times[i]));
+    out[i] = SaturateToClock(int64_t{clock.chartTime} - ago);
+  }
+  return n;
+}
+
 bool PressedSince(int16_t state, bool& wasDown) {
   const bool down = (state & kKeyDownNow) != 0;
   const bool pressed = (state & kKeyPressedSince) != 0 || (down && !wasDown);
@@ -146,10 +168,10 @@ CalibrationRun RunCalibrationSession(Platform& platform, WaveOut* waveOut,
     const uint32_t now = platform.TimeGetTime();
     AdvancePlayClock(clock, audio, now, 1.0, measures);
     for (size_t k = 0; k < drumKeys.size(); ++k) {
-      if (PressedSince(platform.GetAsyncKeyState(drumKeys[k]), wasDown[k])) {
-        run.pressTimes.push_back(clock.chartTime);
-        lastPress = clock.chartTime;
-      }
+      std::array<int32_t, 8> presses{};
+      const int n = TakePresses(platform, drumKeys[k], clock, now, wasDown[k], presses);
+      for (int i = 0; i < n; ++i) run.pressTimes.push_back(presses[i]);
+      if (n > 0) lastPress = clock.chartTime;
     }
     if (PressedSince(platform.GetAsyncKeyState(vk::Escape), escapeDown) || WindowClosed(platform)) {
       run.cancelled = true;
