@@ -328,5 +328,102 @@ TEST_P(CourseStageTest, EverySongOfTheCoursePlays) {
 
 INSTANTIATE_TEST_SUITE_P(ResultDisplays, CourseStageTest, ::testing::Values(0, 1, 2));
 
+// The output holds 40 ms before a mixed sample is heard. A player who hits on each click as it
+// is heard plays on time: the clock follows the sample being heard. Hitting on the sample being
+// mixed instead is 40 ms early, which the same windows judge as Good.
+class HearingPlatform : public MixingPlatform {
+ public:
+  int32_t tapAfterHeardMs = 0;  // the player's hit relative to the heard click
+
+  uint32_t TimeGetTime() override {
+    const uint32_t t = MixingPlatform::TimeGetTime();
+    if (!out || std::this_thread::get_id() != main_) return t;
+    if (!started_) {
+      started_ = true;
+      mixStart_ = t;  // the output's first sample is mixed for this moment
+    }
+    for (; scanned_ + 1 < out->output.size(); scanned_ += 2) {
+      const bool loud = std::abs(out->output[scanned_]) > 4000;
+      if (loud && quiet_ > 2000) {
+        const double mixedMs = mixStart_ + (scanned_ / 2) * 1000.0 / 44100;
+        const double heardMs = mixedMs + out->latencyUs / 1000.0;
+        At(static_cast<uint32_t>(heardMs + tapAfterHeardMs + 0.5), [this] { TapKey(70); });
+      }
+      quiet_ = loud ? 0 : quiet_ + 1;
+    }
+    return t;
+  }
+
+ private:
+  std::thread::id main_ = std::this_thread::get_id();
+  bool started_ = false;
+  uint32_t mixStart_ = 0;
+  size_t scanned_ = 0;
+  int quiet_ = 100000;
+};
+
+// A measure of rest (the clock is well on the music by then), then a Don on every beat from
+// 2000 to 5500 ms, and a song of silence with a click at each of them.
+const char kClickChart[] =
+    "TITLE:Clicks\r\nBPM:120\r\nWAVE:click.wav\r\nOFFSET:0\r\nCOURSE:Oni\r\nLEVEL:1\r\n"
+    "#START\r\n0000,\r\n1111,\r\n1111,\r\n#END\r\n";
+
+std::string ClickSong() {
+  std::vector<int16_t> pcm(static_cast<size_t>(22050 * 8.0) * 2, 0);
+  for (int k = 4; k < 12; ++k)
+    for (int i = 0; i < 110; ++i) {
+      const size_t frame = static_cast<size_t>(k) * 11025 + static_cast<size_t>(i);
+      pcm[2 * frame] = pcm[2 * frame + 1] = static_cast<int16_t>(i % 8 < 4 ? 20000 : -20000);
+    }
+  return test::BuildWav(Format(2, 16, 22050), test::Samples16(pcm));
+}
+
+struct HearingCase {
+  const char* name;
+  int32_t tapAfterHeardMs;
+  int great, good;
+};
+
+class HeardClickStageTest : public ::testing::TestWithParam<HearingCase> {};
+
+TEST_P(HeardClickStageTest, HitsOnTheHeardClickAreOnTime) {
+  const HearingCase& c = GetParam();
+  const std::string dir = test::ScratchDir(std::string("heard_") + c.name);
+  const std::string prog = dir + "/prog";
+  fs::create_directories(prog + "/img");
+  fs::create_directories(prog + "/songs");
+  for (const auto& e : fs::directory_iterator(std::string(KB_PROGRAM_DIR) + "/img"))
+    if (e.path().extension() == ".png")
+      fs::copy_file(e.path(), prog + "/img/" + e.path().filename().string());
+  test::WriteBytes(prog + "/songs/click.wav", ClickSong());
+  test::WriteBytes(prog + "/songs/click.kba", kClickChart);
+  test::WriteBytes(prog + "/config.ini",
+                   "[options]\r\nPlaymode=1\r\nAutostart=1\r\nSongSelect=0\r\nFramerate=250\r\n"
+                   "ShowResult=1\r\nJudgeLevel=0\r\n");
+  HearingPlatform platform;
+  platform.now = 50000;
+  platform.Start();
+  platform.closeAfterPlays = 1;
+  platform.tapAfterHeardMs = c.tapAfterHeardMs;
+  BreakingWaveOut out(&platform);
+  out.latencyUs = 40000;
+  out.capture = true;
+  GameState game;
+  platform.out = &out;
+  platform.game = &game;
+  auto services = CreateGameServices(platform, out);
+  EXPECT_EQ(RunProgram(game, platform, *services, prog, prog + "/songs/click.kba"), 0);
+  ASSERT_EQ(platform.plays.size(), 1u);
+  EXPECT_TRUE(platform.plays[0].followedTheDevice);
+  EXPECT_EQ(game.players[0].greatCount, c.great);
+  EXPECT_EQ(game.players[0].goodCount, c.good);
+  fs::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(OutputLatency, HeardClickStageTest,
+                         ::testing::Values(HearingCase{"OnTheHeardClick", 0, 8, 0},
+                                           HearingCase{"OnTheMixedClick", -40, 0, 8}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace kb
