@@ -174,11 +174,11 @@ SongEndActions CheckSongEnd(PlayClock& c, ClockAudio& audio, uint32_t now, doubl
       const int32_t last = mst.empty() ? 0 : mst.back();
       c.stageBaseTime = now - static_cast<uint32_t>(last) + 2000;
     }
-    if (in.showResult == 0) {
-      a.quit = !courseGoesOn;
-    } else if (!(in.courseMode && courseSongIndex != in.courseSongCount && in.failedAt == 0)) {
-      a.settleRecords = true;
-    }
+    if (in.showResult == 0) a.quit = !courseGoesOn;
+    // The records of a single chart, or of a course at its last song or failed, follow the
+    // score from the song's end on, whatever the result display: with no result shown the
+    // stage ends at once and would otherwise never keep them.
+    a.settleRecords = !courseGoesOn;
   }
   if (c.playPhase == 1) {
     const bool nearEnd = factor * static_cast<double>(int64_t{c.chartTime} - MusicStartPoint(c)) >

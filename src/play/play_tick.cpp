@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "chart/song_entry.h"
 #include "play/branch_play.h"
 #include "play/judgement.h"
 #include "play/play_options.h"
 #include "play/scoring.h"
-#include "chart/song_entry.h"
 
 namespace kb {
 namespace {
@@ -36,9 +36,10 @@ void SettleRecords(PlayContext& c) {
 }
 
 void ApplySongEnd(PlayContext& c, const SongEndActions& act) {
-  if (act.settleRecords) SettleRecords(c);
+  // The additions first, so that records settled in the same tick hold the final score.
   if (act.addPendingScores)
     for (int p = 0; p < c.settings.playerCount; ++p) ApplyPendingAdditions(c, p, true);
+  if (act.settleRecords) SettleRecords(c);
   if (act.showResultScreen) {
     for (int p = 0; p < c.settings.playerCount; ++p) c.players[p].judgementShown = 2;
     PlayerState& p1 = c.players[0];

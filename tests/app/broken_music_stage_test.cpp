@@ -16,6 +16,7 @@
 #include "platform/encoding.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/fake/fake_wave_out.h"
+#include "play/high_score.h"
 #include "wav_fixture.h"
 
 namespace kb {
@@ -81,6 +82,11 @@ class MixingPlatform : public FakePlatform {
       gaveUp = true;
       PushEvent(WindowEvent{WindowEventKind::Destroy, 0, 0, false, {}});
     }
+    // A second and a half after the last song's end, for the result and its records.
+    if (closeAt_ != 0 && t >= closeAt_) {
+      closeAt_ = 0;
+      PushEvent(WindowEvent{WindowEventKind::Destroy, 0, 0, false, {}});
+    }
     const bool playing = game->stage.stageStatus == 2 && game->clock.stageBaseTime != 0;
     if (!playing) {
       inPlay_ = false;
@@ -116,8 +122,7 @@ class MixingPlatform : public FakePlatform {
     if (p.endedAt == 0 && c.musicFinished) {
       p.endedAt = t;
       // The result stays up after the course's last song: the player closes the window.
-      if (plays.size() == closeAfterPlays)
-        PushEvent(WindowEvent{WindowEventKind::Destroy, 0, 0, false, {}});
+      if (plays.size() == closeAfterPlays) closeAt_ = t + 1500;
     }
   }
 
@@ -125,6 +130,7 @@ class MixingPlatform : public FakePlatform {
   uint32_t mixedTo_ = 0;
   uint32_t stopAt_ = 0;
   uint32_t startedAt_ = 0;
+  uint32_t closeAt_ = 0;
   bool inPlay_ = false;
 };
 
@@ -424,6 +430,57 @@ INSTANTIATE_TEST_SUITE_P(OutputLatency, HeardClickStageTest,
                          ::testing::Values(HearingCase{"OnTheHeardClick", 0, 8, 0},
                                            HearingCase{"OnTheMixedClick", -40, 0, 8}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A course of three songs played by hand: every song plays with each result display, the
+// counts run on over the songs, and the course's own record takes the final score.
+class HandPlayedCourseTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(HandPlayedCourseTest, TheCourseRecordTakesTheWholeCourse) {
+  const int showResult = GetParam();
+  const std::string dir = test::ScratchDir("hand_course_" + std::to_string(showResult));
+  const std::string prog = dir + "/prog";
+  fs::create_directories(prog + "/img");
+  fs::create_directories(prog + "/songs");
+  for (const auto& e : fs::directory_iterator(std::string(KB_PROGRAM_DIR) + "/img"))
+    if (e.path().extension() == ".png")
+      fs::copy_file(e.path(), prog + "/img/" + e.path().filename().string());
+  test::WriteBytes(prog + "/songs/click.wav", ClickSong());
+  std::string course = "TITLE:Three\r\nCOURSE:Oni\r\n";
+  for (int i = 1; i <= 3; ++i) {
+    test::WriteBytes(prog + "/songs/c" + std::to_string(i) + ".kba", kClickChart);
+    course += "SONG:songs/c" + std::to_string(i) + ".kba\r\n";
+  }
+  test::WriteBytes(prog + "/course.kbc", course);
+  test::WriteBytes(prog + "/config.ini",
+                   "[options]\r\nPlaymode=1\r\nAutostart=1\r\nSongSelect=0\r\nFramerate=250\r\n"
+                   "JudgeLevel=0\r\nShowResult=" +
+                       std::to_string(showResult) + "\r\n");
+  HearingPlatform platform;
+  platform.now = 50000;
+  platform.Start();
+  platform.closeAfterPlays = 3;
+  BreakingWaveOut out(&platform);
+  out.capture = true;
+  GameState game;
+  platform.out = &out;
+  platform.game = &game;
+  auto services = CreateGameServices(platform, out);
+  EXPECT_EQ(RunProgram(game, platform, *services, prog, prog + "/course.kbc"), 0);
+  EXPECT_FALSE(platform.gaveUp);
+  ASSERT_EQ(platform.plays.size(), 3u);
+  EXPECT_EQ(game.players[0].greatCount, 24);
+  EXPECT_EQ(game.players[0].maxCombo, 24);
+  SongEntry record;
+  record.kind = kEntryCourseFile;
+  record.path = prog + "/course.kbc";
+  ReadHighScore(record);
+  EXPECT_GT(record.highScore[3], 0u) << "the course's record is written";
+  EXPECT_EQ(record.highScore[3], static_cast<uint32_t>(game.players[0].score));
+  EXPECT_EQ(record.highScoreCounts[3][0], 24) << "Greats of the whole course";
+  fs::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(ResultDisplays, HandPlayedCourseTest, ::testing::Values(0, 1, 2));
 
 }  // namespace
 }  // namespace kb

@@ -371,7 +371,8 @@ TEST_F(ClockFixture, SongEndAndResultPhases) {
     bool wipeOpening;
     bool quit, settle, wipe, screen;
   };
-  for (Case c : {Case{"no result: the stage ends", 0, false, true, false, false, false},
+  // Without a result the stage ends at once, and the records are kept on that tick.
+  for (Case c : {Case{"no result: the stage ends", 0, false, true, true, false, false},
                  Case{"result over the lanes", 1, true, false, true, false, false},
                  Case{"result screen wiped in", 2, false, false, true, true, true}}) {
     SCOPED_TRACE(c.name);
@@ -478,8 +479,7 @@ TEST_F(ClockFixture, CourseMovesToItsNextSong) {
     EXPECT_EQ(a.nextCourseSong, c.next) << c.index;
     EXPECT_EQ(a.showResultScreen, c.screen) << c.index;
     EXPECT_EQ(index, c.indexAfter) << c.index;
-    // Records are settled at the course's end or on failure (the tick after the last song's
-    // index reaches the count), never between songs.
+    // Records are settled at the course's last song or on failure, never between songs.
     bool settled = a.settleRecords;
     settled |= CheckSongEnd(clock, audio, now + 1, 1.0, measures, in, index).settleRecords;
     EXPECT_EQ(settled, c.index == 2 || c.failedAt != 0) << c.index;
