@@ -143,7 +143,7 @@ std::string Chart(const std::string& wave) {
          "\r\nOFFSET:0\r\nCOURSE:Oni\r\nLEVEL:1\r\n#START\r\n1111,\r\n1111,\r\n#END\r\n";
 }
 
-// A tone of `seconds` at 22050 Hz in the spec's format.
+// A tone of `seconds` at 22050 Hz in the given WAV format.
 std::string Wav(test::WavSpec spec, double seconds) {
   const int channels = std::max<int>(1, spec.channels);
   return test::BuildWav(spec, test::Samples16(test::Tone(channels, 22050, seconds)));
