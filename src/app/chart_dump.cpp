@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "app/chart_loading.h"
+#include "app/headless.h"
 #include "app/startup.h"
 #include "chart/song_entry.h"
 #include "chart/song_header.h"
@@ -263,9 +264,7 @@ int RunChartDump(int argc, char** argv, const std::string& programDirectory) {
     ctx.stageMode = 1;
   }
   if (readChart(ctx) != 0) {
-    std::string message = "cannot read the chart";
-    if (!platform.messageBoxes.empty()) message = Cp932ToUtf8(platform.messageBoxes.back().text);
-    std::cerr << message << "\n";
+    std::cerr << ChartReadFailure(platform) << "\n";
     return 1;
   }
   std::cout << ChartDumpJson(set, players, song) << "\n";

@@ -11,6 +11,7 @@
 
 #include "app/game_services.h"
 #include "app/game_state.h"
+#include "app/headless.h"
 #include "chart/song_header.h"
 #include "platform/encoding.h"
 #include "platform/fake/fake_platform.h"
@@ -26,17 +27,6 @@ constexpr char kUsage[] =
     "usage: korinbo --simulate PATH [--course N] [--players 1|2] [--p2-course N]\n"
     "         [--auto-level L] [--inputs FILE] [--seed S] [--stable] [--speed F]\n"
     "         [--judge-level L]\n";
-
-// A whole decimal number in [lo, hi]; false for anything else.
-bool ParseInt(const std::string& word, long long lo, long long hi, long long& out) {
-  if (word.empty()) return false;
-  errno = 0;
-  char* end = nullptr;
-  const long long v = std::strtoll(word.c_str(), &end, 10);
-  if (errno != 0 || *end != '\0' || v < lo || v > hi) return false;
-  out = v;
-  return true;
-}
 
 std::string Trim(const std::string& s) {
   const size_t a = s.find_first_not_of(" \t\r");
@@ -59,15 +49,15 @@ bool ParseInputLine(const std::string& line, int playerCount, ScriptedPress& pre
     return false;
   }
   long long time = 0, player = 0, slot = 0;
-  if (!ParseInt(t, INT32_MIN, INT32_MAX, time)) {
+  if (!ParseWholeNumber(t, INT32_MIN, INT32_MAX, time)) {
     why = "time \"" + t + "\" is not a whole number of milliseconds within 32 bits";
     return false;
   }
-  if (!ParseInt(p, 1, playerCount, player)) {
+  if (!ParseWholeNumber(p, 1, playerCount, player)) {
     why = "player \"" + p + "\" is not " + (playerCount == 2 ? "1 or 2" : "1");
     return false;
   }
-  if (!ParseInt(s, 0, 3, slot)) {
+  if (!ParseWholeNumber(s, 0, 3, slot)) {
     why = "slot \"" + s + "\" is not 0 to 3";
     return false;
   }
@@ -104,17 +94,6 @@ struct PlayerReport {
   std::vector<BranchStep> branchPath;
   size_t sectionsSeen = 0;
 };
-
-// The latest time of any real note of any player, 0 when there is none.
-int32_t LastNoteTimeOfAll(const ChartSet& set) {
-  int32_t last = 0;
-  for (int p = 0; p < set.playerCount; ++p)
-    for (int t = 0; t < set.charts[p].trackCount && t < kMaxTracks; ++t) {
-      const TrackRange r = TrackNotes(set, p, t);
-      for (size_t i = r.first; i < r.end; ++i) last = std::max(last, set.noteTable[i].timeMs);
-    }
-  return last;
-}
 
 void FollowBranches(const GameState& game, int p, PlayerReport& report) {
   const auto& sections = game.charts.charts[p].branchSections;
@@ -226,7 +205,7 @@ bool ParseSimulateArgs(int argc, char** argv, SimulateArgs& a, std::ostream& err
     const std::string value = hasValue ? argv[i + 1] : "";
     long long v = 0;
     auto number = [&](long long lo, long long hi, const char* what) {
-      if (!hasValue || !ParseInt(value, lo, hi, v)) {
+      if (!hasValue || !ParseWholeNumber(value, lo, hi, v)) {
         errors << word << ": " << what << " expected\n";
         return false;
       }
@@ -305,25 +284,14 @@ int RunSimulation(const SimulateArgs& args, std::ostream& out, std::ostream& err
   services->ComputeJudgeWindows(*game);
   services->ResetPlayersForStage(*game);
   if (services->ReadChart(*game) != 0) {
-    std::string message = "cannot read the chart";
-    if (!platform.messageBoxes.empty()) message = Cp932ToUtf8(platform.messageBoxes.back().text);
-    errors << message << "\n";
+    errors << ChartReadFailure(platform) << "\n";
     return 1;
   }
   game->stageSong.path.clear();  // a simulation never writes the high-score file
   game->players[0].autoplay = game->players[1].autoplay = scripted ? 0 : 1;
   services->CopyGreatWindowOverGood(*game);
   services->PreparePlayers(*game);
-  services->ClearJudgementCounts(*game);
-  game->stage.stageStatus = 1;
-  game->clock.chartTime =
-      game->charts.measureStartTimes.empty() ? -2000 : game->charts.measureStartTimes[0] - 2000;
-  services->PlayTick(*game);
-  services->ClearSharedBalloonState(*game);
-  services->ResetTimingAdjustments(*game);
-  services->ApplyPlayOptions(*game);
-  game->stage.stageStatus = 2;
-  services->BeginPlay(*game);
+  StartHeadlessPlay(*game, *services);
 
   std::vector<PlayerReport> reports(static_cast<size_t>(args.players));
   for (int p = 0; p < args.players; ++p) game->engine.judgementLog[p] = &reports[p].judgements;

@@ -10,6 +10,7 @@
 
 #include "app/game_services.h"
 #include "app/game_state.h"
+#include "app/headless.h"
 #include "app/play_screen_view.h"
 #include "app/window_layout.h"
 #include "chart/song_header.h"
@@ -28,22 +29,12 @@ constexpr char kUsage[] =
     "         [--mode 0|1|2] [--auto-level L]\n";
 constexpr size_t kMaxTimes = 1000;
 
-bool ParseWhole(const std::string& word, long long lo, long long hi, long long& out) {
-  if (word.empty()) return false;
-  errno = 0;
-  char* end = nullptr;
-  const long long v = std::strtoll(word.c_str(), &end, 10);
-  if (errno != 0 || *end != '\0' || v < lo || v > hi) return false;
-  out = v;
-  return true;
-}
-
 bool ParseTimes(const std::string& list, std::vector<int32_t>& times) {
   size_t start = 0;
   while (start <= list.size()) {
     const size_t comma = std::min(list.find(',', start), list.size());
     long long v = 0;
-    if (!ParseWhole(list.substr(start, comma - start), INT32_MIN, INT32_MAX, v)) return false;
+    if (!ParseWholeNumber(list.substr(start, comma - start), INT32_MIN, INT32_MAX, v)) return false;
     if (times.size() >= kMaxTimes) return false;
     times.push_back(static_cast<int32_t>(v));
     start = comma + 1;
@@ -88,22 +79,13 @@ void SetUpWindow(GameState& game, StageServices& services) {
   game.window.lanes = layout.lanes;
 }
 
-int32_t LastNoteTime(const ChartSet& set) {
-  int32_t last = 0;
-  for (const Note& n : set.noteTable)
-    if (n.state == 0) last = std::max(last, n.timeMs);
-  return last;
-}
-
 bool PrepareStage(GameState& game, StageServices& services, FakePlatform& platform,
                   const SnapshotArgs& args, std::ostream& errors) {
   services.ComputeJudgeWindows(game);
   services.InstallBlitters(game);
   services.ResetPlayersForStage(game);
   if (services.ReadChart(game) != 0) {
-    std::string message = "cannot read the chart";
-    if (!platform.messageBoxes.empty()) message = Cp932ToUtf8(platform.messageBoxes.back().text);
-    errors << message << "\n";
+    errors << ChartReadFailure(platform) << "\n";
     return false;
   }
   services.LoadSkin(game);
@@ -119,16 +101,7 @@ bool PrepareStage(GameState& game, StageServices& services, FakePlatform& platfo
     p.playOption = args.playOption;
     p.gaugeMode = args.gaugeMode;
   }
-  services.ClearJudgementCounts(game);
-  game.stage.stageStatus = 1;
-  game.clock.chartTime =
-      game.charts.measureStartTimes.empty() ? -2000 : game.charts.measureStartTimes[0] - 2000;
-  services.PlayTick(game);
-  services.ClearSharedBalloonState(game);
-  services.ResetTimingAdjustments(game);
-  services.ApplyPlayOptions(game);
-  game.stage.stageStatus = 2;
-  services.BeginPlay(game);
+  StartHeadlessPlay(game, services);
   return true;
 }
 
@@ -141,7 +114,7 @@ bool ParseSnapshotArgs(int argc, char** argv, SnapshotArgs& a, std::ostream& err
     const std::string value = hasValue ? argv[i + 1] : "";
     long long v = 0;
     auto number = [&](long long lo, long long hi, const char* what) {
-      if (!hasValue || !ParseWhole(value, lo, hi, v)) {
+      if (!hasValue || !ParseWholeNumber(value, lo, hi, v)) {
         errors << word << ": " << what << " expected\n";
         return false;
       }
@@ -200,7 +173,8 @@ std::unique_ptr<HeadlessPlay> HeadlessPlay::Start(const SnapshotArgs& args, std:
   if (!PrepareStage(game, *play->services_, platform, args, errors)) return nullptr;
   const double factor = game.settings.options.playSpeedFactor;
   play->musicStart_ = MusicStartPoint(game.clock);
-  const int64_t songEnd = std::max<int64_t>(LastNoteTime(game.charts) + 2000, play->musicStart_);
+  const int64_t songEnd =
+      std::max<int64_t>(LastNoteTimeOfAll(game.charts) + 2000, play->musicStart_);
   game.clock.musicLength =
       static_cast<int32_t>(factor * static_cast<double>(songEnd - play->musicStart_));
   play->step_ = std::max<uint32_t>(1, 1000 / game.settings.options.Framerate);

@@ -1,0 +1,50 @@
+#include "app/headless.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+
+#include "platform/encoding.h"
+#include "play/judgement.h"
+
+namespace kb {
+
+bool ParseWholeNumber(const std::string& word, long long lo, long long hi, long long& out) {
+  if (word.empty()) return false;
+  errno = 0;
+  char* end = nullptr;
+  const long long v = std::strtoll(word.c_str(), &end, 10);
+  if (errno != 0 || *end != '\0' || v < lo || v > hi) return false;
+  out = v;
+  return true;
+}
+
+std::string ChartReadFailure(const FakePlatform& platform) {
+  if (platform.messageBoxes.empty()) return "cannot read the chart";
+  return Cp932ToUtf8(platform.messageBoxes.back().text);
+}
+
+int32_t LastNoteTimeOfAll(const ChartSet& set) {
+  int32_t last = 0;
+  for (int p = 0; p < set.playerCount; ++p)
+    for (int t = 0; t < set.charts[p].trackCount && t < kMaxTracks; ++t) {
+      const TrackRange r = TrackNotes(set, p, t);
+      for (size_t i = r.first; i < r.end; ++i) last = std::max(last, set.noteTable[i].timeMs);
+    }
+  return last;
+}
+
+void StartHeadlessPlay(GameState& game, StageServices& services) {
+  services.ClearJudgementCounts(game);
+  game.stage.stageStatus = 1;
+  game.clock.chartTime =
+      game.charts.measureStartTimes.empty() ? -2000 : game.charts.measureStartTimes[0] - 2000;
+  services.PlayTick(game);
+  services.ClearSharedBalloonState(game);
+  services.ResetTimingAdjustments(game);
+  services.ApplyPlayOptions(game);
+  game.stage.stageStatus = 2;
+  services.BeginPlay(game);
+}
+
+}  // namespace kb
