@@ -138,6 +138,29 @@ class MixingPlatform : public FakePlatform {
 constexpr uint32_t kChartMs = 5500;
 constexpr uint32_t kPreRollMs = 2000;
 
+// A program folder below dir holding the default skin the build draws (a stage needs a skin
+// to play) and an empty songs folder; returns its path.
+std::string ProgramWithDefaultSkin(const std::string& dir) {
+  const std::string prog = dir + "/prog";
+  fs::create_directories(prog + "/img");
+  fs::create_directories(prog + "/songs");
+  for (const auto& e : fs::directory_iterator(std::string(KB_PROGRAM_DIR) + "/img"))
+    if (e.path().extension() == ".png")
+      fs::copy_file(e.path(), prog + "/img/" + e.path().filename().string());
+  return prog;
+}
+
+// The whole program on the fake platform and the mixing output, from the command line's path.
+int RunOnTheMixer(MixingPlatform& platform, BreakingWaveOut& out, GameState& game,
+                  const std::string& prog, const std::string& path) {
+  platform.now = 50000;
+  platform.Start();
+  platform.out = &out;
+  platform.game = &game;
+  auto services = CreateGameServices(platform, out);
+  return RunProgram(game, platform, *services, prog, path);
+}
+
 std::string Chart(const std::string& wave) {
   return "TITLE:Broken\r\nBPM:120\r\nWAVE:" + wave +
          "\r\nOFFSET:0\r\nCOURSE:Oni\r\nLEVEL:1\r\n#START\r\n1111,\r\n1111,\r\n#END\r\n";
@@ -211,13 +234,8 @@ class BrokenMusicStageTest : public ::testing::TestWithParam<BrokenCase> {
 
 TEST_P(BrokenMusicStageTest, SongEndsWithTheChartAndTheCourseGoesOn) {
   const BrokenCase& c = GetParam();
-  const std::string prog = dir_ + "/prog";
+  const std::string prog = ProgramWithDefaultSkin(dir_);
   const std::string song = prog + "/songs/" + c.file;
-  // The stage needs a skin to play: the default one the build draws.
-  std::filesystem::create_directories(prog + "/img");
-  for (const auto& e : std::filesystem::directory_iterator(std::string(KB_PROGRAM_DIR) + "/img"))
-    if (e.path().extension() == ".png")
-      std::filesystem::copy_file(e.path(), prog + "/img/" + e.path().filename().string());
   if (c.oggDamage == 1) {
     std::string random(6000, '\0');
     for (size_t i = 0; i < random.size(); ++i) random[i] = static_cast<char>((i * 7919) >> 3);
@@ -244,16 +262,11 @@ TEST_P(BrokenMusicStageTest, SongEndsWithTheChartAndTheCourseGoesOn) {
                        std::to_string(c.wavBufferSize) + "\r\n");
 
   MixingPlatform platform;
-  platform.now = 50000;
-  platform.Start();
   BreakingWaveOut out(&platform);
   GameState game;
-  platform.out = &out;
-  platform.game = &game;
-  auto services = CreateGameServices(platform, out);
   platform.breakAfterMs = c.breakAfterMs;
   platform.breakPosition = c.positionFails;
-  EXPECT_EQ(RunProgram(game, platform, *services, prog, prog + "/course.kbc"), 0);
+  EXPECT_EQ(RunOnTheMixer(platform, out, game, prog, prog + "/course.kbc"), 0);
 
   EXPECT_FALSE(platform.gaveUp) << "the program ended by itself";
   ASSERT_EQ(platform.plays.size(), 2u) << "the broken song, then the course's next one";
@@ -290,12 +303,7 @@ class CourseStageTest : public ::testing::TestWithParam<int> {};
 TEST_P(CourseStageTest, EverySongOfTheCoursePlays) {
   const int showResult = GetParam();
   const std::string dir = test::ScratchDir("course_" + std::to_string(showResult));
-  const std::string prog = dir + "/prog";
-  fs::create_directories(prog + "/img");
-  fs::create_directories(prog + "/songs");
-  for (const auto& e : fs::directory_iterator(std::string(KB_PROGRAM_DIR) + "/img"))
-    if (e.path().extension() == ".png")
-      fs::copy_file(e.path(), prog + "/img/" + e.path().filename().string());
+  const std::string prog = ProgramWithDefaultSkin(dir);
   std::string course = "TITLE:Three\r\nCOURSE:Oni\r\n";
   for (int i = 1; i <= 3; ++i) {
     const std::string name = "songs/s" + std::to_string(i);
@@ -309,15 +317,10 @@ TEST_P(CourseStageTest, EverySongOfTheCoursePlays) {
                    "ShowResult=" +
                        std::to_string(showResult) + "\r\n");
   MixingPlatform platform;
-  platform.now = 50000;
-  platform.Start();
   platform.closeAfterPlays = 3;
   BreakingWaveOut out(&platform);
   GameState game;
-  platform.out = &out;
-  platform.game = &game;
-  auto services = CreateGameServices(platform, out);
-  EXPECT_EQ(RunProgram(game, platform, *services, prog, prog + "/course.kbc"), 0);
+  EXPECT_EQ(RunOnTheMixer(platform, out, game, prog, prog + "/course.kbc"), 0);
   EXPECT_FALSE(platform.gaveUp) << "the program ended by itself";
   ASSERT_EQ(platform.plays.size(), 3u) << "every song of the course";
   for (const PlaySeen& p : platform.plays) {
@@ -395,30 +398,20 @@ class HeardClickStageTest : public ::testing::TestWithParam<HearingCase> {};
 TEST_P(HeardClickStageTest, HitsOnTheHeardClickAreOnTime) {
   const HearingCase& c = GetParam();
   const std::string dir = test::ScratchDir(std::string("heard_") + c.name);
-  const std::string prog = dir + "/prog";
-  fs::create_directories(prog + "/img");
-  fs::create_directories(prog + "/songs");
-  for (const auto& e : fs::directory_iterator(std::string(KB_PROGRAM_DIR) + "/img"))
-    if (e.path().extension() == ".png")
-      fs::copy_file(e.path(), prog + "/img/" + e.path().filename().string());
+  const std::string prog = ProgramWithDefaultSkin(dir);
   test::WriteBytes(prog + "/songs/click.wav", ClickSong());
   test::WriteBytes(prog + "/songs/click.kba", kClickChart);
   test::WriteBytes(prog + "/config.ini",
                    "[options]\r\nPlaymode=1\r\nAutostart=1\r\nSongSelect=0\r\nFramerate=250\r\n"
                    "ShowResult=1\r\nJudgeLevel=0\r\n");
   HearingPlatform platform;
-  platform.now = 50000;
-  platform.Start();
   platform.closeAfterPlays = 1;
   platform.tapAfterHeardMs = c.tapAfterHeardMs;
   BreakingWaveOut out(&platform);
   out.latencyUs = 40000;
   out.capture = true;
   GameState game;
-  platform.out = &out;
-  platform.game = &game;
-  auto services = CreateGameServices(platform, out);
-  EXPECT_EQ(RunProgram(game, platform, *services, prog, prog + "/songs/click.kba"), 0);
+  EXPECT_EQ(RunOnTheMixer(platform, out, game, prog, prog + "/songs/click.kba"), 0);
   ASSERT_EQ(platform.plays.size(), 1u);
   EXPECT_TRUE(platform.plays[0].followedTheDevice);
   EXPECT_EQ(game.players[0].greatCount, c.great);
@@ -438,12 +431,7 @@ class HandPlayedCourseTest : public ::testing::TestWithParam<int> {};
 TEST_P(HandPlayedCourseTest, TheCourseRecordTakesTheWholeCourse) {
   const int showResult = GetParam();
   const std::string dir = test::ScratchDir("hand_course_" + std::to_string(showResult));
-  const std::string prog = dir + "/prog";
-  fs::create_directories(prog + "/img");
-  fs::create_directories(prog + "/songs");
-  for (const auto& e : fs::directory_iterator(std::string(KB_PROGRAM_DIR) + "/img"))
-    if (e.path().extension() == ".png")
-      fs::copy_file(e.path(), prog + "/img/" + e.path().filename().string());
+  const std::string prog = ProgramWithDefaultSkin(dir);
   test::WriteBytes(prog + "/songs/click.wav", ClickSong());
   std::string course = "TITLE:Three\r\nCOURSE:Oni\r\n";
   for (int i = 1; i <= 3; ++i) {
@@ -456,16 +444,11 @@ TEST_P(HandPlayedCourseTest, TheCourseRecordTakesTheWholeCourse) {
                    "JudgeLevel=0\r\nShowResult=" +
                        std::to_string(showResult) + "\r\n");
   HearingPlatform platform;
-  platform.now = 50000;
-  platform.Start();
   platform.closeAfterPlays = 3;
   BreakingWaveOut out(&platform);
   out.capture = true;
   GameState game;
-  platform.out = &out;
-  platform.game = &game;
-  auto services = CreateGameServices(platform, out);
-  EXPECT_EQ(RunProgram(game, platform, *services, prog, prog + "/course.kbc"), 0);
+  EXPECT_EQ(RunOnTheMixer(platform, out, game, prog, prog + "/course.kbc"), 0);
   EXPECT_FALSE(platform.gaveUp);
   ASSERT_EQ(platform.plays.size(), 3u);
   EXPECT_EQ(game.players[0].greatCount, 24);
