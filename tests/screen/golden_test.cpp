@@ -46,7 +46,7 @@ constexpr int kPixelsAllowed = 24;
 
 // The differing pixels in red over a darkened copy of the expected picture.
 void WriteDiff(const std::string& path, const Picture& want, const Picture& got) {
-  test::WriteRgba(path, want.width, want.height, [&](int x, int y) -> uint32_t {
+  test::WriteRgbaPng(path, want.width, want.height, [&](int x, int y) -> uint32_t {
     const size_t i = static_cast<size_t>(y) * want.width + x;
     const uint32_t a = want.pixels[i], b = got.pixels[i];
     bool differs = false;

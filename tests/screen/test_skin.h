@@ -3,8 +3,6 @@
 // default art.
 #pragma once
 
-#include <png.h>
-
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -13,35 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "png_fixture.h"
+
 namespace kb::test {
-
-using PixelFn = std::function<uint32_t(int x, int y)>;  // 0xAARRGGBB
-
-inline bool WriteRgba(const std::string& path, int width, int height, const PixelFn& pixel) {
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  png_init_io(png, file);
-  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  std::vector<uint8_t> row(static_cast<size_t>(width) * 4);
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      const uint32_t p = pixel(x, y);
-      row[x * 4 + 0] = (p >> 16) & 0xFF;
-      row[x * 4 + 1] = (p >> 8) & 0xFF;
-      row[x * 4 + 2] = p & 0xFF;
-      row[x * 4 + 3] = p >> 24;
-    }
-    png_write_row(png, row.data());
-  }
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  std::fclose(file);
-  return true;
-}
 
 // 3 x 5 glyphs, rows top first, three bits per row (the high bit the left column).
 inline uint16_t Glyph(char c) {
@@ -123,7 +95,7 @@ inline void WriteTestSkin(const std::string& folder) {
   const int c = 32;
   // Notes: mark, Don, Ka, BigDon, BigKa, roll head, body, tail, big roll head, body, tail,
   // balloon (two cells).
-  WriteRgba(img + "notes.png", 13 * c, c, [&](int x, int y) -> uint32_t {
+  WriteRgbaPng(img + "notes.png", 13 * c, c, [&](int x, int y) -> uint32_t {
     const int cell = x / c, cx = cell * c + c / 2, cy = c / 2;
     switch (cell) {
       case 0: {
@@ -172,16 +144,16 @@ inline void WriteTestSkin(const std::string& folder) {
              std::min(255u, b + shade);
     };
   };
-  WriteRgba(img + "sfieldbg.png", 512, 48, field(40, 40, 48, false));
-  WriteRgba(img + "sfieldflash_red.png", 512, 48, field(200, 40, 30, true));
-  WriteRgba(img + "sfieldflash_blue.png", 512, 48, field(30, 90, 200, true));
-  WriteRgba(img + "sfieldflash_yellow.png", 512, 48, field(200, 170, 30, true));
-  WriteRgba(img + "sfieldbg_gogo.png", 512, 48, field(120, 40, 120, true));
-  WriteRgba(img + "bg.png", 512, 384, [](int x, int y) -> uint32_t {
+  WriteRgbaPng(img + "sfieldbg.png", 512, 48, field(40, 40, 48, false));
+  WriteRgbaPng(img + "sfieldflash_red.png", 512, 48, field(200, 40, 30, true));
+  WriteRgbaPng(img + "sfieldflash_blue.png", 512, 48, field(30, 90, 200, true));
+  WriteRgbaPng(img + "sfieldflash_yellow.png", 512, 48, field(200, 170, 30, true));
+  WriteRgbaPng(img + "sfieldbg_gogo.png", 512, 48, field(120, 40, 120, true));
+  WriteRgbaPng(img + "bg.png", 512, 384, [](int x, int y) -> uint32_t {
     const uint32_t v = static_cast<uint32_t>(60 + y / 4);
     return 0xFF000000 | ((v / 2) << 16) | ((v / 2 + (x / 64) % 2 * 8) << 8) | v;
   });
-  WriteRgba(img + "judgement.png", 40, 36, [](int x, int y) -> uint32_t {
+  WriteRgbaPng(img + "judgement.png", 40, 36, [](int x, int y) -> uint32_t {
     static const char* const kWords[] = {"GREAT", "GOOD", "BAD"};
     static const uint32_t kColours[] = {0xFFF8D030, 0xFFF0F0F0, 0xFF6080F0};
     const int row = y / 12;
@@ -190,11 +162,11 @@ inline void WriteTestSkin(const std::string& folder) {
     if (i >= static_cast<int>(std::char_traits<char>::length(w))) return 0;
     return GlyphPixel(w[i], x % 8 - 1, y % 12 - 1, 2, kColours[row]);
   });
-  WriteRgba(img + "combonumber.png", 120, 18, [](int x, int y) -> uint32_t {
+  WriteRgbaPng(img + "combonumber.png", 120, 18, [](int x, int y) -> uint32_t {
     return GlyphPixel(static_cast<char>('0' + x / 12), x % 12 - 1, y - 1, 3, 0xFFF8F8F8);
   });
   // The 8 x 12 status font: 12 cells per row, cells in the text drawers' code order.
-  WriteRgba(img + "font.png", 96, 84, [](int x, int y) -> uint32_t {
+  WriteRgbaPng(img + "font.png", 96, 84, [](int x, int y) -> uint32_t {
     static const std::string kOrder =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcdefghijklmnopqrstuvwxyz:%.+";
     const int code = y / 12 * 12 + x / 8;
@@ -206,7 +178,7 @@ inline void WriteTestSkin(const std::string& folder) {
   });
   // Norma gauge: 2 glow phases of 6 unit kinds of 16 pixels, rows empty / below the clear line /
   // above it / full.
-  WriteRgba(img + "normagauge.png", 192, 48, [](int x, int y) -> uint32_t {
+  WriteRgbaPng(img + "normagauge.png", 192, 48, [](int x, int y) -> uint32_t {
     static const uint32_t kRows[] = {0xFF303038, 0xFFD03020, 0xFFF0C020, 0xFFF8E060};
     const int row = y / 12, inRow = y % 12, kind = x / 16 % 6, phase = x / 96, col = x % 16;
     if (inRow == 0 || inRow == 11) return 0xFF101010;
@@ -214,59 +186,59 @@ inline void WriteTestSkin(const std::string& folder) {
     if (kind == 3 && col < 2) return 0xFFF0F0F0;
     return kRows[row] + (phase == 1 && row == 3 ? 0x00000030u : 0u);
   });
-  WriteRgba(img + "soul.png", 5 * 20, 20, [](int x, int y) -> uint32_t {
+  WriteRgbaPng(img + "soul.png", 5 * 20, 20, [](int x, int y) -> uint32_t {
     const int frame = x / 20;
     return Disc(x % 20, y, 10, 10, 9, frame == 0 ? 0xFFA0A0A0 : 0xFFF06030 + 0x1000u * frame);
   });
-  WriteRgba(img + "mtaiko.png", 48, 48, [](int x, int y) {
+  WriteRgbaPng(img + "mtaiko.png", 48, 48, [](int x, int y) {
     return Disc(x, y, 24, 24, 22, std::hypot(x - 23.5, y - 23.5) < 14 ? 0xFFE0C890 : 0xFF904020);
   });
-  WriteRgba(img + "mtaikoflash_red.png", 48, 48,
-            [](int x, int y) { return Disc(x, y, 24, 24, 14, 0xC0F03020); });
-  WriteRgba(img + "mtaikoflash_blue.png", 48, 48, [](int x, int y) -> uint32_t {
+  WriteRgbaPng(img + "mtaikoflash_red.png", 48, 48,
+               [](int x, int y) { return Disc(x, y, 24, 24, 14, 0xC0F03020); });
+  WriteRgbaPng(img + "mtaikoflash_blue.png", 48, 48, [](int x, int y) -> uint32_t {
     const double d = std::hypot(x + 0.5 - 24, y + 0.5 - 24);
     return d >= 15 && d <= 22 ? 0xC03080F0 : 0;
   });
-  WriteRgba(img + "comboballoon.png", 64, 40, [](int x, int y) -> uint32_t {
+  WriteRgbaPng(img + "comboballoon.png", 64, 40, [](int x, int y) -> uint32_t {
     return x > 1 && x < 62 && y > 1 && y < 30 ? 0xFFF8F8F0
                                               : (y >= 30 && x > 20 && x < 30 ? 0xFFF8F8F0 : 0);
   });
-  WriteRgba(img + "combonumber_balloon.png", 120, 18, [](int x, int y) -> uint32_t {
+  WriteRgbaPng(img + "combonumber_balloon.png", 120, 18, [](int x, int y) -> uint32_t {
     return GlyphPixel(static_cast<char>('0' + x / 12), x % 12 - 1, y - 1, 3, 0xFFE04020);
   });
-  WriteRgba(img + "rollballoon.png", 80, 40, [](int x, int y) -> uint32_t {
+  WriteRgbaPng(img + "rollballoon.png", 80, 40, [](int x, int y) -> uint32_t {
     return x > 1 && x < 78 && y > 1 && y < 38 ? 0xFFF0D040 : 0;
   });
-  WriteRgba(img + "branchballoon.png", 80, 48, [](int x, int y) -> uint32_t {
+  WriteRgbaPng(img + "branchballoon.png", 80, 48, [](int x, int y) -> uint32_t {
     if (x < 2 || x > 77 || y % 24 < 2 || y % 24 > 21) return 0;
     return y < 24 ? 0xFF40C040 : 0xFFC04040;
   });
   // The result screen.
-  WriteRgba(img + "resultbg_clear.png", 512, 384, [](int x, int y) -> uint32_t {
+  WriteRgbaPng(img + "resultbg_clear.png", 512, 384, [](int x, int y) -> uint32_t {
     return 0xFF000000 | static_cast<uint32_t>((40 + y / 6) << 16 | (30 + x / 16) << 8 | 60);
   });
-  WriteRgba(img + "resultboard.png", 200, 140, [](int x, int y) -> uint32_t {
+  WriteRgbaPng(img + "resultboard.png", 200, 140, [](int x, int y) -> uint32_t {
     return x < 2 || x > 197 || y < 2 || y > 137 ? 0xFFF0F0F0 : 0xC0202030;
   });
-  WriteRgba(img + "resultnumber.png", 120, 18, [](int x, int y) -> uint32_t {
+  WriteRgbaPng(img + "resultnumber.png", 120, 18, [](int x, int y) -> uint32_t {
     return GlyphPixel(static_cast<char>('0' + x / 12), x % 12 - 1, y - 1, 3, 0xFFF8E080);
   });
-  WriteRgba(img + "resultgauge.png", 96, 24, [](int x, int y) -> uint32_t {
+  WriteRgbaPng(img + "resultgauge.png", 96, 24, [](int x, int y) -> uint32_t {
     if (y % 12 == 0 || y % 12 == 11) return 0xFF101010;
     if (x / 16 == 3 && x % 16 < 2) return 0xFFF0F0F0;
     return y < 12 ? 0xFF303038 : 0xFFE04030;
   });
-  WriteRgba(img + "resultmsg.png", 60, 24, [](int x, int y) -> uint32_t {
+  WriteRgbaPng(img + "resultmsg.png", 60, 24, [](int x, int y) -> uint32_t {
     const char* w = y < 12 ? "CLEAR" : "FAIL";
     const int i = x / 12;
     if (i >= static_cast<int>(std::char_traits<char>::length(w))) return 0;
     return GlyphPixel(w[i], x % 12 - 1, y % 12 - 1, 2, y < 12 ? 0xFFF8D030 : 0xFF8080F0);
   });
-  WriteRgba(img + "resultmark_fullcombo.png", 40, 40,
-            [](int x, int y) { return Disc(x, y, 20, 20, 18, 0xFFF8C000); });
+  WriteRgbaPng(img + "resultmark_fullcombo.png", 40, 40,
+               [](int x, int y) { return Disc(x, y, 20, 20, 18, 0xFFF8C000); });
   // The character: 4 columns by 5 rows of 40 x 40; the column shows as the number of eyes'
   // height, the row as the body's colour.
-  WriteRgba(img + "playerchar_p1.png", 160, 200, [](int x, int y) -> uint32_t {
+  WriteRgbaPng(img + "playerchar_p1.png", 160, 200, [](int x, int y) -> uint32_t {
     static const uint32_t kBodies[] = {0xFFF0A060, 0xFFF06060, 0xFF8080A0, 0xFFF0E060, 0xFFF060F0};
     const int col = x / 40, row = y / 40, fx = x % 40, fy = y % 40;
     const double d = std::hypot(fx + 0.5 - 20, fy + 0.5 - 22);
@@ -276,36 +248,36 @@ inline void WriteTestSkin(const std::string& folder) {
     return kBodies[row];
   });
   // The character hitting a balloon: three frames (waiting, hitting, burst) of 40 x 40.
-  WriteRgba(img + "playercharballoon_p1.png", 120, 40, [](int x, int y) -> uint32_t {
+  WriteRgbaPng(img + "playercharballoon_p1.png", 120, 40, [](int x, int y) -> uint32_t {
     static const uint32_t kFrames[] = {0xFFF0F060, 0xFFF08040, 0xFFF04040};
     const double d = std::hypot(x % 40 + 0.5 - 20, y + 0.5 - 20);
     return d < 16 ? kFrames[x / 40] : (d < 18 ? 0xFF101010 : 0);
   });
-  WriteRgba(img + "coursesymbol_oni.png", 64, 24, [](int x, int y) -> uint32_t {
+  WriteRgbaPng(img + "coursesymbol_oni.png", 64, 24, [](int x, int y) -> uint32_t {
     const bool lit = x >= 32;
     return x % 32 > 1 && x % 32 < 30 && y > 1 && y < 22 ? (lit ? 0xFFF06080 : 0xFFA02040) : 0;
   });
   // Panel cells (13 frames by 2 rows of 40 x 40): frame 0 the idle cell, then brighter.
-  WriteRgba(img + "marker.png", 13 * 40, 80, [](int x, int y) -> uint32_t {
+  WriteRgbaPng(img + "marker.png", 13 * 40, 80, [](int x, int y) -> uint32_t {
     const int frame = x / 40, fx = x % 40, fy = y % 40;
     if (fx < 2 || fx > 37 || fy < 2 || fy > 37) return 0xFF505060;
     const uint32_t v = static_cast<uint32_t>(std::min(255, 30 + frame * 18));
     return 0xFF000000 | (v << 16) | (v / 2 << 8) | 40;
   });
   // The keyed field: its lane and the key notes (wide, odd and even cells of 6 rows).
-  WriteRgba(img + "bmlane.png", 200, 384, [](int x, int y) -> uint32_t {
+  WriteRgbaPng(img + "bmlane.png", 200, 384, [](int x, int y) -> uint32_t {
     return x % 43 == 0 ? 0xFF606060 : (y == 300 ? 0xFFF04040 : 0xFF181820);
   });
-  WriteRgba(img + "bmnotes.png", 80, 6, [](int x, int) -> uint32_t {
+  WriteRgbaPng(img + "bmnotes.png", 80, 6, [](int x, int) -> uint32_t {
     return x < 41 ? 0xFFF04040 : (x < 63 ? 0xFFF0F0F0 : 0xFF4080F0);
   });
-  WriteRgba(img + "gogosplash.png", 6 * 40, 30, [](int x, int y) -> uint32_t {
+  WriteRgbaPng(img + "gogosplash.png", 6 * 40, 30, [](int x, int y) -> uint32_t {
     const int frame = x / 40, fx = x % 40;
     return std::abs(fx - 20) < 4 + frame * 2 && y > 30 - 5 * (frame + 1) ? 0xC0F0A020 : 0;
   });
   // Dancers: 8 frames by 3 rows (dancing, joining, leaving) of 32 x 48; the arms rise with
   // the frame.
-  WriteRgba(img + "dancer.png", 8 * 32, 3 * 48, [](int x, int y) -> uint32_t {
+  WriteRgbaPng(img + "dancer.png", 8 * 32, 3 * 48, [](int x, int y) -> uint32_t {
     static const uint32_t kRows[] = {0xFF60E060, 0xFF60E0E0, 0xFFE06060};
     const int frame = x / 32, row = y / 48, fx = x % 32, fy = y % 48;
     if (std::hypot(fx + 0.5 - 16, fy + 0.5 - 10) < 7) return kRows[row];
@@ -313,17 +285,17 @@ inline void WriteTestSkin(const std::string& folder) {
     if (std::abs(fy - (30 - frame * 2)) < 2 && std::abs(fx - 16) < 14) return kRows[row];
     return 0;
   });
-  WriteRgba(img + "mob.png", 512, 60, [](int x, int y) -> uint32_t {
+  WriteRgbaPng(img + "mob.png", 512, 60, [](int x, int y) -> uint32_t {
     return std::hypot(x % 32 + 0.5 - 16, y + 0.5 - 30) < 14 ? 0xFF402830 : 0;
   });
   // The hit flash laid over the lane for a moment after each hit: a bright band at the mark.
-  WriteRgba(img + "sfieldflash_hit.png", 120, 40, [](int x, int y) -> uint32_t {
+  WriteRgbaPng(img + "sfieldflash_hit.png", 120, 40, [](int x, int y) -> uint32_t {
     const double d = std::hypot(x + 0.5 - 25, (y + 0.5 - 20) * 2);
     return d < 22 ? 0xA0FFFFFF : 0;
   });
   // Labels under the notes: 12 cells of 24 x 12, each a short bar whose length and colour tell
   // the cell (cell 9, the roll label, is long and yellow).
-  WriteRgba(img + "senotes.png", 12 * 24, 12, [](int x, int y) -> uint32_t {
+  WriteRgbaPng(img + "senotes.png", 12 * 24, 12, [](int x, int y) -> uint32_t {
     const int cell = x / 24, fx = x % 24;
     if (y < 4 || y > 7) return 0;
     if (cell == 9) return 0xFFF0D020;
@@ -331,7 +303,7 @@ inline void WriteTestSkin(const std::string& folder) {
   });
   // The branch layers: a tinted band across the lane per track.
   const auto layer = [&](const char* name, uint32_t colour) {
-    WriteRgba(img + name, 512, 48, [colour](int x, int y) -> uint32_t {
+    WriteRgbaPng(img + name, 512, 48, [colour](int x, int y) -> uint32_t {
       return (y < 3 || y > 44) ? colour | 0xFF000000u
                                : ((x / 8) % 2 ? (colour & 0x00FFFFFFu) | 0x40000000u : 0);
     });
@@ -340,15 +312,15 @@ inline void WriteTestSkin(const std::string& folder) {
   layer("expertlayer.png", 0x40A0F0);
   layer("masterlayer.png", 0xF040C0);
   // Explosions at the mark (single pictures: the Great one is a tinted copy).
-  WriteRgba(img + "explosion_lower.png", 64, 64, [](int x, int y) -> uint32_t {
+  WriteRgbaPng(img + "explosion_lower.png", 64, 64, [](int x, int y) -> uint32_t {
     const double d = std::hypot(x + 0.5 - 32, y + 0.5 - 32);
     return d >= 24 && d <= 30 ? 0xFFF0F0F0 : 0;
   });
-  WriteRgba(img + "explosion_upper.png", 48, 48, [](int x, int y) -> uint32_t {
+  WriteRgbaPng(img + "explosion_upper.png", 48, 48, [](int x, int y) -> uint32_t {
     const int dx = std::abs(x - 24), dy = std::abs(y - 24);
     return (dx < 2 || dy < 2 || std::abs(dx - dy) < 2) && dx + dy > 8 ? 0xFFF0F0F0 : 0;
   });
-  WriteRgba(img + "fire.png", 4 * 48, 48, [](int x, int y) -> uint32_t {
+  WriteRgbaPng(img + "fire.png", 4 * 48, 48, [](int x, int y) -> uint32_t {
     const int frame = x / 48;
     const double d = std::hypot(x % 48 + 0.5 - 24, y + 0.5 - 24);
     return d <= 22 - frame && d >= 18 - frame ? 0xC0F06010 : 0;

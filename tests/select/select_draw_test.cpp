@@ -3,11 +3,11 @@
 #include "select/select_draw.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <filesystem>
 
 #include "platform/fake/fake_platform.h"
+#include "png_fixture.h"
 #include "song_tree.h"
 
 namespace kb {
@@ -18,50 +18,15 @@ using test::SongTree;
 void SaveFrame(const FrameBuffer& fb, const std::string& name) {
   std::filesystem::create_directories(KB_FRAME_DIR);
   const std::string path = std::string(KB_FRAME_DIR) + "/" + name + ".png";
-  FILE* file = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(file, nullptr);
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  png_init_io(png, file);
-  png_set_IHDR(png, info, fb.width, fb.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  std::vector<uint8_t> row(static_cast<size_t>(fb.width) * 3);
-  for (int y = 0; y < fb.height; ++y) {
-    for (int x = 0; x < fb.width; ++x) {
-      const uint32_t p = fb.section[static_cast<size_t>(y) * fb.width + x];
-      row[x * 3] = (p >> 16) & 0xFF;
-      row[x * 3 + 1] = (p >> 8) & 0xFF;
-      row[x * 3 + 2] = p & 0xFF;
-    }
-    png_write_row(png, row.data());
-  }
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  std::fclose(file);
+  ASSERT_TRUE(test::WriteRgbaPng(path, fb.width, fb.height, [&](int x, int y) {
+    return 0xFF000000u | (fb.section[static_cast<size_t>(y) * fb.width + x] & 0xFFFFFFu);
+  })) << path;
 }
 
 // A picture of five frames side by side, each one solid colour.
 void WriteClearMark(const std::string& path, const std::array<uint32_t, 5>& colours) {
-  FILE* file = std::fopen(path.c_str(), "wb");
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  png_init_io(png, file);
-  png_set_IHDR(png, info, 100, 16, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  std::vector<uint8_t> row(400);
-  for (int x = 0; x < 100; ++x) {
-    const uint32_t c = colours[x / 20];
-    row[x * 4] = (c >> 16) & 0xFF;
-    row[x * 4 + 1] = (c >> 8) & 0xFF;
-    row[x * 4 + 2] = c & 0xFF;
-    row[x * 4 + 3] = 255;
-  }
-  for (int y = 0; y < 16; ++y) png_write_row(png, row.data());
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  std::fclose(file);
+  test::WriteRgbaPng(path, 100, 16,
+                     [&](int x, int) { return 0xFF000000u | (colours[x / 20] & 0xFFFFFFu); });
 }
 
 class SelectDrawTest : public SongTree {
@@ -187,23 +152,7 @@ TEST_F(SelectDrawTest, GenreBarsTakeTheGenreColoursAndPlainOnesTheDefault) {
 
 // A solid picture of the given size.
 void WriteSolid(const std::string& path, int w, int h, uint32_t colour) {
-  FILE* file = std::fopen(path.c_str(), "wb");
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  png_init_io(png, file);
-  png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  std::vector<uint8_t> row(static_cast<size_t>(w) * 3);
-  for (int x = 0; x < w; ++x) {
-    row[x * 3] = (colour >> 16) & 0xFF;
-    row[x * 3 + 1] = (colour >> 8) & 0xFF;
-    row[x * 3 + 2] = colour & 0xFF;
-  }
-  for (int y = 0; y < h; ++y) png_write_row(png, row.data());
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  std::fclose(file);
+  test::WriteRgbaPng(path, w, h, [colour](int, int) { return 0xFF000000u | (colour & 0xFFFFFFu); });
 }
 
 TEST_F(SelectDrawTest, TheBackgroundTheOptionMessageForASecondAndTheDecision) {

@@ -12,37 +12,11 @@
 
 #include "platform/encoding.h"
 #include "platform/fake/fake_platform.h"
+#include "png_fixture.h"
 #include "skin/skin.h"
 #include "skin_files.h"
 
 namespace kb::test {
-
-using PixelFn = std::function<uint32_t(int x, int y)>;  // 0xAARRGGBB
-
-inline void WriteRgbaPng(const std::string& path, int width, int height, const PixelFn& pixel) {
-  FILE* file = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(file, nullptr) << path;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  png_init_io(png, file);
-  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  std::vector<uint8_t> row(static_cast<size_t>(width) * 4);
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      const uint32_t p = pixel(x, y);
-      row[x * 4 + 0] = (p >> 16) & 0xFF;
-      row[x * 4 + 1] = (p >> 8) & 0xFF;
-      row[x * 4 + 2] = p & 0xFF;
-      row[x * 4 + 3] = p >> 24;
-    }
-    png_write_row(png, row.data());
-  }
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  std::fclose(file);
-}
 
 inline PixelFn Solid(uint32_t argb) {
   return [argb](int, int) { return argb; };
@@ -75,7 +49,8 @@ struct SkinRig {
                const std::string& folder = "prog") {
     std::filesystem::create_directories(
         std::filesystem::path(folders.Path(folder + "/img/" + name)).parent_path());
-    WriteRgbaPng(folders.Path(folder + "/img/" + name + ".png"), w, h, pixel);
+    const std::string path = folders.Path(folder + "/img/" + name + ".png");
+    ASSERT_TRUE(WriteRgbaPng(path, w, h, pixel)) << path;
   }
   void Remove(const std::string& name) {
     std::filesystem::remove(folders.Path("prog/img/" + name + ".png"));
