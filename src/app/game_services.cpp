@@ -414,10 +414,7 @@ SkinInputs GameServices::SkinInputsOf(const GameState& game) {
 // What the tick's keys asked of the stage.
 void GameServices::ApplyRequests(GameState& game, const PlayRequests& r, uint32_t now) {
   if (r.toggleKeyAction) game.settings.options.KeyAction ^= 1;
-  if (r.mirrorPlay >= 0 && r.mirrorPlay != game.stage.mirrorPlay) {
-    game.stage.mirrorPlay = r.mirrorPlay;
-    LoadSkin(game);
-  }
+  if (r.mirrorPlay >= 0) game.stage.mirrorPlay = r.mirrorPlay;
   if (r.retry) {
     game.flags.stageMode = kStageReload;
     game.flags.nextStagePending = 1;
@@ -438,8 +435,6 @@ void GameServices::ApplyRequests(GameState& game, const PlayRequests& r, uint32_
 // The play tick: the engine's whole tick, then what the song's end asks of the stage, then
 // the frame request.
 void GameServices::PlayTick(GameState& game) {
-  // Mirror play turned on or off: the field caches are composed again the other way round.
-  if (game.stage.mirrorPlay != skinMirror_) LoadSkin(game);
   AudioPlaySounds sounds(game.audio);
   PlayContext c = Context(game, sounds);
   if (game.flags.nextStagePending == 1) {
@@ -480,6 +475,8 @@ void GameServices::PlayTick(GameState& game) {
     game.flags.stageMode = kStageSelect;
   }
   ApplyRequests(game, c.requests, c.now);
+  // Mirror play turned on or off: the field caches are composed again the other way round.
+  if (game.stage.mirrorPlay != skinMirror_) LoadSkin(game);
   // The renderer is idle: the copy it will draw from is made now, before the request.
   if (game.flags.renderRequest.load() == 1)
     TakeFrameSnapshot({game.clock, game.charts, game.players, game.engine, game.stage.stageStatus,
