@@ -18,6 +18,7 @@
 #include "platform/wave_out.h"
 #include "play/clock_link.h"
 #include "play/judgement.h"
+#include "play/play_clock.h"
 #include "play/play_options.h"
 #include "play/play_tick.h"
 #include "play/replay.h"
@@ -302,6 +303,9 @@ class GameServices : public StageServices {
 
   // The skin: pictures from the course's, the chart's and the program's img folders.
   void LoadSkin(GameState& game) override {
+    // The renderer may be drawing from the skin (a gauge mode or mirror play changed on the
+    // ready screen): it is let finish and kept idle while the pictures are remade.
+    HoldFrames(game.flags.renderRequest, [this] { platform_.Sleep(1); });
     SkinState& skin = game.skin;
     const SkinInputs in = SkinInputsOf(game);
     skinMirror_ = in.mirrorPlay;

@@ -215,6 +215,12 @@ void RequestFrame(PlayClock& c, std::atomic<int16_t>& renderRequest) {
   renderRequest.compare_exchange_strong(idle, 2, std::memory_order_acq_rel);
 }
 
+void HoldFrames(std::atomic<int16_t>& renderRequest, const std::function<void()>& pause) {
+  int16_t requested = 2;
+  renderRequest.compare_exchange_strong(requested, 1, std::memory_order_acq_rel);
+  while (renderRequest.load(std::memory_order_acquire) == 3) pause();
+}
+
 void StepStartMeasure(int32_t& sm, StartPointRepeat& r, const StartPointKeys& k, uint32_t now,
                       int32_t measureCount) {
   if (!k.pageUp && !k.pageDown && !k.home && !k.end) {

@@ -124,6 +124,12 @@ SongEndActions CheckSongEnd(PlayClock& clock, ClockAudio& audio, uint32_t now, d
 // End of the tick: when the renderer is idle (1), the snapshot is stored and a frame asked (2).
 void RequestFrame(PlayClock& clock, std::atomic<int16_t>& renderRequest);
 
+// Before the main thread changes what frames are drawn from (the skin, the frame buffer): a
+// request the renderer has not taken yet is withdrawn (2 -> 1), and a frame being drawn (3) is
+// waited for, calling pause between looks. Afterwards the renderer touches nothing until the
+// next request. Only the main thread asks for frames, so nothing can start in between.
+void HoldFrames(std::atomic<int16_t>& renderRequest, const std::function<void()>& pause);
+
 // The ready screen's start point.
 struct StartPointKeys {
   bool pageUp = false, pageDown = false, home = false, end = false;

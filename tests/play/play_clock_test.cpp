@@ -501,6 +501,26 @@ TEST(PlayClockFrames, RequestOnlyWhenTheRendererIsIdle) {
   EXPECT_EQ(clock.snapshotMeasureCursor.load(), 7);
 }
 
+// Holding frames leaves the renderer idle: a request not yet taken is withdrawn, a frame being
+// drawn is waited for (the "renderer" here finishes after three pauses), and a stopped or idle
+// renderer is left as it is.
+TEST(PlayClockFrames, HoldWithdrawsARequestAndWaitsForAFrameBeingDrawn) {
+  struct Case {
+    int16_t word;
+    int16_t after;
+    int pauses;
+  } cases[] = {{2, 1, 0}, {3, 1, 3}, {1, 1, 0}, {0, 0, 0}};
+  for (const Case& c : cases) {
+    std::atomic<int16_t> word{c.word};
+    int pauses = 0;
+    HoldFrames(word, [&] {
+      if (++pauses == 3) word = 1;
+    });
+    EXPECT_EQ(word.load(), c.after) << c.word;
+    EXPECT_EQ(pauses, c.pauses) << c.word;
+  }
+}
+
 TEST(StartPoint, PageUpRepeatsFasterAndClamps) {
   int32_t sm = -1;
   StartPointRepeat r;
