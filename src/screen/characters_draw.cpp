@@ -17,18 +17,55 @@ bool InGogo(const PlayerState& pl) {
 struct Beat {
   int32_t b = 500;     // beat length
   int64_t phase2 = 0;  // two-beat phase
+  int64_t phaseN = 0;  // the dancers' N-beat phase
 };
 
-Beat BeatAt(const PlayerFrame& pf) {
+Beat BeatAt(const FrameContext& c, const PlayerFrame& pf) {
   const Chart& chart = pf.chart;
   Beat beat;
   if (chart.tempoChanges.empty()) return beat;
-  const int c = TempoIndexAt(chart, pf.t);
-  if (c < static_cast<int>(chart.beatLengths.size())) beat.b = std::max(1, chart.beatLengths[c]);
-  const TempoChange& tc = chart.tempoChanges[c];
-  beat.phase2 = int64_t{pf.t} - tc.timeMs + tc.phase2Beat;
+  const int i = TempoIndexAt(chart, pf.t);
+  if (i < static_cast<int>(chart.beatLengths.size())) beat.b = std::max(1, chart.beatLengths[i]);
+  const TempoChange& tc = chart.tempoChanges[i];
+  beat.phase2 = int64_t{pf.t} - tc.timeMs + tc.phase2Beat + c.state.beatCorrection2;
+  beat.phaseN = int64_t{pf.t} - tc.timeMs + tc.phaseNBeat + c.state.beatCorrectionN;
   return beat;
 }
+
+int64_t PositiveMod(int64_t a, int64_t m) {
+  return ((a % m) + m) % m;
+}
+
+// One millisecond toward a loop that starts on the measure grid: m is where the measure under
+// the cursor falls in the loop; a start a little early or late is pulled in.
+void Nudge(int32_t& correction, int64_t m, int64_t loop, int64_t near) {
+  if (m >= loop / 2 && loop - m < near)
+    ++correction;
+  else if (m > 0 && m < near)
+    --correction;
+}
+
+}  // namespace
+
+void AlignBeats(FrameContext& c, const PlayerFrame& pf) {
+  const Chart& chart = pf.chart;
+  const std::vector<int32_t>& starts = c.screen.charts.measureStartTimes;
+  if (chart.tempoChanges.empty() || c.snap.measureCursor >= starts.size()) return;
+  const int i = TempoIndexAt(chart, pf.t);
+  const int64_t b =
+      i < static_cast<int>(chart.beatLengths.size()) ? std::max(1, chart.beatLengths[i]) : 500;
+  const TempoChange& tc = chart.tempoChanges[i];
+  const int64_t measure = int64_t{starts[c.snap.measureCursor]} - tc.timeMs;
+  ScreenState& st = c.state;
+  Nudge(st.beatCorrection2, PositiveMod(tc.phase2Beat + st.beatCorrection2 + measure, 2 * b), 2 * b,
+        b / 2);
+  const int64_t loop = b * std::max(1, c.screen.settings.dancerLoopBeats);
+  const int64_t near = loop / std::max(1, c.screen.settings.dancerFrames);
+  Nudge(st.beatCorrectionN, PositiveMod(tc.phaseNBeat + st.beatCorrectionN + measure, loop), loop,
+        near);
+}
+
+namespace {
 
 // Row 3 with a full gauge, 2 while missing outside go-go, else 0.
 int CharacterRow(const PlayerState& pl, const Chart& chart) {
@@ -56,25 +93,69 @@ void DrawCourseSymbol(FrameContext& c, const PlayerFrame& pf) {
               symbol.width, symbol.height);
 }
 
-// The balloon pose: the chart time has reached a balloon the player is still hitting, or a
-// balloon burst moments ago.
-bool BalloonPose(const FrameContext& c, const PlayerFrame& pf) {
+namespace {
+
+// What the character is doing instead of dancing.
+enum class Pose { Dance, Balloon, Potato };
+
+// The potato that broke moments ago (one for both players).
+bool PotatoJustBroke(const FrameContext& c) {
+  return Within(c.now, c.snap.engine.lastBurstTime, 800 * c.f);
+}
+
+// The balloon or potato pose: the chart time has reached a balloon or potato the player is
+// still hitting, or one burst moments ago. Without a balloon picture the character keeps
+// dancing, except inside a potato.
+Pose PoseOf(const FrameContext& c, const PlayerFrame& pf) {
   const PlayerState& pl = pf.player;
-  if (!c.pic().playerCharBalloon[pf.p].pixels || c.snap.stageStatus != 2) return false;
-  if (c.snap.engine.lastBurstTime == 0 && Within(c.now, pl.lastBurstTime, 300 * c.f)) return true;
+  const bool balloonPicture = c.pic().playerCharBalloon[pf.p].pixels != nullptr;
+  if (c.snap.stageStatus != 2 || (!balloonPicture && !pl.inPotato)) return Pose::Dance;
+  if (PotatoJustBroke(c)) return Pose::Potato;
+  if (c.snap.engine.lastBurstTime == 0 && Within(c.now, pl.lastBurstTime, 300 * c.f))
+    return balloonPicture ? Pose::Balloon : Pose::Dance;
   const ChartSet& set = c.screen.charts;
   const int track = std::clamp(pl.currentTrack, 0, kMaxTracks - 1);
   const size_t first = pf.chart.firstNote[track];
   size_t i = static_cast<size_t>(std::max(0, pl.noteCursor[track]));
   if (i > first) --i;
-  if (i >= set.noteTable.size() || i >= c.snap.notes.size()) return false;
+  if (i >= set.noteTable.size() || i >= c.snap.notes.size()) return Pose::Dance;
   const Note& n = set.noteTable[i];
-  return n.kind == Balloon && pf.t >= n.timeMs && c.snap.notes[i].hitCount > 0 &&
-         c.snap.notes[i].state != 1;
+  const NoteLive& live = c.snap.notes[i];
+  if (pf.t < n.timeMs || live.state == 1) return Pose::Dance;
+  if (n.kind == Balloon && live.hitCount > 0 && balloonPicture) return Pose::Balloon;
+  if (n.kind == Potato && c.snap.engine.sharedPotatoHits > 0) return Pose::Potato;
+  return Pose::Dance;
 }
 
+void DrawPotatoPose(FrameContext& c, const PlayerFrame& pf) {
+  const SkinPictures& pic = c.pic();
+  const Sprite& own = pf.p == 0 ? pic.playerCharPotatoP1 : pic.playerCharPotatoP2;
+  const Sprite& pose = own.pixels ? own : pic.playerCharPotato;
+  const SingleLayout& at = c.screen.layout.play;
+  const int sx = pose.width, h = pose.height;
+  const uint32_t burst = Since(c.now, c.snap.engine.lastBurstTime);
+  if (burst < 800 * c.f) {
+    // Broken: the last frame, fading out over its final 200 ms.
+    const double ms = burst / c.f;
+    const int fade = std::min(255, static_cast<int>(std::max(0.0, ms - 600) / 200 * 255));
+    DrawFaded(c.fb, pose, at.playerCharacterPotatoX - sx / 2, at.playerCharacterPotatoY - h / 2, sx,
+              h, 2 * sx, 0, fade);
+    return;
+  }
+  const int frame = Within(c.now, pf.player.lastRollHitTime, 75 * c.f) ? 1 : 0;
+  DrawCentred(c.fb, pose, at.playerCharacterPotatoX, at.playerCharacterPotatoY, frame * sx, 0, sx,
+              h);
+}
+
+}  // namespace
+
 void DrawBalloonPose(FrameContext& c, const PlayerFrame& pf) {
-  if (!BalloonPose(c, pf)) return;
+  const Pose kind = PoseOf(c, pf);
+  if (kind == Pose::Dance) return;
+  if (kind == Pose::Potato) {
+    DrawPotatoPose(c, pf);
+    return;
+  }
   const Sprite& pose = c.pic().playerCharBalloon[pf.p];
   const PlayerState& pl = pf.player;
   const PlayerLayout& at = c.screen.layout.play.player[pf.p];
@@ -93,9 +174,9 @@ void DrawBalloonPose(FrameContext& c, const PlayerFrame& pf) {
 void DrawCharacter(FrameContext& c, const PlayerFrame& pf) {
   const Sprite& ch = c.pic().playerChar[pf.p];
   if (!ch.pixels || pf.chart.gameType != 0) return;
-  if (BalloonPose(c, pf)) return;  // drawn in its pose after the last player's HUD
+  if (PoseOf(c, pf) != Pose::Dance) return;  // drawn in its pose after the last player's HUD
   const PlayerState& pl = pf.player;
-  const Beat beat = BeatAt(pf);
+  const Beat beat = BeatAt(c, pf);
   const int b = beat.b;
   int row = CharacterRow(pl, pf.chart), col = 0, raise = 0;
   const uint32_t jump = Since(c.now, pl.milestoneFlagTime);
@@ -155,13 +236,8 @@ void DrawDancers(FrameContext& c, const PlayerFrame& pf) {
   const int d = std::clamp(st.dancersShown, 0, 5), prev = std::clamp(st.dancersBefore, 0, 5);
   const ImageSettings& s = c.screen.settings;
   const int frames = std::max(1, s.dancerFrames), beats = std::max(1, s.dancerLoopBeats);
-  const Beat beat = BeatAt(pf);
-  const Chart& chart = pf.chart;
-  int64_t phaseN = beat.phase2;
-  if (!chart.tempoChanges.empty()) {
-    const TempoChange& tc = chart.tempoChanges[TempoIndexAt(chart, pf.t)];
-    phaseN = int64_t{pf.t} - tc.timeMs + tc.phaseNBeat;
-  }
+  const Beat beat = BeatAt(c, pf);
+  const int64_t phaseN = beat.phaseN;
   const int64_t loop = int64_t{beats} * beat.b;
   const int shared =
       static_cast<int>((std::llabs(phaseN) / std::max<int64_t>(1, loop / frames)) % frames);
@@ -192,7 +268,7 @@ void DrawMob(FrameContext& c, const PlayerFrame& pf) {
   const Sprite& mob = c.pic().mob;
   if (c.screen.playerCount != 1 || pf.chart.gameType != 0 || !mob.pixels) return;
   const PlayerState& pl = pf.player;
-  const Beat beat = BeatAt(pf);
+  const Beat beat = BeatAt(c, pf);
   const int b = beat.b, even = std::max(2, b & ~1);
   const ImageSettings& s = c.screen.settings;
   const int64_t phase = std::llabs(beat.phase2);

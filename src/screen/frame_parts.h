@@ -69,6 +69,8 @@ void DrawBalloonCounter(FrameContext& c, const PlayerFrame& pf);
 void DrawPanelNotes(FrameContext& c, PlayerFrame& pf);
 void DrawKeyedField(FrameContext& c, PlayerFrame& pf);
 void DrawCourseSymbol(FrameContext& c, const PlayerFrame& pf);
+// Once per frame, from the first player's chart: the beat corrections move one millisecond.
+void AlignBeats(FrameContext& c, const PlayerFrame& pf);
 void DrawCharacter(FrameContext& c, const PlayerFrame& pf);
 void DrawSongTitle(FrameContext& c);
 void DrawBalloonPose(FrameContext& c, const PlayerFrame& pf);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/gdi.h"
 #include "screen/frame_parts.h"
 
 namespace kb::screen {
@@ -35,10 +36,31 @@ void DrawFlashHalf(FrameContext& c, const Sprite& pic, int cx, int cy, bool righ
   }
 }
 
+// Without the drum picture (or with the full-width lane of the full window) two hollow
+// ellipses outline a drum just left of the lane.
+void DrawDrumOutline(FrameContext& c, const PlayerFrame& pf) {
+  DeviceContext dc;
+  SelectBitmap(dc, c.fb.section.data(), kFrameWidth,
+               std::min(c.fb.height, static_cast<int>(c.fb.section.size() / kFrameWidth)));
+  dc.pen = c.skin().objects.greyPen;
+  dc.brush.hollow = true;
+  const int l = c.screen.lanes[pf.p].left, t = pf.lane.top;
+  // The mirrored field has its drum at the right edge.
+  auto outline = [&](int left, int top, int right, int bottom) {
+    if (pf.mirrored)
+      Ellipse(dc, kFrameWidth - right, top, kFrameWidth - left, bottom);
+    else
+      Ellipse(dc, left, top, right, bottom);
+  };
+  outline(l - 50, t + 2, l - 1, t + 47);
+  outline(l - 46, t + 6, l - 5, t + 43);
+}
+
 }  // namespace
 
 void DrawDrum(FrameContext& c, const PlayerFrame& pf) {
   const Sprite& drum = c.pic().mTaiko;
+  if ((c.screen.options.Notedist == 0 && c.FullWindow()) || !drum.pixels) DrawDrumOutline(c, pf);
   if (c.screen.options.Notedist == 0 || !drum.pixels) return;
   const int cx = DrumX(c, pf), cy = pf.lane.top + pf.lane.height / 2;
   const int sy = c.skin().drumVariants == 2 && pf.p == 1 ? drum.height : 0;

@@ -31,6 +31,24 @@ bool InGogo(const PlayerState& pl) {
   return pl.currentTrack >= 0 && pl.currentTrack < kMaxTracks && pl.gogo[pl.currentTrack] != 0;
 }
 
+// The soul bursts where the note arrived: frames of the explosion strip (row 1 for big notes),
+// or one picture fading in and out.
+void DrawSoulExplosion(FrameContext& c, int x, int y, uint32_t e, bool big) {
+  const Sprite& ex = c.pic().explosionSoul;
+  if (!ex.pixels) return;
+  const ImageSettings& s = c.screen.settings;
+  const int interval = std::max(1, s.soulExplosionInterval);
+  const double since = e - 500 * c.f;  // since the note arrived
+  if (s.soulExplosionFrames > 0) {
+    if (e >= (s.soulExplosionFrames * interval + 500) * c.f) return;
+    const int frame = static_cast<int>(since / c.f / interval);
+    DrawCentred(c.fb, ex, x, y, frame * ex.width, big ? ex.height : 0, ex.width, ex.height);
+  } else if (e < (interval + 500) * c.f) {
+    const int fade = static_cast<int>(c.f * std::abs(since - interval / 4));
+    DrawFaded(c.fb, ex, x - ex.width / 2, y - ex.height / 2, ex.width, ex.height, 0, 0, fade);
+  }
+}
+
 }  // namespace
 
 void DrawNoteBound(FrameContext& c, const PlayerFrame& pf) {
@@ -50,14 +68,16 @@ void DrawNoteBound(FrameContext& c, const PlayerFrame& pf) {
     const int slot = (pl.hitEffectIndex + k) % 32;
     const HitEffect& effect = pl.hitEffects[slot];
     const uint32_t el = Since(c.now, effect.time);
-    if (el >= 900 * c.f) continue;
+    if (effect.time == 0) continue;
     const int cell = std::min<int>(effect.kind, 3) + 1;
     if (el < 500 * c.f) {
       const double u = 1 - std::pow(1 - el / (500 * c.f), 1.5);
       const Point at = BoundPosition(s, e, h, u);
       positions[slot] = {at.x, at.y};
       DrawCentred(c.fb, notes, at.x, at.y, cell * cw, 0, cw, ch);
-    } else {
+      continue;
+    }
+    if (el < 900 * c.f) {
       // Arrived: it whitens and fades where the soul is.
       const int add = static_cast<int>((el - 500 * c.f) / c.f * 1.5);
       const int blue = std::max(0, static_cast<int>((el - 600 * c.f) / c.f * 1.5));
@@ -66,6 +86,7 @@ void DrawNoteBound(FrameContext& c, const PlayerFrame& pf) {
       DrawLightened(c.fb, ch, e.y - ch / 2, cw, notes, e.x - cw / 2, cell * cw, add, add, blue,
                     fade);
     }
+    DrawSoulExplosion(c, e.x, e.y, el, effect.kind == BigDon || effect.kind == BigKa);
   }
 }
 
@@ -96,8 +117,46 @@ void DrawGoGoSplash(FrameContext& c, const PlayerFrame& pf) {
                splash.width, splash.height, frame * splash.width, 0);
 }
 
+namespace {
+
+// The broken potato's bonus, enlarged over the potato balloon: yellow and pulsing twice as hard
+// from 5000 on, fading out after 600 ms.
+void DrawPotatoBonus(FrameContext& c) {
+  const Sprite& digits = c.pic().potatoNumber;
+  const PlayEngineState& engine = c.snap.engine;
+  if (!digits.pixels || engine.lastBurstTime == 0) return;
+  if (static_cast<int32_t>(engine.lastBurstTime - c.now) > 0) c.now = engine.lastBurstTime;
+  const uint32_t e = Since(c.now, engine.lastBurstTime);
+  if (e >= 800 * c.f) return;
+  const int value = std::clamp(engine.lastBurstAmount, 0, 65535);
+  const bool big = value >= 5000;
+  char text[16];
+  std::snprintf(text, sizeof text, "%3hu", static_cast<unsigned short>(value));
+  const std::string shown = std::string(text).substr(std::string(text).find_first_not_of(' '));
+  double scale = 1.5;
+  if (e < 300 * c.f) {
+    const double k = e / (150 * c.f) - 1;
+    scale *= 1 + (1 - k * k) * c.screen.settings.comboStretchRate * (big ? 2 : 1);
+  }
+  const int alpha =
+      e < 300 * c.f ? 255 : static_cast<int>(std::min(1.0, (800 * c.f - e) / (200 * c.f)) * 255);
+  const int dw = digits.width, dh = digits.height;
+  const int sw = static_cast<int>(std::lround(dw * scale)),
+            sh = static_cast<int>(std::lround(dh * scale));
+  const SingleLayout& at = c.screen.layout.play;
+  const int n = static_cast<int>(shown.size());
+  for (int i = 0; i < n; ++i) {
+    const int x = at.potatoNumberX + (2 * i - n) * sw / 2;
+    DrawScaledTinted(c.fb, digits, x, at.potatoNumberY - sh / 2, sw, sh, (shown[i] - '0') * dw, 0,
+                     dw, dh, 255, 255, big ? 0 : 255, alpha);
+  }
+}
+
+}  // namespace
+
 void DrawBalloonCounter(FrameContext& c, const PlayerFrame& pf) {
   if (!c.FullWindow() || c.snap.stageStatus != 2) return;
+  if (pf.p == 0) DrawPotatoBonus(c);
   const ChartSet& set = c.screen.charts;
   const PlayerState& pl = pf.player;
   const int track = std::clamp(pl.currentTrack, 0, kMaxTracks - 1);

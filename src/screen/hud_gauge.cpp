@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "platform/gdi.h"
 #include "screen/frame_parts.h"
 
 namespace kb::screen {
@@ -61,12 +62,15 @@ void DrawUnits(FrameContext& c, const PlayerFrame& pf, const GaugeFill& fill, in
   const int h = pic.height;
   int phase =
       (std::max(0, c.frameTime) / std::max(1, c.screen.settings.normaGaugeInterval)) % phases;
+  // A unit that would straddle the clear line or run past the end is moved back, and the
+  // following units go on from there: one unit starts exactly on the line and one ends
+  // exactly at the end, with no gap.
   for (int x = 0; x < gw; x += unit) {
-    int ux = x;
-    if (ux >= g.clearMinusUnit && ux < g.clear)
-      ux = g.clearMinusUnit;
-    else if (ux > g.widthMinusUnit)
-      ux = g.widthMinusUnit;
+    if (x >= g.clearMinusUnit && x < g.clear)
+      x = g.clearMinusUnit;
+    else if (x > g.widthMinusUnit)
+      x = g.widthMinusUnit;
+    const int ux = x;
     const int sx = (phase * 6 + UnitKind(ux, g, unit)) * unit;
     const int filled = std::min(unit, std::max(0, fill.width - ux));
     if (filled > 0)
@@ -91,12 +95,48 @@ void DrawSoul(FrameContext& c, int x, int y, int frame, bool used) {
   }
 }
 
+// Without the gauge picture: a frame, the clear zone and the fill as rectangles, the fill
+// coloured by the first player's background state and an orange bar past the clear line.
+void DrawGaugeRectangles(FrameContext& c, const PlayerFrame& pf) {
+  const PlayerState& pl = pf.player;
+  const PlayerLayout& at = c.screen.layout.play.player[pf.p];
+  const int gw = c.screen.layout.play.normaGaugeWidth;
+  const int gx = at.normaGaugeX - gw / 2, gy = at.normaGaugeY;
+  const auto& brushes = c.skin().objects.playBrushes;
+  DeviceContext dc;
+  SelectBitmap(dc, c.fb.section.data(), kFrameWidth,
+               std::min(c.fb.height, static_cast<int>(c.fb.section.size() / kFrameWidth)));
+  dc.pen = c.skin().objects.nullPen;
+  auto box = [&](const Brush& brush, int left, int top, int right, int bottom) {
+    dc.brush = brush;
+    Rectangle(dc, left, top, right, bottom);
+  };
+  box(brushes[0], gx, gy + 6, gx + gw + 1, gy + 16);
+  box(brushes[1], gx + 150, gy + 1, gx + gw + 1, gy + 16);
+  const double share = NoteShare(pl);
+  const double full = 100 * (pl.gaugeRate > 0 ? pl.gaugeRate : 1);
+  const int fullTrunc = std::max(1, static_cast<int>(full));
+  const int state = c.state.bgComputed[0];
+  const Brush& fill = state == 2 ? brushes[4] : state == 1 ? brushes[3] : brushes[2];
+  const double g = share * 100.1;
+  box(fill, gx + 1, gy + 7, gx + 1 + static_cast<int>(std::min(g, full) * gw / fullTrunc), gy + 16);
+  if (state < 1) return;
+  const int b = static_cast<int>(gw * pl.clearFraction);
+  const double over = share * 101 - 100 * pl.gaugeSecond * (full / 100);
+  if (over <= 0) return;
+  box(brushes[4], gx + b + 1, gy + 2,
+      gx + b + 1 + static_cast<int>(std::min(over, full) * gw / full), gy + 16);
+}
+
 }  // namespace
 
 void DrawNormaGauge(FrameContext& c, const PlayerFrame& pf) {
   if (c.screen.options.Showscore != 1 || pf.chart.gameType != 0) return;
   const Sprite& pic = c.pic().normaGauge;
-  if (!pic.pixels) return;
+  if (!pic.pixels) {
+    DrawGaugeRectangles(c, pf);
+    return;
+  }
   const PlayerState& pl = pf.player;
   const int gw = c.screen.layout.play.normaGaugeWidth;
   const GaugePlacement& g = c.skin().gauge[pf.p];

@@ -24,6 +24,16 @@ KeyCell KeyCellOf(int key) {
   return {x + 21, 63, 17, 8};
 }
 
+// A key whose note was just hit flashes where its notes meet the line.
+void DrawKeyExplosions(FrameContext& c, const PlayerFrame& pf) {
+  const Sprite& ex = c.pic().bmExplosion;
+  if (!ex.pixels) return;
+  for (const HitEffect& hit : pf.player.hitEffects) {
+    if (hit.time == 0 || Since(c.now, hit.time) >= 200 * c.f) continue;
+    DrawCentred(c.fb, ex, KeyCellOf(hit.kind).x, kKeyedLine, 0, 0, ex.width, ex.height);
+  }
+}
+
 }  // namespace
 
 void DrawPanelNotes(FrameContext& c, PlayerFrame& pf) {
@@ -86,7 +96,10 @@ void DrawKeyedField(FrameContext& c, PlayerFrame& pf) {
     LineTo(dc, 490, y);
   }
   const Sprite& notes = c.pic().bmNotes;
-  if (!notes.pixels || c.snap.notes.size() != set.noteTable.size()) return;
+  if (!notes.pixels || c.snap.notes.size() != set.noteTable.size()) {
+    DrawKeyExplosions(c, pf);
+    return;
+  }
   const TrackRange range = TrackNotes(set, pf.p, std::clamp(pf.player.currentTrack, 0, 2));
   for (size_t i = range.end; i-- > range.first;) {
     const Note& n = set.noteTable[i];
@@ -100,6 +113,7 @@ void DrawKeyedField(FrameContext& c, PlayerFrame& pf) {
     if (y < -6 || y > kKeyedLine + 6) continue;
     DrawSprite(c.fb, notes, cell.x - cell.left, y - 3, cell.width, 6, cell.sx, 0);
   }
+  DrawKeyExplosions(c, pf);
 }
 
 }  // namespace kb::screen

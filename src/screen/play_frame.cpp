@@ -87,6 +87,7 @@ void DrawPlayers(FrameContext& c, LayerTimer& timer) {
   std::vector<PlayerFrame> frames;
   frames.reserve(players);
   for (int p = 0; p < players; ++p) frames.push_back(MakePlayerFrame(c, p));
+  AlignBeats(c, frames[0]);
   for (int p = 0; p < players; ++p) {
     DrawPlayer(c, frames[p], timer);
     if (p == players - 1)

@@ -58,12 +58,14 @@ struct ScreenState {
   std::array<int, kMaxPlayers> bgComputed{};  // the last computed one
   std::array<int, kMaxPlayers> bgFading{};    // the one fading out
   std::array<uint32_t, kMaxPlayers> bgChangeTime{};
-  int dancersShown = 0, dancersBefore = 0;
+  int dancersShown = 0, dancersBefore = 0;  // the dancer count and the one before its change
+  // Milliseconds added to the two-beat (character, mob) and N-beat (dancers) phases, nudged
+  // each frame so the loops start on the measure grid.
+  int32_t beatCorrection2 = 0, beatCorrectionN = 0;
   // The hit-flash pictures remade over the lane as it looks now (track, go-go, background
   // state), and what they were made for (-1: not yet).
   std::array<Sprite, kMaxPlayers> hitFlash{};
-  std::array<int, kMaxPlayers> hitFlashFor{-1,
-                                           -1};  // the dancer count and the one before its change
+  std::array<int, kMaxPlayers> hitFlashFor{-1, -1};
 };
 
 // Time spent per layer in the last frame, for the benchmark (platform-free: steady clock).
