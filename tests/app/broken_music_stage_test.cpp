@@ -308,7 +308,9 @@ TEST_P(CourseStageTest, EverySongOfTheCoursePlays) {
   for (int i = 1; i <= 3; ++i) {
     const std::string name = "songs/s" + std::to_string(i);
     test::WriteBytes(prog + "/" + name + ".wav", Wav(Format(2, 16, 22050), 6.0));
-    test::WriteBytes(prog + "/" + name + ".kba", Chart("s" + std::to_string(i) + ".wav"));
+    // Appended rather than "s" + ...: g++ 12 warns falsely (-Wrestrict) on that form.
+    test::WriteBytes(prog + "/" + name + ".kba",
+                     Chart(std::string("s").append(std::to_string(i)) + ".wav"));
     course += "SONG:" + name + ".kba\r\n";
   }
   test::WriteBytes(prog + "/course.kbc", course);

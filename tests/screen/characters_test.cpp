@@ -66,6 +66,7 @@ Sprite Solid(uint32_t colour) {
   return s;
 }
 
+// Looked at below the lanes and the gauge.
 TEST(Background, FollowsTheClearStateAndFadesFromTheOldPicture) {
   ScreenRig rig;
   rig.SetNotes({{Don, 100000}});
@@ -79,22 +80,22 @@ TEST(Background, FollowsTheClearStateAndFadesFromTheOldPicture) {
   rig.settings.backGroundScrollSpeed = 0;
   rig.Snapshot(0, 1000);
   rig.Draw(1000);
-  EXPECT_EQ(rig.Pixel(10, 10), 0x000080u);  // below the clear line: "bg"
+  EXPECT_EQ(rig.Pixel(10, 300), 0x000080u);  // below the clear line: "bg"
   rig.snap.players[0].clearState = 1;
   rig.Draw(2000);  // the change: the old picture still covers the new one (blended at 255/256)
-  EXPECT_LE(rig.Pixel(10, 10) >> 16, 1u);
-  EXPECT_GE(rig.Pixel(10, 10) & 0xFF, 0x7Eu);
+  EXPECT_LE(rig.Pixel(10, 300) >> 16, 1u);
+  EXPECT_GE(rig.Pixel(10, 300) & 0xFF, 0x7Eu);
   rig.Draw(2100);  // half-way through the 200 ms fade
-  const uint32_t mid = rig.Pixel(10, 10);
+  const uint32_t mid = rig.Pixel(10, 300);
   EXPECT_GT(mid >> 16, 0x20u);
   EXPECT_GT(mid & 0xFF, 0x20u);
   rig.Draw(2200);
-  EXPECT_EQ(rig.Pixel(10, 10), 0x800000u);  // "bg_clear"
+  EXPECT_EQ(rig.Pixel(10, 300), 0x800000u);  // "bg_clear"
   // Without the variants the plain picture stays whatever the state.
   set.bg[kBgClear] = {};
   set.stateCount = {1, 1};
   rig.Draw(2300);
-  EXPECT_EQ(rig.Pixel(10, 10), 0x000080u);
+  EXPECT_EQ(rig.Pixel(10, 300), 0x000080u);
 }
 
 }  // namespace

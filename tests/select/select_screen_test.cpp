@@ -171,7 +171,9 @@ TEST_F(SelectScreenTest, BothCursorKeysCancelTheChoiceUntilBothAreReleased) {
 }
 
 TEST_F(SelectScreenTest, HoldingDownRepeatsAfterFourHundredMsThenEveryHundred) {
-  for (int i = 0; i < 30; ++i) Chart("s" + std::to_string(100 + i) + ".kba", "t");
+  // Appended rather than "s" + ...: g++ 12 warns falsely (-Wrestrict) on that form.
+  for (int i = 0; i < 30; ++i)
+    Chart(std::string("s").append(std::to_string(100 + i)) + ".kba", "t");
   BuildList();
   std::vector<uint32_t> moveTimes;
   const SongEntry* last = nullptr;

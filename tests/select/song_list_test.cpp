@@ -211,8 +211,9 @@ TEST_F(SongListTest, ParallelScansGiveExactlyWhatOneThreadGives) {
   for (int g = 0; g < 6; ++g) {
     Genre("G" + std::to_string(g), "GenreName=g" + std::to_string(g) + "\n");
     for (int i = 0; i < 60; ++i)
-      Chart("G" + std::to_string(g) + "/s" + std::to_string(i) + ".kba",
-            "T" + std::to_string((i * 37) % 11), (i * 13) % 10);
+      // Appended rather than "G" + ...: g++ 12 warns falsely (-Wrestrict) on that form.
+      Chart(std::string("G").append(std::to_string(g)) + "/s" + std::to_string(i) + ".kba",
+            std::string("T").append(std::to_string((i * 37) % 11)), (i * 13) % 10);
   }
   SongListInputs in = Inputs();
   in.sortMode = 2;

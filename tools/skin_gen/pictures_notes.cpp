@@ -144,27 +144,44 @@ void Marker(const Out& out) {
   out.Save(c, "marker");
 }
 
+// The keyed field: notes drop down eight key lanes (the scratch at the right, then white and
+// black keys in turn) to the line at y = 300. The note strip holds the three cell widths the
+// field cuts (scratch 41, white 22, black 17, all 6 high); the lane picture is centred on
+// x = 391 and spans the keys from x = 291 to 491.
 void KeyedPictures(const Out& out) {
-  Canvas notes(128, 16);
-  const Col colours[4] = {pal::kDon, pal::kKa, pal::kRoll, pal::kRimWhite};
-  for (int i = 0; i < 4; ++i)
-    notes.Outlined(RoundRect(i * 32 + 3, 4, i * 32 + 29, 12, 3), colours[i],
-                   {float(i * 32), 0, float(i * 32 + 32), 16}, 1.5f);
+  Canvas notes(80, 6);
+  struct Cell {
+    float x, w;
+    Col colour;
+  } cells[] = {{0, 41, pal::kDon}, {41, 22, pal::kRimWhite}, {63, 17, pal::kKa}};
+  for (const Cell& cell : cells)
+    notes.Fill(RoundRect(cell.x + 1, 0.5f, cell.x + cell.w - 1, 5.5f, 2), cell.colour,
+               {cell.x, 0, cell.x + cell.w, 6});
   out.Save(notes, "bmnotes");
-  Canvas lane(64, 384);
-  lane.Fill(RoundRect(0, 0, 64, 384, 0),
+  Canvas lane(200, 384);
+  lane.Fill(RoundRect(0, 0, 200, 384, 0),
             [](float, float y) {
-              return Mix(WithAlpha(pal::kLane, 0.5f), WithAlpha(pal::kLane, 0.95f), y / 384);
+              return Mix(WithAlpha(pal::kLane, 0.55f), WithAlpha(pal::kLane, 0.95f), y / 384);
             },
-            {0, 0, 64, 384});
+            {0, 0, 200, 384});
+  // Key columns in the lane's own x (frame x - 291): white keys lighter, black keys darker.
+  for (int key = 1; key <= 7; ++key) {
+    const bool white = key % 2 == 1;
+    const float centre = 43.0f * ((key + 1) / 2) + 262 + (white ? 0 : 21) - 291;
+    const float half = white ? 11 : 8.5f;
+    lane.Fill(RoundRect(centre - half, 0, centre + half, 384, 0),
+              WithAlpha(white ? pal::kCream : pal::kOutline, white ? 0.10f : 0.35f),
+              {centre - half, 0, centre + half, 384});
+  }
+  lane.Fill(RoundRect(0, 298, 200, 302, 1), WithAlpha(pal::kGold, 0.9f), {0, 296, 200, 304});
   out.Save(lane, "bmlane");
-  Canvas boom(64, 64);
-  boom.Fill(Circle(32, 32, 28),
+  Canvas boom(40, 40);
+  boom.Fill(Circle(20, 20, 18),
             [](float x, float y) {
-              const float d = std::hypot(x - 32, y - 32) / 28;
+              const float d = std::hypot(x - 20, y - 20) / 18;
               return WithAlpha(pal::kRimWhite, std::clamp(1 - d, 0.0f, 1.0f));
             },
-            {0, 0, 64, 64});
+            {0, 0, 40, 40});
   out.Save(boom, "bmexplosion");
 }
 
