@@ -101,6 +101,41 @@ TEST(SoulExplosion, BurstsFrameByFrameWhereTheNoteArrives) {
   EXPECT_NE(rig.Pixel(ex, ey) & 0xFFFF00, 0x30D000u);
 }
 
+TEST(HitExplosions, StripsGoFrameByFrameFromTheRowOfTheirSizeAndJudgement) {
+  ScreenRig rig;
+  rig.SetNotes({{Don, 100000}});
+  rig.settings.explosionFrames = rig.settings.explosionFramesLower = 5;
+  rig.settings.explosionInterval = 40;
+  const int jx = 25, jy = 56;  // the judgement point
+  struct Case {
+    bool upper;
+    uint16_t judgement, big;
+    int32_t e;  // since the hit; negative: recorded after the frame read its clock
+    int frame;  // -1: nothing drawn
+    int row;
+  } cases[] = {
+      {false, 2, 0, 0, 0, 0},   // a Great on a small note: the first row
+      {false, 1, 0, 45, 1, 1},  // a Good: the second row, the second frame
+      {true, 2, 1, 199, 4, 2},  // big notes use the lower two rows
+      {true, 1, 1, 120, 3, 3},  {true, 2, 0, 200, -1, 0},  // five frames of 40 ms are over
+      {true, 2, 0, -5, 0, 0},    // the upper one starts at once with the raised clock
+      {false, 2, 0, -5, -1, 0},  // the lower one waits for the next frame
+  };
+  for (const Case& c : cases) {
+    rig.skin.pic.explosionUpper = c.upper ? Sheet(5, 4, 40, 40) : Sprite{};
+    rig.skin.pic.explosionLower = c.upper ? Sprite{} : Sheet(5, 4, 40, 40);
+    rig.Snapshot(0, 30000);
+    rig.snap.players[0].drumFlashes[0] = {static_cast<uint32_t>(30000 - c.e), c.judgement, c.big};
+    rig.Draw(30000);
+    const uint32_t got = rig.Pixel(jx, jy);
+    if (c.frame < 0) {
+      EXPECT_NE(got & 0xFF, 0x10u) << c.upper << " " << c.e;
+    } else {
+      EXPECT_EQ(got, SheetColour(c.frame, c.row) & 0xFFFFFF) << c.upper << " " << c.e;
+    }
+  }
+}
+
 TEST(PotatoBonus, YellowAndPulsingTwiceAsHardFromFiveThousandThenFading) {
   ScreenRig rig;
   rig.SetNotes({{Don, 100000}});
