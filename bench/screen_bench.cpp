@@ -46,6 +46,12 @@ Rig MakeRig(int players) {
       ("kb_screen_bench_" + std::to_string(::getpid()) + "_" + std::to_string(players));
   std::filesystem::create_directories(folder);
   test::WriteTestSkin((folder / "prog").string());
+  // The soul's burst at the gauge too, six frames of two rows, so every effect is on screen.
+  test::WriteRgbaPng((folder / "prog/img/explosion_soul.png").string(), 6 * 40, 80,
+                     [](int x, int y) -> uint32_t {
+                       const int dx = x % 40 - 20, dy = y % 40 - 20;
+                       return dx * dx + dy * dy < 360 ? 0xC0F0E080u : 0u;
+                     });
   const std::string chart = (folder / "bench.kba").string();
   std::ofstream(chart, std::ios::binary) << DenseBranchedChart(players == 2);
   SnapshotArgs args;
