@@ -160,7 +160,11 @@ void DrawBalloonCounter(FrameContext& c, const PlayerFrame& pf) {
   const ChartSet& set = c.screen.charts;
   const PlayerState& pl = pf.player;
   const int track = std::clamp(pl.currentTrack, 0, kMaxTracks - 1);
-  const size_t cursor = static_cast<size_t>(std::max(0, pl.noteCursor[track]));
+  // Once a balloon or potato is reached the cursor waits on its end: the one under way is the
+  // note just before the cursor.
+  size_t cursor = static_cast<size_t>(std::max(0, pl.noteCursor[track]));
+  if (cursor <= pf.chart.firstNote[track]) return;
+  --cursor;
   if (cursor >= set.noteTable.size() || cursor >= c.snap.notes.size()) return;
   const Note& n = set.noteTable[cursor];
   const bool potato = n.kind == Potato;

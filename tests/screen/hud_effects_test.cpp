@@ -136,6 +136,50 @@ TEST(HitExplosions, StripsGoFrameByFrameFromTheRowOfTheirSizeAndJudgement) {
   }
 }
 
+// A balloon or potato under way shows its balloon and the hits still needed in digits: the
+// cursor already waits on its end, so the one counted is the note before it.
+TEST(BalloonCounter, ShowsTheHitsLeftOfTheBalloonOrPotatoUnderWay) {
+  ScreenRig rig;
+  rig.SetMeasures(60, 2000);
+  rig.skin.pic.burstBalloon = Solid(60, 40, 0xFF2060A0);
+  rig.skin.pic.potatoBalloon = Solid(60, 40, 0xFF80A020);
+  rig.skin.pic.comboNumber = Sheet(10, 1, 10, 16);
+  rig.skin.pic.potatoNumber = Sheet(10, 1, 10, 16);
+  PlayerLayout& at = rig.layout.play.player[0];
+  at.burstBalloonX = at.burstNumberX = 200;
+  at.burstBalloonY = at.burstNumberY = 300;
+  rig.layout.play.potatoBalloonX = rig.layout.play.potatoNumberX = 200;
+  rig.layout.play.potatoBalloonY = rig.layout.play.potatoNumberY = 300;
+  struct Case {
+    const char* what;
+    uint16_t kind;
+    int32_t t;
+    uint16_t hitsLeft;  // the balloon's own count, or the potato's shared one
+    uint32_t balloon;   // 0: nothing shown
+  } cases[] = {
+      {"a balloon being hit", Balloon, 1500, 7, 0x2060A0},
+      {"a potato being hit", Potato, 1500, 7, 0x80A020},
+      {"not reached yet", Balloon, 900, 7, 0},
+      {"burst", Balloon, 1500, 0, 0},
+  };
+  for (const Case& c : cases) {
+    ScreenRig fresh;
+    rig.charts = fresh.charts;
+    rig.SetNotes({{Don, 0}, {c.kind, 1000}, {RollEnd, 3000}});
+    rig.Snapshot(c.t, 40000);
+    rig.snap.players[0].noteCursor[0] = 2;
+    rig.snap.notes[1].hitCount = c.hitsLeft;
+    rig.snap.engine.sharedPotatoHits = c.kind == Potato ? c.hitsLeft : 0;
+    rig.Draw(40000);
+    if (c.balloon == 0) {
+      EXPECT_EQ(rig.Pixel(180, 300), 0u) << c.what;
+      continue;
+    }
+    EXPECT_EQ(rig.Pixel(180, 300), c.balloon) << c.what;
+    EXPECT_EQ(rig.Pixel(200, 300), SheetColour(7, 0) & 0xFFFFFF) << c.what;  // the digit 7
+  }
+}
+
 TEST(PotatoBonus, YellowAndPulsingTwiceAsHardFromFiveThousandThenFading) {
   ScreenRig rig;
   rig.SetNotes({{Don, 100000}});
