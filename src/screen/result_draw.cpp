@@ -132,7 +132,9 @@ void DrawResultGauge(FrameContext& c, const PlayerState& pl, const ResultPlayerL
   const int unit = std::max(1, c.screen.settings.normaGaugeUnitWidth);
   const int line = static_cast<int>(wg * pl.clearFraction);
   const int left = at.gaugeX - wg / 2, top = at.gaugeY - pic.height / 2;
-  for (int x = 0; x < wg; x += unit) {
+  // Each unit starts where the one before ended: a unit moved back onto the clear line would
+  // otherwise leave a hole after it when the line is not on the unit grid.
+  for (int x = 0; x < wg;) {
     int ux = x;
     if (ux > line && ux < line + unit)
       ux = line;
@@ -152,6 +154,7 @@ void DrawResultGauge(FrameContext& c, const PlayerState& pl, const ResultPlayerL
     if (filled < unit)
       DrawSprite(c.fb, pic, left + ux + filled, top, unit - filled, pic.height,
                  kind * unit + filled, 0);
+    x = ux + unit;
   }
   const Sprite& msg = c.pic().resultMsg;
   DrawCentred(c.fb, msg, at.gaugeX, at.gaugeY, 0, Cleared(pl) ? 0 : msg.height, msg.width,

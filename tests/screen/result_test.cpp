@@ -129,6 +129,36 @@ TEST_P(FullResult, ShowsTheRateTheMarksAndABoardPerPlayer) {
 INSTANTIATE_TEST_SUITE_P(Result, FullResult, ::testing::ValuesIn(kFullCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A full gauge whose clear line is off the unit grid (160 x 0.75 = 120 with units of 16) is
+// filled from end to end: the units after the line follow it without a hole.
+TEST(ResultGauge, AFullGaugeIsFilledFromEndToEnd) {
+  constexpr uint32_t kEmpty = 0xFF303038, kFilled = 0xFFE04030;
+  ResultRig rig(2);
+  Sprite gauge = MakeSprite(96, 8);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 96; ++x) gauge.pixels[y * 96 + x] = y < 4 ? kEmpty : kFilled;
+  gauge.height = 4;  // two rows: empty, filled
+  rig.skin.pic.resultGauge = gauge;
+  rig.settings.normaGaugeUnitWidth = 16;
+  rig.layout.result.gaugeWidth = 160;
+  rig.layout.result.player[0].gaugeX = 128;
+  rig.layout.result.player[0].gaugeY = 250;
+  PlayerState& pl = rig.snap.players[0];
+  pl.clearFraction = 0.75;
+  pl.lifeStart = 10000;  // a life gauge, here full
+  pl.life = 10000;
+  rig.Draw(50000);
+  for (int x = 128 - 80; x < 128 + 80; ++x)
+    ASSERT_EQ(rig.Pixel(x, 250), kFilled & 0xFFFFFF) << "x " << x;
+  EXPECT_EQ(rig.Pixel(128 - 81, 250), 0u);
+  EXPECT_EQ(rig.Pixel(128 + 80, 250), 0u);
+  // Half the life: filled up to the middle, empty after it.
+  pl.life = 5000;
+  rig.Draw(50000);
+  EXPECT_EQ(rig.Pixel(128 - 1, 250), kFilled & 0xFFFFFF);
+  for (int x = 128; x < 128 + 80; ++x) ASSERT_EQ(rig.Pixel(x, 250), kEmpty & 0xFFFFFF) << "x " << x;
+}
+
 // Lane 0 of the rig: left 0, width 512, top 32, height 48, centre 24.
 constexpr int kRight = 512, kTop = 32;
 
