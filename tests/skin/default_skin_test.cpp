@@ -1,6 +1,7 @@
 // The skin the build draws loads in every window mode, for one and two players, without a
 // message and without any picture falling back to another.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -22,7 +23,9 @@ namespace fs = std::filesystem;
 class DefaultSkin : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    root_ = new fs::path(fs::path(::testing::TempDir()) / "kb_default_skin");
+    // One folder per process: the tests of this suite may run side by side.
+    root_ = new fs::path(fs::path(::testing::TempDir()) /
+                         ("kb_default_skin_" + std::to_string(::getpid())));
     fs::remove_all(*root_);
     fs::create_directories(*root_ / "img");
     for (const auto& e : fs::directory_iterator(fs::path(KB_PROGRAM_DIR) / "img")) {
