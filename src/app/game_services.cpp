@@ -349,7 +349,7 @@ class GameServices : public StageServices {
     if (frame.section.empty()) return;
     const Skin& skin = game.skin.images;
     if (skin.pic.notes.pixels && !game.charts.noteTable.empty() && game.render.snapshot.taken) {
-      textFallback_.fontImagePresent = skin.present.font;
+      textFallback_ = PreparePlayText(frame, skin);
       const PlayScreen screen = PlayScreenOf(game, &textFallback_);
       DrawPlayFrame(platform_, frame, screen, game.render.snapshot, game.render.screen);
       return;
@@ -483,9 +483,7 @@ void GameServices::PlayTick(GameState& game) {
   if (game.stage.mirrorPlay != skinMirror_) LoadSkin(game);
   // The renderer is idle: the copy it will draw from is made now, before the request.
   if (game.flags.renderRequest.load() == 1)
-    TakeFrameSnapshot({game.clock, game.charts, game.players, game.engine, game.stage.stageStatus,
-                       c.now, game.stage.startMeasure, game.stage.stableScoreMode},
-                      game.render.snapshot);
+    TakeFrameSnapshot(SnapshotSourcesOf(game, c.now), game.render.snapshot);
   kb::RequestFrame(game.clock, game.flags.renderRequest);
 }
 

@@ -26,7 +26,7 @@ namespace {
 
 constexpr char kUsage[] =
     "usage: korinbo --snapshot PATH --at MS[,MS...] --out DIR [--course N] [--players 1|2]\n"
-    "         [--mode 0|1|2] [--auto-level L]\n";
+    "         [--mode 0|1|2] [--auto-level L] [--show-result 0|1|2]\n";
 constexpr size_t kMaxTimes = 1000;
 
 bool ParseTimes(const std::string& list, std::vector<int32_t>& times) {
@@ -49,7 +49,8 @@ void SetUpGame(GameState& game, const SnapshotArgs& args) {
   o.Windowmode = static_cast<uint16_t>(args.mode);
   if (args.mode == 2) o.Showscore = 1;
   o.Notedist = args.notedist;
-  o.ShowResult = args.showResult;
+  // The result screen needs the 512 x 384 screen; the strips show the compact result instead.
+  o.ShowResult = args.showResult == 2 && args.mode != 2 ? 1 : args.showResult;
   o.SongSelect = 0;
   o.KeyAction = 1;
   o.Autostart = 1;
@@ -93,7 +94,8 @@ bool PrepareStage(GameState& game, StageServices& services, FakePlatform& platfo
     errors << "the skin in " << game.settings.programDirectory << " has no notes picture\n";
     return false;
   }
-  game.stageSong.path.clear();  // a snapshot never writes the high-score file
+  // The records of the chart are read and kept in memory only: a snapshot never writes them.
+  game.stageSong.path.clear();
   for (PlayerState& p : game.players) p.autoplay = 1;
   services.CopyGreatWindowOverGood(game);
   services.PreparePlayers(game);
@@ -146,6 +148,9 @@ bool ParseSnapshotArgs(int argc, char** argv, SnapshotArgs& a, std::ostream& err
     } else if (word == "--auto-level") {
       if (!number(-1, 100, "a level -1 to 100")) return false;
       a.autoLevel = static_cast<int>(v);
+    } else if (word == "--show-result") {
+      if (!number(0, 2, "0 (none), 1 (compact) or 2 (result screen)")) return false;
+      a.showResult = static_cast<uint16_t>(v);
     } else if (a.path.empty() && word.rfind("--", 0) != 0) {
       a.path = word;
     } else {
@@ -219,13 +224,10 @@ void HeadlessPlay::PlayUntil(int32_t t) {
 const FrameBuffer& HeadlessPlay::Compose(int32_t t, FrameTimings* timings, bool takeSnapshot) {
   GameState& game = *game_;
   FrameSnapshot& snap = game.render.snapshot;
-  if (takeSnapshot)
-    TakeFrameSnapshot({game.clock, game.charts, game.players, game.engine, game.stage.stageStatus,
-                       platform_.now.load(), game.stage.startMeasure, game.stage.stableScoreMode},
-                      snap);
+  if (takeSnapshot) TakeFrameSnapshot(SnapshotSourcesOf(game, platform_.now.load()), snap);
   snap.chartTime = t;
   snap.clockRunning = false;
-  text_.fontImagePresent = game.skin.images.present.font;
+  text_ = PreparePlayText(game.skin.frame, game.skin.images);
   ComposePlayFrame(game.skin.frame, PlayScreenOf(game, &text_), snap, game.render.screen,
                    platform_.now.load(), timings);
   return game.skin.frame;

@@ -23,13 +23,11 @@ struct SnapshotArgs {
   int players = 1;
   int mode = 2;  // Windowmode: 0 captioned strip, 1 border-less strip, 2 the 512 x 384 screen
   int autoLevel = 100;
-  uint16_t playOption = 0;  // every player's play option (Doron 8, Stealth 16, ...)
-  uint16_t gaugeMode = 0;   // every player's gauge: 0 normal, 1 hard
-  uint16_t notedist = 0;
-  uint16_t showResult = 1;
-  bool mirrored = false;  // the field runs from left to right (the Turn option's field)  // the
-                          // ShowResult option: 1 the compact result, 2 the full one // the Notedist
-                          // option: above 0 the drum and combo stand left
+  uint16_t playOption = 0;       // every player's play option (Doron 8, Stealth 16, ...)
+  uint16_t gaugeMode = 0;        // every player's gauge: 0 normal, 1 hard
+  uint16_t notedist = 0;         // the Notedist option: above 0 the drum and combo stand left
+  uint16_t showResult = 1;       // the ShowResult option: 1 the compact result, 2 the full one
+  bool mirrored = false;         // the field runs from left to right (the Turn option's field)
   std::string programDirectory;  // the skin's folder; empty: the program's own
 };
 

@@ -122,6 +122,10 @@ bool WriteHighScore(const SongEntry& entry, bool stableScoreMode) {
   return WriteHighScoreFile(HighScorePath(entry.path), table);
 }
 
+uint32_t StoredHighScore(const SongEntry& entry, int course) {
+  return course >= 0 && course < kHighScoreCourses ? entry.highScore[course] : 0;
+}
+
 bool RecordHighScore(SongEntry& entry, const PlayerState& p1, const RecordedPlay& play) {
   if (play.oneColourOption || play.course < 0 || play.course >= kHighScoreCourses) return false;
   const bool counts = p1.countsForRecords != 0;

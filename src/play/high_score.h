@@ -47,6 +47,9 @@ void ReadHighScore(SongEntry& entry);
 // true when the file was written.
 bool WriteHighScore(const SongEntry& entry, bool stableScoreMode);
 
+// The best score the entry keeps for a course index; 0 (none) for an index outside 0 to 5.
+uint32_t StoredHighScore(const SongEntry& entry, int course);
+
 // How the play that just ended may change the records.
 struct RecordedPlay {
   int course = 0;  // player 1's course, or the course stored in a selected course entry

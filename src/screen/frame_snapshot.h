@@ -34,6 +34,9 @@ struct FrameSnapshot {
   int32_t startMeasure = -1;  // the ready screen's start point (-1 the beginning)
   int32_t timingAdjust = 0;
   bool stableScoreMode = false;
+  // The best score kept for player 1's course, as the records stand at the copy: once the song
+  // is over they are settled, so a play that set a new best finds its own score here.
+  uint32_t storedHighScore = 0;
   std::array<PlayerState, kMaxPlayers> players{};
   PlayEngineState engine;
   std::vector<NoteLive> notes;  // one per note table entry
@@ -48,6 +51,7 @@ struct SnapshotSources {
   uint32_t now = 0;
   int32_t startMeasure = -1;
   bool stableScoreMode = false;
+  uint32_t storedHighScore = 0;
 };
 
 // Main thread only, while the render request word is 1 (idle).

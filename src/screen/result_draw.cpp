@@ -18,6 +18,19 @@ bool FullCombo(const PlayerState& pl) {
   return pl.badCount == 0 && pl.greatCount + pl.goodCount != 0;
 }
 
+// One value for the whole frame, from player 1: the score is the best one kept for the course
+// (the records are settled before the result shows, so a new best finds its own score there).
+bool NewRecord(const FrameSnapshot& snap) {
+  const int32_t score = snap.players[0].score;
+  return score != 0 && static_cast<uint32_t>(score) == snap.storedHighScore;
+}
+
+// The system's text straight onto the frame's context, not through the font picture.
+void PlainText(FrameContext& c, int x, int y, const char* text) {
+  const TextFallback* t = c.screen.text;
+  if (t && t->textOutput && *t->textOutput) (*t->textOutput)(c.fb.dc, x, y, text);
+}
+
 }  // namespace
 
 bool Cleared(const PlayerState& pl) {
@@ -28,20 +41,28 @@ bool ResultShown(const FrameContext& c, int kind) {
   return c.snap.musicFinished && c.snap.playPhase == 3 && c.screen.options.ShowResult == kind;
 }
 
-void DrawCompactResult(FrameContext& c, const PlayerFrame& pf) {
-  const PlayerState& pl = pf.player;
-  const LaneViewport& lane = pf.lane;
-  const int r = lane.left + lane.width;
+namespace {
+
+// Without the font picture the labels are words (CP932), each after a full-width space.
+void CompactCountsInWords(FrameContext& c, const PlayerState& pl, int r, int y) {
   char text[48];
-  if (c.screen.options.Showscore == 1) {
-    std::snprintf(text, sizeof text, "MaxCombo %4d", pl.maxCombo);
-    StatusText(c, 80, lane.top - 14, text);
-  }
-  if (!c.pic().font.pixels) return;  // the labels are glyphs of the font picture
-  const int y = lane.top + lane.centreY - 6;
+  std::snprintf(text, sizeof text, "Rate: %3d%%", Rate(pl));
+  PlainText(c, r - 400, y, text);
+  std::snprintf(text, sizeof text, "\x81\x40\x97\xC7%4hu", pl.greatCount);
+  PlainText(c, r - 325, y, text);
+  std::snprintf(text, sizeof text, "\x81\x40\x89\xC2%4hu", pl.goodCount);
+  PlainText(c, r - 255, y, text);
+  std::snprintf(text, sizeof text, "\x81\x40\x95\x73\x89\xC2%4hu", pl.badCount);
+  PlainText(c, r - 185, y, text);
+  std::snprintf(text, sizeof text, "\x81\x40\x98\x41\x91\xC5\x90\x94%4hu", pl.rollTotal);
+  PlainText(c, r - 115, y, text);
+}
+
+// With it, a full-width space and then the label glyph of the font picture.
+void CompactCountsInGlyphs(FrameContext& c, const PlayerState& pl, int r, int y) {
+  char text[48];
   std::snprintf(text, sizeof text, "Rate: %3d%%", Rate(pl));
   StatusText(c, r - 400, y, text);
-  // A full-width space, then the label glyph of the font picture.
   std::snprintf(text, sizeof text, "\x81\x40\\1%4hu", pl.greatCount);
   StatusText(c, r - 325, y, text);
   std::snprintf(text, sizeof text, "\x81\x40\\2%4hu", pl.goodCount);
@@ -50,6 +71,28 @@ void DrawCompactResult(FrameContext& c, const PlayerFrame& pf) {
   StatusText(c, r - 185, y, text);
   std::snprintf(text, sizeof text, "\x81\x40\\4    %4hu", pl.rollTotal);
   StatusText(c, r - 115, y, text);
+}
+
+}  // namespace
+
+void DrawCompactResult(FrameContext& c, const PlayerFrame& pf) {
+  const PlayerState& pl = pf.player;
+  const LaneViewport& lane = pf.lane;
+  const int r = lane.left + lane.width;
+  if (c.screen.options.Showscore == 1) {
+    char text[32];
+    std::snprintf(text, sizeof text, "MaxCombo %4d", pl.maxCombo);
+    StatusText(c, 80, lane.top - 14, text);
+  }
+  const bool record = NewRecord(c.snap);
+  const int recordX = r - 385, recordY = lane.top + lane.height - 16;
+  if (c.pic().font.pixels) {
+    CompactCountsInGlyphs(c, pl, r, lane.top + lane.centreY - 6);
+    if (record) StatusText(c, recordX, recordY, "New Record");
+  } else {
+    CompactCountsInWords(c, pl, r, lane.top + lane.centreY - 8);
+    if (record) PlainText(c, recordX, recordY, "New Record");
+  }
 }
 
 namespace {
@@ -89,7 +132,9 @@ void DrawResultGauge(FrameContext& c, const PlayerState& pl, const ResultPlayerL
   const int unit = std::max(1, c.screen.settings.normaGaugeUnitWidth);
   const int line = static_cast<int>(wg * pl.clearFraction);
   const int left = at.gaugeX - wg / 2, top = at.gaugeY - pic.height / 2;
-  for (int x = 0; x < wg; x += unit) {
+  // Each unit starts where the one before ended: a unit moved back onto the clear line would
+  // otherwise leave a hole after it when the line is not on the unit grid.
+  for (int x = 0; x < wg;) {
     int ux = x;
     if (ux > line && ux < line + unit)
       ux = line;
@@ -109,6 +154,7 @@ void DrawResultGauge(FrameContext& c, const PlayerState& pl, const ResultPlayerL
     if (filled < unit)
       DrawSprite(c.fb, pic, left + ux + filled, top, unit - filled, pic.height,
                  kind * unit + filled, 0);
+    x = ux + unit;
   }
   const Sprite& msg = c.pic().resultMsg;
   DrawCentred(c.fb, msg, at.gaugeX, at.gaugeY, 0, Cleared(pl) ? 0 : msg.height, msg.width,
@@ -160,6 +206,10 @@ void DrawFullResult(FrameContext& c) {
     const Sprite& mark = pic.resultMarkFullCombo;
     if (FullCombo(pl))
       DrawCentred(c.fb, mark, at.fullComboX, at.fullComboY, 0, 0, mark.width, mark.height);
+    // Two players never set a record, whatever player 1 scored.
+    const Sprite& record = pic.resultMarkNewRecord;
+    if (players == 1 && NewRecord(snap))
+      DrawCentred(c.fb, record, at.newRecordX, at.newRecordY, 0, 0, record.width, record.height);
     DrawResultGauge(c, pl, at);
   }
 }

@@ -82,6 +82,9 @@ inline uint32_t Disc(int x, int y, int cx, int cy, double r, uint32_t colour) {
   return 0;
 }
 
+// The inside of the new-record mark.
+constexpr uint32_t kNewRecordColour = 0xFFE03090;
+
 // The skin's pictures into folder/img.
 inline void WriteTestSkin(const std::string& folder) {
   const std::string img = folder + "/img/";
@@ -236,6 +239,9 @@ inline void WriteTestSkin(const std::string& folder) {
   });
   WriteRgbaPng(img + "resultmark_fullcombo.png", 40, 40,
                [](int x, int y) { return Disc(x, y, 20, 20, 18, 0xFFF8C000); });
+  WriteRgbaPng(img + "resultmark_newrecord.png", 48, 20, [](int x, int y) -> uint32_t {
+    return x < 2 || x > 45 || y < 2 || y > 17 ? 0xFF101010 : kNewRecordColour;
+  });
   // The character: 4 columns by 5 rows of 40 x 40; the column shows as the number of eyes'
   // height, the row as the body's colour.
   WriteRgbaPng(img + "playerchar_p1.png", 160, 200, [](int x, int y) -> uint32_t {

@@ -1,8 +1,14 @@
 // The skin the build draws loads in every window mode, for one and two players, without a
 // message and without any picture falling back to another.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "skin/skin.h"
 #include "skin_fixture.h"
@@ -17,7 +23,9 @@ namespace fs = std::filesystem;
 class DefaultSkin : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    root_ = new fs::path(fs::path(::testing::TempDir()) / "kb_default_skin");
+    // One folder per process: the tests of this suite may run side by side.
+    root_ = new fs::path(fs::path(::testing::TempDir()) /
+                         ("kb_default_skin_" + std::to_string(::getpid())));
     fs::remove_all(*root_);
     fs::create_directories(*root_ / "img");
     for (const auto& e : fs::directory_iterator(fs::path(KB_PROGRAM_DIR) / "img")) {
@@ -156,6 +164,106 @@ TEST_F(DefaultSkin, LoadsInEveryWindowModeWithoutMessageOrFallback) {
         EXPECT_EQ(skin.dancers[0].width, 48);
         EXPECT_EQ(skin.dancers[0].height, 72);
       }
+    }
+  }
+}
+
+// A rectangle [x0, x1) x [y0, y1) on the screen.
+struct Rect {
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  bool Empty() const { return x1 <= x0 || y1 <= y0; }
+  bool Meets(const Rect& o) const {
+    return !Empty() && !o.Empty() && x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1;
+  }
+  Rect Moved(int dx, int dy) const { return {x0 + dx, y0 + dy, x1 + dx, y1 + dy}; }
+  Rect Joined(const Rect& o) const {
+    if (Empty()) return o;
+    if (o.Empty()) return *this;
+    return {std::min(x0, o.x0), std::min(y0, o.y0), std::max(x1, o.x1), std::max(y1, o.y1)};
+  }
+};
+
+// Where a picture's part w x h at (sx, sy) has ink (alpha of a quarter or more), in its own
+// coordinates.
+Rect Ink(const Sprite& s, int sx, int sy, int w, int h) {
+  const SourceBounds b = BoundsOf(s);
+  Rect r{w, h, 0, 0};
+  for (int y = 0; y < h && sy + y < b.rows; ++y)
+    for (int x = 0; x < w && sx + x < b.stride; ++x)
+      if ((s.pixels[static_cast<size_t>(sy + y) * b.stride + sx + x] >> 24) >= 64)
+        r = {std::min(r.x0, x), std::min(r.y0, y), std::max(r.x1, x + 1), std::max(r.y1, y + 1)};
+  return r;
+}
+
+// A number of `digits` cells placed as the result screen places it: 3.5 cells left of x,
+// centred on y.
+Rect NumberInk(const Sprite& strip, int digits, int x, int y) {
+  Rect cell;
+  for (int d = 0; d < 10; ++d)
+    cell = cell.Joined(Ink(strip, d * strip.width, 0, strip.width, strip.height));
+  const int left = x - static_cast<int>(3.5 * strip.width), top = y - strip.height / 2;
+  return {left + cell.x0, top + cell.y0, left + (digits - 1) * strip.width + cell.x1,
+          top + cell.y1};
+}
+
+Rect CentredInk(const Sprite& s, int x, int y, int row = 0) {
+  return Ink(s, 0, row * s.height, s.width, s.height).Moved(x - s.width / 2, y - s.height / 2);
+}
+
+// With the default layout the result screen's numbers, marks, gauge and words each keep to a
+// place of their own, inside the screen, for one and for two players.
+TEST_F(DefaultSkin, TheResultScreenPartsDoNotCoverEachOther) {
+  for (int players = 1; players <= 2; ++players) {
+    SCOPED_TRACE(::testing::Message() << "players " << players);
+    FakePlatform platform;
+    FontLibrary fonts;
+    Options options;
+    options.Windowmode = 2;
+    SkinInputs in;
+    in.paths.programDirectory = root_->string();
+    in.playerCount = players;
+    FrameBuffer frame;
+    Layout layout;
+    LaneViewports lanes{};
+    ImageSettings settings;
+    Skin skin;
+    ASSERT_EQ(LoadSkin(platform, fonts, options, in, {frame, layout, lanes, settings}, skin), 0);
+    const SkinPictures& p = skin.pic;
+    std::vector<std::pair<Rect, std::string>> parts;
+    for (int pl = 0; pl < players; ++pl) {
+      const ResultPlayerLayout& at = layout.result.player[pl];
+      const std::string who = "P" + std::to_string(pl + 1) + " ";
+      parts.push_back({NumberInk(p.resultNumberL, 7, at.scoreX, at.scoreY), who + "score"});
+      const std::pair<int, int> counts[] = {{at.maxComboX, at.maxComboY}, {at.greatX, at.greatY},
+                                            {at.goodX, at.goodY},         {at.badX, at.badY},
+                                            {at.rollX, at.rollY},         {at.rateX, at.rateY}};
+      for (size_t i = 0; i < std::size(counts); ++i)
+        parts.push_back({NumberInk(p.resultNumber, 4, counts[i].first, counts[i].second),
+                         who + "count " + std::to_string(i)});
+      parts.push_back(
+          {CentredInk(p.resultMarkFullCombo, at.fullComboX, at.fullComboY), who + "full combo"});
+      const int wg = layout.result.gaugeWidth;
+      const Rect gauge = CentredInk(p.resultGauge, at.gaugeX, at.gaugeY)
+                             .Joined(CentredInk(p.resultGauge, at.gaugeX, at.gaugeY, 1));
+      parts.push_back(
+          {{at.gaugeX - wg / 2, gauge.y0, at.gaugeX - wg / 2 + wg, gauge.y1}, who + "gauge"});
+      parts.push_back({CentredInk(p.resultMsg, at.gaugeX, at.gaugeY)
+                           .Joined(CentredInk(p.resultMsg, at.gaugeX, at.gaugeY, 1)),
+                       who + "message"});
+    }
+    if (players == 1) {
+      const ResultPlayerLayout& at = layout.result.player[0];
+      parts.push_back(
+          {CentredInk(p.resultMarkNewRecord, at.newRecordX, at.newRecordY), "new record"});
+    }
+    const Rect screen{0, 0, 512, 384};
+    for (size_t i = 0; i < parts.size(); ++i) {
+      const Rect& a = parts[i].first;
+      EXPECT_FALSE(a.Empty()) << parts[i].second;
+      EXPECT_TRUE(a.x0 >= 0 && a.y0 >= 0 && a.x1 <= screen.x1 && a.y1 <= screen.y1)
+          << parts[i].second;
+      for (size_t j = i + 1; j < parts.size(); ++j)
+        EXPECT_FALSE(a.Meets(parts[j].first)) << parts[i].second << " / " << parts[j].second;
     }
   }
 }

@@ -70,8 +70,10 @@ void DrawTextPictures(const Out& out) {
   Digits(out, "combonumber_l", 32, 44, pal::kGold, 3.0f);
   Digits(out, "rollnumber", 22, 30, pal::kRimWhite, 2.2f);
   Digits(out, "potatonumber", 22, 30, pal::kCream, 2.2f);
-  Digits(out, "resultnumber", 16, 22, pal::kRimWhite, 1.8f);
-  Digits(out, "resultnumber_l", 24, 32, pal::kRimWhite, 2.4f);
+  // The result rows are 18 apart and the score stands between the board's header edges.
+  Digits(out, "resultnumber", 14, 17, pal::kRimWhite, 1.6f);
+  // A little smaller than its cell, leaving room above it for the new-record tab.
+  out.Save(DigitStrip(20, 26, pal::kRimWhite, pal::kOutline, 2.2f, 23.0f), "resultnumber_l");
   Digits(out, "combonumber_balloon", 18, 24, Hex(0xB4B4B4), 2.0f);
   JudgementWords(out);
 }
