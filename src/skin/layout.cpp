@@ -238,6 +238,13 @@ void ClampScrollField(SingleLayout& l, int players) {
   }
 }
 
+// A gauge wider than the frame shows nothing more, and its units are drawn one by one every
+// frame: a width from the file is kept to the frame's.
+void ClampGaugeWidths(Layout& layout) {
+  for (int32_t* width : {&layout.play.normaGaugeWidth, &layout.result.gaugeWidth})
+    if (*width != kMarker && *width > W) *width = W;
+}
+
 std::string Join(const std::string& folder, const char* file) {
   if (folder.empty() || folder.back() == '/') return folder + file;
   return folder + "/" + file;
@@ -299,6 +306,7 @@ void LoadLayout(const SearchPaths& paths, int playerCount, const Options& option
     for (Key& k : resultKeys)
       *k.value = GetPrivateProfileInt("ResultLayout", k.name, kMarker, path);
     ClampScrollField(layout.play, two ? 2 : 1);
+    ClampGaugeWidths(layout);
   } else {
     for (Key& k : playKeys) *k.value = kMarker;
     for (Key& k : resultKeys) *k.value = kMarker;

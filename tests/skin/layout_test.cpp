@@ -135,6 +135,32 @@ TEST(LoadLayout, ReadValuesAreClampedAndFeedTheDerivedDefaults) {
   }
 }
 
+// A gauge far wider than the frame would be drawn unit by unit every frame: widths from the
+// file are kept to the frame's 512 pixels (the play gauge's default x follows the kept width).
+TEST(LoadLayout, GaugeWidthsAreKeptToTheFrame) {
+  struct Case {
+    std::string body;
+    int normaWidth, normaX, resultWidth;
+  } cases[] = {
+      {"[SingleLayout]\r\nNormaGaugeWidth=2000000000\r\n[ResultLayout]\r\nResultGaugeWidth="
+       "99999\r\n",
+       512, 476, 512},
+      {"[SingleLayout]\r\nNormaGaugeWidth=300\r\n[ResultLayout]\r\nResultGaugeWidth=200\r\n", 300,
+       370, 200},
+  };
+  for (const auto& c : cases) {
+    SkinFolders f("gauge_width");
+    f.Write("prog/dispconf.ini", c.body);
+    FrameBuffer frame;
+    Layout layout;
+    LaneViewports lanes{};
+    LoadLayout(f.paths, 1, FullWindow(), frame, layout, lanes);
+    EXPECT_EQ(layout.play.normaGaugeWidth, c.normaWidth) << c.body;
+    EXPECT_EQ(layout.play.player[0].normaGaugeX, c.normaX) << c.body;
+    EXPECT_EQ(layout.result.gaugeWidth, c.resultWidth) << c.body;
+  }
+}
+
 // A lane of no rows (or fewer) from the file would turn every lane computation negative: the
 // field gets the built-in 56 rows and the defaults follow from that.
 TEST(LoadLayout, FieldHeightsOfZeroOrLessBecomeTheBuiltInHeight) {
