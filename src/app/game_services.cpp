@@ -281,6 +281,7 @@ class GameServices : public StageServices {
   // Play: the clock runs from the music; the song's end ends the play.
   void ResetTimingAdjustments(GameState& game) override { game.clock.timingAdjust = 0; }
   void BeginPlay(GameState& game) override {
+    game.stage.highScoreBeforePlay = StoredHighScore(game.stageSong, game.charts.charts[0].course);
     PlayClock& clock = game.clock;
     inputs_ = AudioInputsOf(game);
     clock.musicOffset = game.charts.charts[0].offsetMs;

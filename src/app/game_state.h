@@ -77,7 +77,8 @@ enum StageMode : int {
 
 // Lifetime: the run, though most fields are renewed by each stage.
 struct StageControl {
-  int16_t stageStatus = 0;  // -1 load failed, 0 decoding, 1 music ready, 2 playing
+  int16_t stageStatus = 0;           // -1 load failed, 0 decoding, 1 music ready, 2 playing
+  uint32_t highScoreBeforePlay = 0;  // player 1's course, as the records stood when play began
   std::string pendingChartPath;
   std::string currentChartPath;
   int displayedFps = 120;

@@ -33,6 +33,7 @@ inline SnapshotSources SnapshotSourcesOf(const GameState& game, uint32_t now) {
   from.startMeasure = game.stage.startMeasure;
   from.stableScoreMode = game.stage.stableScoreMode;
   from.storedHighScore = StoredHighScore(game.stageSong, game.charts.charts[0].course);
+  from.highScoreBeforePlay = game.stage.highScoreBeforePlay;
   return from;
 }
 

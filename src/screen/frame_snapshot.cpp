@@ -16,6 +16,7 @@ void TakeFrameSnapshot(const SnapshotSources& from, FrameSnapshot& to) {
   to.timingAdjust = from.clock.timingAdjust;
   to.stableScoreMode = from.stableScoreMode;
   to.storedHighScore = from.storedHighScore;
+  to.highScoreBeforePlay = from.highScoreBeforePlay;
   to.players = from.players;
   to.engine = from.engine;
   to.engine.judgementLog = {};  // the simulator's log is the main thread's alone

@@ -37,6 +37,8 @@ struct FrameSnapshot {
   // The best score kept for player 1's course, as the records stand at the copy: once the song
   // is over they are settled, so a play that set a new best finds its own score here.
   uint32_t storedHighScore = 0;
+  // The best kept before this play began: a score that only equals it is no new record.
+  uint32_t highScoreBeforePlay = 0;
   std::array<PlayerState, kMaxPlayers> players{};
   PlayEngineState engine;
   std::vector<NoteLive> notes;  // one per note table entry
@@ -52,6 +54,7 @@ struct SnapshotSources {
   int32_t startMeasure = -1;
   bool stableScoreMode = false;
   uint32_t storedHighScore = 0;
+  uint32_t highScoreBeforePlay = 0;
 };
 
 // Main thread only, while the render request word is 1 (idle).

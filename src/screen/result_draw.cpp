@@ -19,10 +19,13 @@ bool FullCombo(const PlayerState& pl) {
 }
 
 // One value for the whole frame, from player 1: the score is the best one kept for the course
-// (the records are settled before the result shows, so a new best finds its own score there).
+// (the records are settled before the result shows, so a new best finds its own score there)
+// and beats the best kept before the play: matching an earlier best, or a play that keeps no
+// record (autoplay) scoring the stored best, is no new record.
 bool NewRecord(const FrameSnapshot& snap) {
   const int32_t score = snap.players[0].score;
-  return score != 0 && static_cast<uint32_t>(score) == snap.storedHighScore;
+  const uint32_t s = static_cast<uint32_t>(score);
+  return score > 0 && s == snap.storedHighScore && s > snap.highScoreBeforePlay;
 }
 
 // The system's text straight onto the frame's context, not through the font picture.

@@ -180,19 +180,22 @@ TEST(CompactResult, WithoutTheFontPictureWritesTheCountsInWords) {
 TEST(CompactResult, NewRecordOnlyForAScoreThatIsTheStoredBest) {
   struct Case {
     int32_t score;
-    uint32_t stored;
+    uint32_t stored, before;  // the best kept now, and before the play
     bool record;
   } cases[] = {
-      {0, 0, false},        // a first play that scored nothing
-      {4000, 5000, false},  // below the best kept
-      {5000, 5000, true},   // the best, just settled
+      {0, 0, 0, false},           // a first play that scored nothing
+      {4000, 5000, 5000, false},  // below the best kept
+      {5000, 5000, 4000, true},   // the best, just settled
+      {5000, 5000, 5000, false},  // only matches the best kept before
   };
   for (const Case& k : cases) {
-    SCOPED_TRACE(::testing::Message() << "score " << k.score << " stored " << k.stored);
+    SCOPED_TRACE(::testing::Message()
+                 << "score " << k.score << " stored " << k.stored << " before " << k.before);
     // In words, without the font picture.
     ResultRig words(1);
     words.Counts(0, 3, 0, 0, k.score);
     words.snap.storedHighScore = k.stored;
+    words.snap.highScoreBeforePlay = k.before;
     words.Draw(50000);
     EXPECT_EQ(words.Has("New Record"), k.record);
     // In glyphs of the font picture (solid cells here): the 'N' at (R - 385, T + Lh - 16).
@@ -201,6 +204,7 @@ TEST(CompactResult, NewRecordOnlyForAScoreThatIsTheStoredBest) {
     glyphs.fallback.fontImagePresent = true;
     glyphs.Counts(0, 3, 0, 0, k.score);
     glyphs.snap.storedHighScore = k.stored;
+    glyphs.snap.highScoreBeforePlay = k.before;
     glyphs.Draw(50000);
     EXPECT_EQ(glyphs.Pixel(kRight - 385 + 3, kTop + 48 - 16 + 5) == (kFontColour & 0xFFFFFF),
               k.record);

@@ -124,14 +124,14 @@ TEST(SnapshotRecords, TheStoredBestReachesTheResultScreenAndTheFileIsNeverWritte
   ASSERT_GT(first.score, 0);
   EXPECT_EQ(first.stored, 0u);
   EXPECT_FALSE(first.mark);
-  // The file holds this very score for the course (Oni): it is the best, the mark shows.
+  // The file already holds this very score for the course (Oni): matching it is no new record.
   const std::string dat = HighScorePath(chart);
   HighScoreTable table;
   table.highScore[3] = static_cast<uint32_t>(first.score);
   ASSERT_TRUE(WriteHighScoreFile(dat, table));
   const Shown same = run(false);
   EXPECT_EQ(same.stored, static_cast<uint32_t>(first.score));
-  EXPECT_TRUE(same.mark);
+  EXPECT_FALSE(same.mark);
   // A lower best in the file and a play that counts: the records are settled before the result
   // shows, so the new best is this score and the mark shows; the file keeps its bytes.
   table.highScore[3] = static_cast<uint32_t>(first.score - 1);
