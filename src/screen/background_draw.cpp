@@ -13,10 +13,6 @@ bool Has(const BackgroundSet& set, int index) {
   return set.bg[index].pixels != nullptr;
 }
 
-bool InGogo(const PlayerState& pl) {
-  return pl.currentTrack >= 0 && pl.currentTrack < kMaxTracks && pl.gogo[pl.currentTrack] != 0;
-}
-
 // The background state of a player this frame, kept with its change time and the state that
 // fades out.
 int UpdateState(FrameContext& c, int p) {

@@ -10,10 +10,6 @@
 namespace kb::screen {
 namespace {
 
-bool InGogo(const PlayerState& pl) {
-  return pl.currentTrack >= 0 && pl.currentTrack < kMaxTracks && pl.gogo[pl.currentTrack] != 0;
-}
-
 struct Beat {
   int32_t b = 500;     // beat length
   int64_t phase2 = 0;  // two-beat phase

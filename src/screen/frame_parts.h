@@ -44,6 +44,16 @@ struct PlayerFrame {
   int CentreY() const { return lane.top + lane.centreY; }
 };
 
+// The player's current track is in go-go.
+inline bool InGogo(const PlayerState& pl) {
+  return pl.currentTrack >= 0 && pl.currentTrack < kMaxTracks && pl.gogo[pl.currentTrack] != 0;
+}
+// The drum's centre: in the middle of the space left of the lane (right of it when mirrored).
+inline int DrumX(const FrameContext& c, const PlayerFrame& pf) {
+  const int left = c.screen.lanes[pf.p].left;
+  return pf.mirrored ? kFrameWidth - left / 2 - 1 : left / 2 + 1;
+}
+
 void DrawBackgrounds(FrameContext& c);
 void DrawLane(FrameContext& c, PlayerFrame& pf);
 void DrawBarLines(FrameContext& c, PlayerFrame& pf);

@@ -14,10 +14,6 @@ namespace {
 // The judgement words in CP932: " 良 ", " 可 ", "不可".
 constexpr const char* kJudgementWords[] = {"\x95\x73\x89\xc2", " \x89\xc2 ", " \x97\xc7 "};
 
-bool InGogo(const PlayerState& pl) {
-  return pl.currentTrack >= 0 && pl.currentTrack < kMaxTracks && pl.gogo[pl.currentTrack] != 0;
-}
-
 void DrawLowerExplosions(FrameContext& c, const PlayerFrame& pf) {
   const ImageSettings& s = c.screen.settings;
   const PlayerState& pl = pf.player;
@@ -44,17 +40,12 @@ void DrawLowerExplosions(FrameContext& c, const PlayerFrame& pf) {
   }
 }
 
-int DrumCentreX(const FrameContext& c, const PlayerFrame& pf) {
-  const int left = c.screen.lanes[pf.p].left;
-  return pf.mirrored ? kFrameWidth - left / 2 - 1 : left / 2 + 1;
-}
-
 void DrawCombo(FrameContext& c, const PlayerFrame& pf) {
   const PlayerState& pl = pf.player;
   if (pl.combo < 10 || c.screen.options.Notedist == 0) return;
   const std::string text = std::to_string(pl.combo);
   const int n = static_cast<int>(text.size());
-  const int centre = DrumCentreX(c, pf);
+  const int centre = DrumX(c, pf);
   const int middle = pf.lane.top + pf.lane.height / 2;
   const bool easy = pf.chart.course <= 1;
   const bool large = pl.combo >= (easy ? 50 : 100) && c.pic().comboNumberL.pixels;

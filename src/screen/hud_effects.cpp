@@ -18,11 +18,6 @@ uint32_t Raised(FrameContext& c, uint32_t eventTime) {
   return Since(c.now, eventTime);
 }
 
-int DrumX(const FrameContext& c, const PlayerFrame& pf) {
-  const int left = c.screen.lanes[pf.p].left;
-  return pf.mirrored ? kFrameWidth - left / 2 - 1 : left / 2 + 1;
-}
-
 void DrawFlashHalf(FrameContext& c, const Sprite& pic, int cx, int cy, bool right, uint32_t e) {
   if (!pic.pixels || e >= 125 * c.f) return;
   const int half = pic.width / 2;

@@ -27,10 +27,6 @@ Point BoundPosition(Point s, Point e, int h, double u) {
   return at;
 }
 
-bool InGogo(const PlayerState& pl) {
-  return pl.currentTrack >= 0 && pl.currentTrack < kMaxTracks && pl.gogo[pl.currentTrack] != 0;
-}
-
 // The soul bursts where the note arrived: frames of the explosion strip (row 1 for big notes),
 // or one picture fading in and out.
 void DrawSoulExplosion(FrameContext& c, int x, int y, uint32_t e, bool big) {

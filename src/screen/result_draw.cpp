@@ -46,34 +46,32 @@ bool ResultShown(const FrameContext& c, int kind) {
 
 namespace {
 
-// Without the font picture the labels are words (CP932), each after a full-width space.
-void CompactCountsInWords(FrameContext& c, const PlayerState& pl, int r, int y) {
-  char text[48];
-  std::snprintf(text, sizeof text, "Rate: %3d%%", Rate(pl));
-  PlainText(c, r - 400, y, text);
-  std::snprintf(text, sizeof text, "\x81\x40\x97\xC7%4hu", pl.greatCount);
-  PlainText(c, r - 325, y, text);
-  std::snprintf(text, sizeof text, "\x81\x40\x89\xC2%4hu", pl.goodCount);
-  PlainText(c, r - 255, y, text);
-  std::snprintf(text, sizeof text, "\x81\x40\x95\x73\x89\xC2%4hu", pl.badCount);
-  PlainText(c, r - 185, y, text);
-  std::snprintf(text, sizeof text, "\x81\x40\x98\x41\x91\xC5\x90\x94%4hu", pl.rollTotal);
-  PlainText(c, r - 115, y, text);
-}
+// The count labels after a full-width space: words (CP932) written by the system's text
+// without the font picture, or the label glyphs of the font picture (backslash codes).
+constexpr const char* kLabelsInWords[] = {"\x81\x40\x97\xC7", "\x81\x40\x89\xC2",
+                                          "\x81\x40\x95\x73\x89\xC2",
+                                          "\x81\x40\x98\x41\x91\xC5\x90\x94"};
+constexpr const char* kLabelsInGlyphs[] = {"\x81\x40\\1", "\x81\x40\\2", "\x81\x40\\3  ",
+                                           "\x81\x40\\4    "};
 
-// With it, a full-width space and then the label glyph of the font picture.
-void CompactCountsInGlyphs(FrameContext& c, const PlayerState& pl, int r, int y) {
+void CompactCounts(FrameContext& c, const PlayerState& pl, int r, int y, bool inWords) {
+  auto write = [&](int x, const char* text) {
+    if (inWords) {
+      PlainText(c, x, y, text);
+    } else {
+      StatusText(c, x, y, text);
+    }
+  };
   char text[48];
   std::snprintf(text, sizeof text, "Rate: %3d%%", Rate(pl));
-  StatusText(c, r - 400, y, text);
-  std::snprintf(text, sizeof text, "\x81\x40\\1%4hu", pl.greatCount);
-  StatusText(c, r - 325, y, text);
-  std::snprintf(text, sizeof text, "\x81\x40\\2%4hu", pl.goodCount);
-  StatusText(c, r - 255, y, text);
-  std::snprintf(text, sizeof text, "\x81\x40\\3  %4hu", pl.badCount);
-  StatusText(c, r - 185, y, text);
-  std::snprintf(text, sizeof text, "\x81\x40\\4    %4hu", pl.rollTotal);
-  StatusText(c, r - 115, y, text);
+  write(r - 400, text);
+  const uint16_t counts[] = {pl.greatCount, pl.goodCount, pl.badCount, pl.rollTotal};
+  const int xs[] = {r - 325, r - 255, r - 185, r - 115};
+  for (int i = 0; i < 4; ++i) {
+    std::snprintf(text, sizeof text, "%s%4hu", (inWords ? kLabelsInWords : kLabelsInGlyphs)[i],
+                  counts[i]);
+    write(xs[i], text);
+  }
 }
 
 }  // namespace
@@ -90,10 +88,10 @@ void DrawCompactResult(FrameContext& c, const PlayerFrame& pf) {
   const bool record = NewRecord(c.snap);
   const int recordX = r - 385, recordY = lane.top + lane.height - 16;
   if (c.pic().font.pixels) {
-    CompactCountsInGlyphs(c, pl, r, lane.top + lane.centreY - 6);
+    CompactCounts(c, pl, r, lane.top + lane.centreY - 6, false);
     if (record) StatusText(c, recordX, recordY, "New Record");
   } else {
-    CompactCountsInWords(c, pl, r, lane.top + lane.centreY - 8);
+    CompactCounts(c, pl, r, lane.top + lane.centreY - 8, true);
     if (record) PlainText(c, recordX, recordY, "New Record");
   }
 }
