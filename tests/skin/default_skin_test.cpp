@@ -232,7 +232,8 @@ TEST_F(DefaultSkin, TheResultScreenPartsDoNotCoverEachOther) {
     std::vector<std::pair<Rect, std::string>> parts;
     for (int pl = 0; pl < players; ++pl) {
       const ResultPlayerLayout& at = layout.result.player[pl];
-      const std::string who = "P" + std::to_string(pl + 1) + " ";
+      // Appended rather than "P" + ...: g++ 12 warns falsely (-Wrestrict) on that form.
+      const std::string who = std::string("P").append(std::to_string(pl + 1)) + " ";
       parts.push_back({NumberInk(p.resultNumberL, 7, at.scoreX, at.scoreY), who + "score"});
       const std::pair<int, int> counts[] = {{at.maxComboX, at.maxComboY}, {at.greatX, at.greatY},
                                             {at.goodX, at.goodY},         {at.badX, at.badY},
