@@ -3,13 +3,12 @@
 #include <cstdio>
 #include <iostream>
 #include <nlohmann/json.hpp>
-#include <string_view>
+#include <sstream>
 
 #include "app/chart_loading.h"
 #include "app/headless.h"
 #include "app/startup.h"
 #include "chart/song_entry.h"
-#include "chart/song_header.h"
 #include "platform/encoding.h"
 #include "platform/fake/fake_platform.h"
 #include "play/player_state.h"
@@ -30,31 +29,23 @@ struct DumpArgs {
   bool stable = false;
 };
 
-bool ParseNumber(const char* text, int low, int high, int& out) {
-  char* end = nullptr;
-  const long value = std::strtol(text, &end, 10);
-  if (end == text || *end != '\0' || value < low || value > high) return false;
-  out = static_cast<int>(value);
-  return true;
-}
-
 bool ParseArgs(int argc, char** argv, DumpArgs& args) {
-  for (int i = 2; i < argc; ++i) {
-    const std::string_view a = argv[i];
-    const bool hasValue = i + 1 < argc;
-    if (a == "--course" && hasValue) {
-      if (!ParseNumber(argv[++i], 0, 5, args.course)) return false;
-    } else if (a == "--p2-course" && hasValue) {
-      if (!ParseNumber(argv[++i], 0, 5, args.p2Course)) return false;
-    } else if (a == "--players" && hasValue) {
-      if (!ParseNumber(argv[++i], 1, 2, args.players)) return false;
-    } else if (a == "--stable") {
+  std::ostringstream unused;  // a refused line is answered with the usage alone
+  CommandWords w(argc, argv, unused);
+  while (w.Next()) {
+    bool ok = true;
+    if (w.Is("--course")) {
+      ok = w.Number(0, 5, "a course", args.course);
+    } else if (w.Is("--p2-course")) {
+      ok = w.Number(0, 5, "a course", args.p2Course);
+    } else if (w.Is("--players")) {
+      ok = w.Number(1, 2, "1 or 2", args.players);
+    } else if (w.Is("--stable")) {
       args.stable = true;
-    } else if (args.path.empty() && !a.starts_with("--")) {
-      args.path = std::string(a);
     } else {
-      return false;
+      ok = w.PathOrRefuse(args.path);
     }
+    if (!ok) return false;
   }
   return !args.path.empty();
 }
@@ -252,17 +243,7 @@ int RunChartDump(int argc, char** argv, const std::string& programDirectory) {
   ctx.stableScoreMode = args.stable;
   ctx.pendingChartPath = args.path;
   ctx.programDirectory = programDirectory;
-  if (args.course >= 0 || args.p2Course >= 0) {
-    // A course named on the command line replaces the file's first course.
-    SongEntry scan;
-    scan.kind = kEntryChart;
-    scan.path = args.path;
-    ScanSongHeader(scan);
-    const int first = args.course >= 0 ? args.course : static_cast<int>(scan.firstCourse);
-    set.charts[0].course = static_cast<uint16_t>(first);
-    set.charts[1].course = static_cast<uint16_t>(args.p2Course >= 0 ? args.p2Course : first);
-    ctx.stageMode = 1;
-  }
+  if (SetCommandLineCourses(args.path, args.course, args.p2Course, set)) ctx.stageMode = 1;
   if (readChart(ctx) != 0) {
     std::cerr << ChartReadFailure(platform) << "\n";
     return 1;

@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "chart/song_entry.h"
+#include "chart/song_header.h"
 #include "platform/encoding.h"
 #include "play/judgement.h"
 
@@ -16,6 +18,50 @@ bool ParseWholeNumber(const std::string& word, long long lo, long long hi, long 
   const long long v = std::strtoll(word.c_str(), &end, 10);
   if (errno != 0 || *end != '\0' || v < lo || v > hi) return false;
   out = v;
+  return true;
+}
+
+bool CommandWords::Number(long long lo, long long hi, const char* what, long long& out) {
+  const std::string option = Word();
+  if (i_ + 1 >= argc_ || !ParseWholeNumber(argv_[i_ + 1], lo, hi, out)) {
+    errors_ << option << ": " << what << " expected\n";
+    return false;
+  }
+  ++i_;
+  return true;
+}
+
+bool CommandWords::Text(const char* what, std::string& out) {
+  if (i_ + 1 >= argc_) {
+    errors_ << Word() << ": " << what << " expected\n";
+    return false;
+  }
+  out = argv_[++i_];
+  return true;
+}
+
+bool CommandWords::PathOrRefuse(std::string& path) {
+  const std::string& word = Word();
+  if (path.empty() && word.rfind("--", 0) != 0) {
+    path = word;
+    return true;
+  }
+  errors_ << "unknown argument: " << word << "\n";
+  return false;
+}
+
+bool SetCommandLineCourses(const std::string& path, int course, int p2Course, ChartSet& set) {
+  if (course < 0 && p2Course < 0) return false;
+  int first = course;
+  if (first < 0) {
+    SongEntry scan;
+    scan.kind = kEntryChart;
+    scan.path = path;
+    ScanSongHeader(scan);
+    first = scan.firstCourse;
+  }
+  set.charts[0].course = static_cast<uint16_t>(first);
+  set.charts[1].course = static_cast<uint16_t>(p2Course >= 0 ? p2Course : first);
   return true;
 }
 

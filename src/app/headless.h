@@ -15,6 +15,40 @@ namespace kb {
 // A whole decimal number in [lo, hi]; false for anything else.
 bool ParseWholeNumber(const std::string& word, long long lo, long long hi, long long& out);
 
+// The words after a headless command's own word (argv[2] on), walked one option at a time. The
+// taking calls read the value after the current option and, when it is missing or wrong, write
+// "OPTION: WHAT expected" to errors and return false.
+class CommandWords {
+ public:
+  CommandWords(int argc, char** argv, std::ostream& errors)
+      : argc_(argc), argv_(argv), errors_(errors) {}
+  bool Next() { return ++i_ < argc_; }
+  const std::string& Word() const { return word_ = argv_[i_]; }
+  bool Is(const char* option) const { return Word() == option; }
+  bool Number(long long lo, long long hi, const char* what, long long& out);
+  template <typename T>
+  bool Number(long long lo, long long hi, const char* what, T& out) {
+    long long v = 0;
+    if (!Number(lo, hi, what, v)) return false;
+    out = static_cast<T>(v);
+    return true;
+  }
+  bool Text(const char* what, std::string& out);
+  // The first word that is not an option is the chart path; any other word is refused.
+  bool PathOrRefuse(std::string& path);
+
+ private:
+  int argc_;
+  char** argv_;
+  std::ostream& errors_;
+  int i_ = 1;
+  mutable std::string word_;
+};
+
+// Courses named on the command line (-1: not named) replace the chart file's first course:
+// player 2 takes player 1's unless named too. False when neither was named.
+bool SetCommandLineCourses(const std::string& path, int course, int p2Course, ChartSet& set);
+
 // The message the stage showed when its chart could not be read (UTF-8), or a plain one.
 std::string ChartReadFailure(const FakePlatform& platform);
 

@@ -12,7 +12,6 @@
 #include "app/game_services.h"
 #include "app/game_state.h"
 #include "app/headless.h"
-#include "chart/song_header.h"
 #include "platform/encoding.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/files.h"
@@ -153,17 +152,8 @@ void SetUpGame(GameState& game, const SimulateArgs& args, bool scripted) {
   game.engine.autoLevel = args.autoLevel;
   for (PlayerState& p : game.players) p.autoplay = scripted ? 0 : 1;
   game.stage.pendingChartPath = args.path;
-  if (args.course >= 0 || args.p2Course >= 0) {
-    SongEntry scan;
-    scan.kind = kEntryChart;
-    scan.path = args.path;
-    ScanSongHeader(scan);
-    const int first = args.course >= 0 ? args.course : static_cast<int>(scan.firstCourse);
-    game.charts.charts[0].course = static_cast<uint16_t>(first);
-    game.charts.charts[1].course =
-        static_cast<uint16_t>(args.p2Course >= 0 ? args.p2Course : first);
+  if (SetCommandLineCourses(args.path, args.course, args.p2Course, game.charts))
     game.flags.stageMode = kStageReload;  // keep the courses set here
-  }
 }
 
 }  // namespace
@@ -199,61 +189,39 @@ std::vector<ScriptedPress> ParseInputs(const std::string& text, int playerCount,
 }
 
 bool ParseSimulateArgs(int argc, char** argv, SimulateArgs& a, std::ostream& errors) {
-  for (int i = 2; i < argc; ++i) {
-    const std::string word = argv[i];
-    const bool hasValue = i + 1 < argc;
-    const std::string value = hasValue ? argv[i + 1] : "";
-    long long v = 0;
-    auto number = [&](long long lo, long long hi, const char* what) {
-      if (!hasValue || !ParseWholeNumber(value, lo, hi, v)) {
-        errors << word << ": " << what << " expected\n";
-        return false;
-      }
-      ++i;
-      return true;
-    };
-    if (word == "--course") {
-      if (!number(0, 5, "a course 0 to 5")) return false;
-      a.course = static_cast<int>(v);
-    } else if (word == "--p2-course") {
-      if (!number(0, 5, "a course 0 to 5")) return false;
-      a.p2Course = static_cast<int>(v);
-    } else if (word == "--players") {
-      if (!number(1, 2, "1 or 2")) return false;
-      a.players = static_cast<int>(v);
-    } else if (word == "--auto-level") {
-      if (!number(-1, 100, "a level -1 to 100")) return false;
-      a.autoLevel = static_cast<int>(v);
-    } else if (word == "--seed") {
-      if (!number(0, UINT32_MAX, "a seed 0 to 4294967295")) return false;
-      a.seed = static_cast<uint32_t>(v);
-    } else if (word == "--judge-level") {
-      if (!number(0, 9, "a level 0 to 9")) return false;
-      a.judgeLevel = static_cast<int>(v);
-    } else if (word == "--inputs") {
-      if (!hasValue) {
-        errors << "--inputs: a file expected\n";
-        return false;
-      }
-      a.inputsPath = value;
-      ++i;
-    } else if (word == "--speed") {
+  CommandWords w(argc, argv, errors);
+  while (w.Next()) {
+    bool ok = true;
+    if (w.Is("--course")) {
+      ok = w.Number(0, 5, "a course 0 to 5", a.course);
+    } else if (w.Is("--p2-course")) {
+      ok = w.Number(0, 5, "a course 0 to 5", a.p2Course);
+    } else if (w.Is("--players")) {
+      ok = w.Number(1, 2, "1 or 2", a.players);
+    } else if (w.Is("--auto-level")) {
+      ok = w.Number(-1, 100, "a level -1 to 100", a.autoLevel);
+    } else if (w.Is("--seed")) {
+      ok = w.Number(0, UINT32_MAX, "a seed 0 to 4294967295", a.seed);
+    } else if (w.Is("--judge-level")) {
+      ok = w.Number(0, 9, "a level 0 to 9", a.judgeLevel);
+    } else if (w.Is("--inputs")) {
+      ok = w.Text("a file", a.inputsPath);
+    } else if (w.Is("--speed")) {
+      std::string value;
       char* end = nullptr;
-      const double f = hasValue ? std::strtod(value.c_str(), &end) : 0;
-      if (!hasValue || *end != '\0' || !(f >= 0.25 && f <= 4)) {
+      ok = w.Text("a play speed 0.25 to 4", value);
+      const double f = ok ? std::strtod(value.c_str(), &end) : 0;
+      if (ok && (*end != '\0' || !(f >= 0.25 && f <= 4))) {
         errors << "--speed: a play speed 0.25 to 4 expected\n";
-        return false;
+        ok = false;
       }
       a.speed = f;
-      ++i;
-    } else if (word == "--stable") {
+    } else if (w.Is("--stable")) {
       a.stable = true;
-    } else if (a.path.empty() && word.rfind("--", 0) != 0) {
-      a.path = word;
     } else {
-      errors << "unknown argument: " << word << "\n";
-      return false;
+      ok = w.PathOrRefuse(a.path);
     }
+    if (!ok) return false;
   }
   if (a.path.empty()) {
     errors << "no chart path given\n";

@@ -63,11 +63,8 @@ void SetUpGame(GameState& game, const SnapshotArgs& args) {
   game.engine.autoLevel = args.autoLevel;
   for (PlayerState& p : game.players) p.autoplay = 1;
   game.stage.pendingChartPath = args.path;
-  if (args.course >= 0) {
-    game.charts.charts[0].course = static_cast<uint16_t>(args.course);
-    game.charts.charts[1].course = static_cast<uint16_t>(args.course);
+  if (SetCommandLineCourses(args.path, args.course, -1, game.charts))
     game.flags.stageMode = kStageReload;  // keep the courses set here
-  }
 }
 
 // The window's sizes as start-up works them out, without a window.
@@ -110,53 +107,32 @@ bool PrepareStage(GameState& game, StageServices& services, FakePlatform& platfo
 }  // namespace
 
 bool ParseSnapshotArgs(int argc, char** argv, SnapshotArgs& a, std::ostream& errors) {
-  for (int i = 2; i < argc; ++i) {
-    const std::string word = argv[i];
-    const bool hasValue = i + 1 < argc;
-    const std::string value = hasValue ? argv[i + 1] : "";
-    long long v = 0;
-    auto number = [&](long long lo, long long hi, const char* what) {
-      if (!hasValue || !ParseWholeNumber(value, lo, hi, v)) {
-        errors << word << ": " << what << " expected\n";
-        return false;
+  CommandWords w(argc, argv, errors);
+  while (w.Next()) {
+    bool ok = true;
+    if (w.Is("--at")) {
+      std::string value;
+      ok = w.Text("chart times in milliseconds, separated by commas", value);
+      if (ok && !ParseTimes(value, a.times)) {
+        errors << "--at: chart times in milliseconds, separated by commas expected\n";
+        ok = false;
       }
-      ++i;
-      return true;
-    };
-    if (word == "--at") {
-      if (!hasValue || !ParseTimes(value, a.times)) {
-        errors << "--at: chart times in milliseconds, separated by commas, expected\n";
-        return false;
-      }
-      ++i;
-    } else if (word == "--out") {
-      if (!hasValue) {
-        errors << "--out: a folder expected\n";
-        return false;
-      }
-      a.outDir = value;
-      ++i;
-    } else if (word == "--course") {
-      if (!number(0, 5, "a course 0 to 5")) return false;
-      a.course = static_cast<int>(v);
-    } else if (word == "--players") {
-      if (!number(1, 2, "1 or 2")) return false;
-      a.players = static_cast<int>(v);
-    } else if (word == "--mode") {
-      if (!number(0, 2, "a window mode 0 to 2")) return false;
-      a.mode = static_cast<int>(v);
-    } else if (word == "--auto-level") {
-      if (!number(-1, 100, "a level -1 to 100")) return false;
-      a.autoLevel = static_cast<int>(v);
-    } else if (word == "--show-result") {
-      if (!number(0, 2, "0 (none), 1 (compact) or 2 (result screen)")) return false;
-      a.showResult = static_cast<uint16_t>(v);
-    } else if (a.path.empty() && word.rfind("--", 0) != 0) {
-      a.path = word;
+    } else if (w.Is("--out")) {
+      ok = w.Text("a folder", a.outDir);
+    } else if (w.Is("--course")) {
+      ok = w.Number(0, 5, "a course 0 to 5", a.course);
+    } else if (w.Is("--players")) {
+      ok = w.Number(1, 2, "1 or 2", a.players);
+    } else if (w.Is("--mode")) {
+      ok = w.Number(0, 2, "a window mode 0 to 2", a.mode);
+    } else if (w.Is("--auto-level")) {
+      ok = w.Number(-1, 100, "a level -1 to 100", a.autoLevel);
+    } else if (w.Is("--show-result")) {
+      ok = w.Number(0, 2, "0 (none), 1 (compact) or 2 (result screen)", a.showResult);
     } else {
-      errors << "unknown argument: " << word << "\n";
-      return false;
+      ok = w.PathOrRefuse(a.path);
     }
+    if (!ok) return false;
   }
   if (a.path.empty() || a.times.empty() || a.outDir.empty()) {
     errors << "a chart path, --at and --out are needed\n";

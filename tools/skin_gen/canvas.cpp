@@ -1,7 +1,5 @@
 #include "canvas.h"
 
-#include <png.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -9,6 +7,7 @@
 #include <map>
 #include <memory>
 
+#include "gfx/png_writer.h"
 #include "platform/encoding.h"
 
 namespace gen {
@@ -316,31 +315,10 @@ void Canvas::WritePng(const std::string& path) const {
 
 void WritePixelsPng(const std::string& path, int width, int height,
                     const std::vector<uint32_t>& pixels) {
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) {
-    std::fprintf(stderr, "cannot write %s\n", path.c_str());
-    return;
-  }
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  png_init_io(png, file);
-  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  std::vector<uint8_t> row(static_cast<size_t>(width) * 4);
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      const uint32_t p = pixels[static_cast<size_t>(y) * width + x];
-      row[x * 4 + 0] = (p >> 16) & 0xFF;
-      row[x * 4 + 1] = (p >> 8) & 0xFF;
-      row[x * 4 + 2] = p & 0xFF;
-      row[x * 4 + 3] = p >> 24;
-    }
-    png_write_row(png, row.data());
-  }
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  std::fclose(file);
+  const int written = kb::WritePng(path, width, height, true, [&](int x, int y) {
+    return pixels[static_cast<size_t>(y) * width + x];
+  });
+  if (written != 0) std::fprintf(stderr, "cannot write %s\n", path.c_str());
 }
 
 }  // namespace gen
