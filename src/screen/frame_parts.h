@@ -2,9 +2,11 @@
 // view of the lane. Internal to the play screen.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 
+#include "platform/gdi.h"
 #include "screen/play_frame.h"
 
 namespace kb::screen {
@@ -43,6 +45,21 @@ struct PlayerFrame {
   int JudgeX() const { return lane.left + lane.hitX; }
   int CentreY() const { return lane.top + lane.centreY; }
 };
+
+// An event the tick recorded after the frame read its clock moves the frame's now up to it.
+inline uint32_t Raised(FrameContext& c, uint32_t eventTime) {
+  if (eventTime != 0 && static_cast<int32_t>(eventTime - c.now) > 0) c.now = eventTime;
+  return Since(c.now, eventTime);
+}
+
+// A context of its own over the frame's rows for pens and brushes (the frame's own context
+// keeps the text settings).
+inline DeviceContext ShapeContext(FrameContext& c) {
+  DeviceContext dc;
+  SelectBitmap(dc, c.fb.section.data(), kFrameWidth,
+               std::min(c.fb.height, static_cast<int>(c.fb.section.size() / kFrameWidth)));
+  return dc;
+}
 
 // The player's current track is in go-go.
 inline bool InGogo(const PlayerState& pl) {

@@ -12,12 +12,6 @@
 namespace kb::screen {
 namespace {
 
-// An event the tick recorded after the frame read its clock moves the frame's now up to it.
-uint32_t Raised(FrameContext& c, uint32_t eventTime) {
-  if (eventTime != 0 && static_cast<int32_t>(eventTime - c.now) > 0) c.now = eventTime;
-  return Since(c.now, eventTime);
-}
-
 void DrawFlashHalf(FrameContext& c, const Sprite& pic, int cx, int cy, bool right, uint32_t e) {
   if (!pic.pixels || e >= 125 * c.f) return;
   const int half = pic.width / 2;
@@ -34,9 +28,7 @@ void DrawFlashHalf(FrameContext& c, const Sprite& pic, int cx, int cy, bool righ
 // Without the drum picture (or with the full-width lane of the full window) two hollow
 // ellipses outline a drum just left of the lane.
 void DrawDrumOutline(FrameContext& c, const PlayerFrame& pf) {
-  DeviceContext dc;
-  SelectBitmap(dc, c.fb.section.data(), kFrameWidth,
-               std::min(c.fb.height, static_cast<int>(c.fb.section.size() / kFrameWidth)));
+  DeviceContext dc = ShapeContext(c);
   dc.pen = c.skin().objects.greyPen;
   dc.brush.hollow = true;
   const int l = c.screen.lanes[pf.p].left, t = pf.lane.top;

@@ -121,8 +121,7 @@ void DrawPotatoBonus(FrameContext& c) {
   const Sprite& digits = c.pic().potatoNumber;
   const PlayEngineState& engine = c.snap.engine;
   if (!digits.pixels || engine.lastBurstTime == 0) return;
-  if (static_cast<int32_t>(engine.lastBurstTime - c.now) > 0) c.now = engine.lastBurstTime;
-  const uint32_t e = Since(c.now, engine.lastBurstTime);
+  const uint32_t e = Raised(c, engine.lastBurstTime);
   if (e >= 800 * c.f) return;
   const int value = std::clamp(engine.lastBurstAmount, 0, 65535);
   const bool big = value >= 5000;

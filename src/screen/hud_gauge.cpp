@@ -103,9 +103,7 @@ void DrawGaugeRectangles(FrameContext& c, const PlayerFrame& pf) {
   const int gw = c.screen.layout.play.normaGaugeWidth;
   const int gx = at.normaGaugeX - gw / 2, gy = at.normaGaugeY;
   const auto& brushes = c.skin().objects.playBrushes;
-  DeviceContext dc;
-  SelectBitmap(dc, c.fb.section.data(), kFrameWidth,
-               std::min(c.fb.height, static_cast<int>(c.fb.section.size() / kFrameWidth)));
+  DeviceContext dc = ShapeContext(c);
   dc.pen = c.skin().objects.nullPen;
   auto box = [&](const Brush& brush, int left, int top, int right, int bottom) {
     dc.brush = brush;

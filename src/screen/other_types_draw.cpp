@@ -77,9 +77,7 @@ void DrawKeyedField(FrameContext& c, PlayerFrame& pf) {
   DrawCentred(c.fb, lane, 391, c.fb.height / 2, 0, 0, lane.width, lane.height);
   const ChartSet& set = c.screen.charts;
   const Chart& chart = pf.chart;
-  DeviceContext dc;
-  SelectBitmap(dc, c.fb.section.data(), kFrameWidth,
-               std::min(c.fb.height, static_cast<int>(c.fb.section.size() / kFrameWidth)));
+  DeviceContext dc = ShapeContext(c);
   const int track = std::clamp(pf.player.targetTrack, 0, 2);
   const int count =
       std::min<int>(chart.measureCount, static_cast<int>(set.measureStartTimes.size()));
