@@ -65,10 +65,8 @@ namespace {
 
 // Row 3 with a full gauge, 2 while missing outside go-go, else 0.
 int CharacterRow(const PlayerState& pl, const Chart& chart) {
-  const int track = std::clamp(pl.previousTrack, 0, kMaxTracks - 1);
-  const int n = std::max<int>(1, pl.stats[track].weightedHitNotes);
   int row = 0;
-  if (pl.gauge / (2.0 * n) * 100.1 >= pl.gaugeRate * 100) row = 3;
+  if (GaugeShare(pl) * 100.1 >= pl.gaugeRate * 100) row = 3;
   const int current = std::clamp(pl.currentTrack, 0, kMaxTracks - 1);
   if (pl.combo == 0 && !InGogo(pl) && pl.noteCursor[current] > chart.firstNote[current] &&
       pl.accuracyMax != 0 && pl.judgementShown != 2)
@@ -278,9 +276,8 @@ void DrawMob(FrameContext& c, const PlayerFrame& pf) {
   if (pl.clearState == 2) {
     if (e < 100 * c.f) offset = static_cast<int>(200 - moved);
   } else {
-    const int track = std::clamp(pl.previousTrack, 0, kMaxTracks - 1);
-    const int n = std::max<int>(1, pl.stats[track].weightedHitNotes);
-    if (e >= 100 * c.f || (pl.gauge + 10) / (2.0 * n) * 100.1 < pl.gaugeRate * 100) return;
+    const double nearlyFull = (pl.gauge + 10) / (2.0 * GaugeNotes(pl)) * 100.1;
+    if (e >= 100 * c.f || nearlyFull < pl.gaugeRate * 100) return;
     offset = static_cast<int>(moved);
   }
   const int bottom = c.fb.height + s.mobJumpHeight - jump + offset;

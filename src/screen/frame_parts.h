@@ -71,6 +71,17 @@ inline int DrumX(const FrameContext& c, const PlayerFrame& pf) {
   return pf.mirrored ? kFrameWidth - left / 2 - 1 : left / 2 + 1;
 }
 
+// The notes the gauge fills over (those of the previous track, at least 1), and the gauge's
+// share of its full mark: the gauge over twice that count.
+int GaugeNotes(const PlayerState& pl);
+double GaugeShare(const PlayerState& pl);
+// The fill over width pixels for a share v: it reaches the clear line (the clear fraction of
+// the width) at v = S x R and the right end at v = R.
+int MappedGaugeWidth(double v, const PlayerState& pl, int width);
+// The column group of a unit starting at x: the ends, the parts before and after the clear
+// line, the line itself.
+int GaugeUnitKind(int x, int unit, int line, int width);
+
 void DrawBackgrounds(FrameContext& c);
 void DrawLane(FrameContext& c, PlayerFrame& pf);
 void DrawBarLines(FrameContext& c, PlayerFrame& pf);

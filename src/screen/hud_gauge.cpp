@@ -16,41 +16,17 @@ struct GaugeFill {
   int row = 1;    // 1 below the clear line, 2 above it, 3 full
 };
 
-double NoteShare(const PlayerState& pl) {
-  const int track = std::clamp(pl.previousTrack, 0, kMaxTracks - 1);
-  const int n = std::max<int>(1, pl.stats[track].weightedHitNotes);
-  return pl.gauge / (2.0 * n);
-}
-
-// The fill reaches the clear line (c of the width) at v = S x R and the right end at v = R.
-int MappedWidth(double v, const PlayerState& pl, int width) {
-  const double r = pl.gaugeRate > 0 ? pl.gaugeRate : 1, s = pl.gaugeSecond, c = pl.clearFraction;
-  const double a = std::min(1.0, v / r);
-  if (a < s) return static_cast<int>(c / s * a * width);
-  return static_cast<int>(((1 - c) / (1 - s) * (a - s) + c) * width);
-}
-
 GaugeFill Fill(const FrameContext& c, const PlayerState& pl, int gw) {
   GaugeFill f;
-  f.v = NoteShare(pl) * 1.001;
+  f.v = GaugeShare(pl) * 1.001;
   const double r = pl.gaugeRate;
   f.width = pl.gaugeMode != 0 ? static_cast<int>(std::min(1.0, pl.life / 10000.0) * gw)
-                              : MappedWidth(f.v, pl, gw);
+                              : MappedGaugeWidth(f.v, pl, gw);
   const int glow = std::max(1, c.screen.settings.normaGaugeGlowWidth);
   if (f.width < gw) f.width -= f.width % glow;
   f.width = std::clamp(f.width, 0, gw);
   f.row = f.v < pl.gaugeSecond * r ? 1 : (f.v < r ? 2 : 3);
   return f;
-}
-
-// The column group of a unit: the ends, the parts before and after the clear line, the line.
-int UnitKind(int x, const GaugePlacement& g, int unit) {
-  if (x < unit) return 0;
-  if (x < g.clearMinusUnit) return 1;
-  if (x < g.clear) return 2;
-  if (x == g.clear) return 3;
-  if (x >= g.widthMinusUnit) return 5;
-  return 4;
 }
 
 void DrawUnits(FrameContext& c, const PlayerFrame& pf, const GaugeFill& fill, int gw) {
@@ -71,7 +47,7 @@ void DrawUnits(FrameContext& c, const PlayerFrame& pf, const GaugeFill& fill, in
     else if (x > g.widthMinusUnit)
       x = g.widthMinusUnit;
     const int ux = x;
-    const int sx = (phase * 6 + UnitKind(ux, g, unit)) * unit;
+    const int sx = (phase * 6 + GaugeUnitKind(ux, unit, g.clear, gw)) * unit;
     const int filled = std::min(unit, std::max(0, fill.width - ux));
     if (filled > 0)
       DrawSprite(c.fb, pic, g.left + ux, g.top, filled, h, sx, (rowBase + fill.row) * h);
@@ -111,7 +87,7 @@ void DrawGaugeRectangles(FrameContext& c, const PlayerFrame& pf) {
   };
   box(brushes[0], gx, gy + 6, gx + gw + 1, gy + 16);
   box(brushes[1], gx + 150, gy + 1, gx + gw + 1, gy + 16);
-  const double share = NoteShare(pl);
+  const double share = GaugeShare(pl);
   const double full = 100 * (pl.gaugeRate > 0 ? pl.gaugeRate : 1);
   const int fullTrunc = std::max(1, static_cast<int>(full));
   const int state = c.state.bgComputed[0];
@@ -127,6 +103,31 @@ void DrawGaugeRectangles(FrameContext& c, const PlayerFrame& pf) {
 }
 
 }  // namespace
+
+int GaugeNotes(const PlayerState& pl) {
+  const int track = std::clamp(pl.previousTrack, 0, kMaxTracks - 1);
+  return std::max<int>(1, pl.stats[track].weightedHitNotes);
+}
+
+double GaugeShare(const PlayerState& pl) {
+  return pl.gauge / (2.0 * GaugeNotes(pl));
+}
+
+int MappedGaugeWidth(double v, const PlayerState& pl, int width) {
+  const double r = pl.gaugeRate > 0 ? pl.gaugeRate : 1, s = pl.gaugeSecond, c = pl.clearFraction;
+  const double a = std::min(1.0, v / r);
+  if (a < s) return static_cast<int>(c / s * a * width);
+  return static_cast<int>(((1 - c) / (1 - s) * (a - s) + c) * width);
+}
+
+int GaugeUnitKind(int x, int unit, int line, int width) {
+  if (x < unit) return 0;
+  if (x < line - unit) return 1;
+  if (x < line) return 2;
+  if (x == line) return 3;
+  if (x >= width - unit) return 5;
+  return 4;
+}
 
 void DrawNormaGauge(FrameContext& c, const PlayerFrame& pf) {
   if (c.screen.options.Showscore != 1 || pf.chart.gameType != 0) return;

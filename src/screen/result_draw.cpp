@@ -118,17 +118,8 @@ void DrawResultGauge(FrameContext& c, const PlayerState& pl, const ResultPlayerL
   const Sprite& pic = c.pic().resultGauge;
   const int wg = c.screen.layout.result.gaugeWidth;
   if (!pic.pixels || wg <= 0) return;
-  const int n = std::max<int>(1, pl.stats[std::clamp(pl.previousTrack, 0, 2)].weightedHitNotes);
-  const double v = pl.gauge / (2.0 * n) * 1.001;
-  int shown;
-  if (pl.lifeStart != 0) {
-    shown = static_cast<int>(std::min(1.0, pl.life / 10000.0) * wg);
-  } else {
-    const double r = pl.gaugeRate > 0 ? pl.gaugeRate : 1, s = pl.gaugeSecond, cf = pl.clearFraction;
-    const double a = std::min(1.0, v / r);
-    shown = a < s ? static_cast<int>(cf / s * a * wg)
-                  : static_cast<int>(((1 - cf) / (1 - s) * (a - s) + cf) * wg);
-  }
+  int shown = pl.lifeStart != 0 ? static_cast<int>(std::min(1.0, pl.life / 10000.0) * wg)
+                                : MappedGaugeWidth(GaugeShare(pl) * 1.001, pl, wg);
   shown = std::clamp(shown, 0, wg);
   const int unit = std::max(1, c.screen.settings.normaGaugeUnitWidth);
   const int line = static_cast<int>(wg * pl.clearFraction);
@@ -143,12 +134,7 @@ void DrawResultGauge(FrameContext& c, const PlayerState& pl, const ResultPlayerL
       ux = wg - unit;
     else if (ux >= line - unit && ux < line)
       ux = line - unit;
-    const int kind = ux < unit          ? 0
-                     : ux < line - unit ? 1
-                     : ux < line        ? 2
-                     : ux == line       ? 3
-                     : ux >= wg - unit  ? 5
-                                        : 4;
+    const int kind = GaugeUnitKind(ux, unit, line, wg);
     const int filled = std::min(unit, std::max(0, shown - ux));
     if (filled > 0)
       DrawSprite(c.fb, pic, left + ux, top, filled, pic.height, kind * unit, pic.height);
