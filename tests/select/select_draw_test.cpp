@@ -13,7 +13,7 @@
 namespace kb {
 namespace {
 
-using test::SongTree;
+using test::SelectTree;
 
 void SaveFrame(const FrameBuffer& fb, const std::string& name) {
   std::filesystem::create_directories(KB_FRAME_DIR);
@@ -29,10 +29,10 @@ void WriteClearMark(const std::string& path, const std::array<uint32_t, 5>& colo
                      [&](int x, int) { return 0xFF000000u | (colours[x / 20] & 0xFFFFFFu); });
 }
 
-class SelectDrawTest : public SongTree {
+class SelectDrawTest : public SelectTree {
  protected:
   void SetUp() override {
-    SongTree::SetUp();
+    SelectTree::SetUp();
     options_.SongSelect = 1;
     options_.Windowmode = 2;
     options_.Showscore = 1;
@@ -41,9 +41,7 @@ class SelectDrawTest : public SongTree {
     platform_.now = 5000;
   }
   void Build() {
-    SongListInputs in = Inputs();
-    in.threads = 1;
-    ASSERT_EQ(BuildSongList(list_, in, platform_), SongListResult::Built);
+    BuildList();
     SearchPaths paths;
     paths.programDirectory = dir_;
     LoadSelectArt(art_, paths, platform_, "");
@@ -51,15 +49,7 @@ class SelectDrawTest : public SongTree {
   void Draw(const std::string& name, const std::string& current) {
     state_.current = const_cast<SongEntry*>(Find(list_, current));
     ASSERT_NE(state_.current, nullptr) << current;
-    SelectContext ctx{platform_, host_,
-                      list_,     state_,
-                      options_,  keys_,
-                      texts_,    {&course_[0], &course_[1]},
-                      players_,  playerCount_,
-                      stable_,   stageSong_,
-                      pending_,  quit_,
-                      next_,     stageMode_,
-                      active_,   ""};
+    SelectContext ctx = ContextFor(host_, "");
     // Long after the opening wipe.
     state_.decisionTime = platform_.now - 2000;
     DrawSelectFrame(fb_, art_, ctx, platform_.now);
@@ -77,24 +67,11 @@ class SelectDrawTest : public SongTree {
   // The current entry's row centre in horizontal mode with the score strip.
   int CurrentCentre() const { return 384 / 2 - 16; }
 
-  FakePlatform platform_;
   class NoHost : public SelectHost {
     void PumpMessagesFor(uint32_t) override {}
   } host_;
-  SongList list_;
   SelectArt art_;
   FrameBuffer fb_;
-  SelectScreenState state_;
-  Options options_;
-  KeyAssignment keys_;
-  LanguageTexts texts_;
-  std::array<uint16_t, 2> course_{3, 3};
-  std::array<PlayerState, kMaxPlayers> players_{};
-  int16_t playerCount_ = 1;
-  bool stable_ = false;
-  SongEntry stageSong_;
-  std::string pending_;
-  std::atomic<int> quit_{0}, next_{0}, stageMode_{2}, active_{1};
 };
 
 const char kTwoCourses[] =

@@ -11,7 +11,7 @@
 namespace kb {
 namespace {
 
-using test::SongTree;
+using test::SelectTree;
 
 class RecordingHost : public SelectHost {
  public:
@@ -47,34 +47,17 @@ class RecordingHost : public SelectHost {
   FakePlatform& platform_;
 };
 
-class SelectScreenTest : public SongTree {
+class SelectScreenTest : public SelectTree {
  protected:
   void SetUp() override {
-    SongTree::SetUp();
+    SelectTree::SetUp();
     options_.Framerate = 125;  // 8 ms a loop
     options_.SongSelect = 1;
     options_.Windowmode = 2;
     platform_.now = 1000;
   }
 
-  void BuildList() {
-    SongListInputs in = Inputs();
-    in.threads = 1;
-    ASSERT_EQ(BuildSongList(list_, in, platform_), SongListResult::Built);
-  }
-
-  SelectContext Context() {
-    SelectContext ctx{platform_, host_,
-                      list_,     state_,
-                      options_,  keys_,
-                      texts_,    {&course_[0], &course_[1]},
-                      players_,  playerCount_,
-                      stable_,   stageSong_,
-                      pending_,  quit_,
-                      next_,     stageMode_,
-                      active_,   "Korinbo Ver.2.92"};
-    return ctx;
-  }
+  SelectContext Context() { return ContextFor(host_, "Korinbo Ver.2.92"); }
   std::string Run() {
     quit_ = 0;  // a visit after an Escape
     SelectContext ctx = Context();
@@ -91,20 +74,7 @@ class SelectScreenTest : public SongTree {
   std::string Relative(const std::string& path) const { return path.substr(dir_.size() + 1); }
   std::string Current() const { return state_.current ? Relative(state_.current->path) : ""; }
 
-  FakePlatform platform_;
   RecordingHost host_{platform_};
-  SongList list_;
-  SelectScreenState state_;
-  Options options_;
-  KeyAssignment keys_;
-  LanguageTexts texts_;
-  std::array<uint16_t, 2> course_{3, 3};
-  std::array<PlayerState, kMaxPlayers> players_{};
-  int16_t playerCount_ = 1;
-  bool stable_ = false;
-  SongEntry stageSong_;
-  std::string pending_;
-  std::atomic<int> quit_{0}, next_{0}, stageMode_{2}, active_{1};
 };
 
 const char kFourCourses[] =

@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <array>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "platform/fake/fake_platform.h"
+#include "select/select_screen.h"
 #include "select/song_list.h"
 
 namespace kb::test {
@@ -59,6 +63,37 @@ class SongTree : public ::testing::Test {
   }
 
   std::string dir_;
+};
+
+// A song tree with the program state the select screen works on.
+class SelectTree : public SongTree {
+ protected:
+  void BuildList() {
+    SongListInputs in = Inputs();
+    in.threads = 1;
+    ASSERT_EQ(BuildSongList(list_, in, platform_), SongListResult::Built);
+  }
+  SelectContext ContextFor(SelectHost& host, const char* version) {
+    return SelectContext{platform_, host,         list_,   state_,
+                         options_,  keys_,        texts_,  {&course_[0], &course_[1]},
+                         players_,  playerCount_, stable_, stageSong_,
+                         pending_,  quit_,        next_,   stageMode_,
+                         active_,   version};
+  }
+
+  FakePlatform platform_;
+  SongList list_;
+  SelectScreenState state_;
+  Options options_;
+  KeyAssignment keys_;
+  LanguageTexts texts_;
+  std::array<uint16_t, 2> course_{3, 3};
+  std::array<PlayerState, kMaxPlayers> players_{};
+  int16_t playerCount_ = 1;
+  bool stable_ = false;
+  SongEntry stageSong_;
+  std::string pending_;
+  std::atomic<int> quit_{0}, next_{0}, stageMode_{2}, active_{1};
 };
 
 }  // namespace kb::test
