@@ -105,35 +105,6 @@ inline std::vector<uint8_t> DecodeOggReference(const std::string& path) {
   return out;
 }
 
-// Rewrites the granule position (the claimed sample count) of the file's last page, with its
-// checksum, the way a damaged or hostile file can claim any length.
-inline void SetLastGranule(const std::string& path, int64_t granule) {
-  std::ifstream in(path, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  ogg_sync_state sync;
-  ogg_sync_init(&sync);
-  char* buffer = ogg_sync_buffer(&sync, static_cast<long>(bytes.size()));
-  std::copy(bytes.begin(), bytes.end(), buffer);
-  ogg_sync_wrote(&sync, static_cast<long>(bytes.size()));
-  std::string out;
-  std::vector<std::string> pages;
-  ogg_page og;
-  while (ogg_sync_pageout(&sync, &og) == 1)
-    pages.emplace_back(std::string(reinterpret_cast<char*>(og.header), og.header_len) +
-                       std::string(reinterpret_cast<char*>(og.body), og.body_len));
-  ogg_sync_clear(&sync);
-  if (pages.empty()) std::abort();
-  std::string& last = pages.back();
-  for (int i = 0; i < 8; ++i) last[6 + i] = static_cast<char>(uint64_t(granule) >> (8 * i));
-  og.header = reinterpret_cast<unsigned char*>(last.data());
-  og.header_len = 27 + static_cast<unsigned char>(last[26]);
-  og.body = og.header + og.header_len;
-  og.body_len = static_cast<long>(last.size()) - og.header_len;
-  ogg_page_checksum_set(&og);
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  for (const std::string& page : pages) file.write(page.data(), static_cast<long>(page.size()));
-}
-
 // The file's pages, each its header and body as written.
 inline std::vector<std::string> OggPages(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -150,6 +121,23 @@ inline std::vector<std::string> OggPages(const std::string& path) {
                        std::string(reinterpret_cast<char*>(og.body), og.body_len));
   ogg_sync_clear(&sync);
   return pages;
+}
+
+// Rewrites the granule position (the claimed sample count) of the file's last page, with its
+// checksum, the way a damaged or hostile file can claim any length.
+inline void SetLastGranule(const std::string& path, int64_t granule) {
+  std::vector<std::string> pages = OggPages(path);
+  if (pages.empty()) std::abort();
+  std::string& last = pages.back();
+  for (int i = 0; i < 8; ++i) last[6 + i] = static_cast<char>(uint64_t(granule) >> (8 * i));
+  ogg_page og;
+  og.header = reinterpret_cast<unsigned char*>(last.data());
+  og.header_len = 27 + static_cast<unsigned char>(last[26]);
+  og.body = og.header + og.header_len;
+  og.body_len = static_cast<long>(last.size()) - og.header_len;
+  ogg_page_checksum_set(&og);
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  for (const std::string& page : pages) file.write(page.data(), static_cast<long>(page.size()));
 }
 
 // Damaged songs: only the header pages kept (granule 0), or one page's body overwritten so its
