@@ -76,6 +76,23 @@ int CharacterRow(const PlayerState& pl, const Chart& chart) {
 
 }  // namespace
 
+const Note* BalloonUnderWay(const FrameContext& c, const PlayerFrame& pf, int* hitsLeft) {
+  const ChartSet& set = c.screen.charts;
+  const PlayerState& pl = pf.player;
+  const int track = std::clamp(pl.currentTrack, 0, kMaxTracks - 1);
+  const size_t first = pf.chart.firstNote[track];
+  size_t i = static_cast<size_t>(std::max(0, pl.noteCursor[track]));
+  if (i > first) --i;
+  if (i >= set.noteTable.size() || i >= c.snap.notes.size()) return nullptr;
+  const Note& n = set.noteTable[i];
+  const NoteLive& live = c.snap.notes[i];
+  if ((n.kind != Balloon && n.kind != Potato) || pf.t < n.timeMs || live.state == 1) return nullptr;
+  const int left = n.kind == Potato ? c.snap.engine.sharedPotatoHits : live.hitCount;
+  if (left <= 0) return nullptr;
+  if (hitsLeft) *hitsLeft = left;
+  return &n;
+}
+
 void DrawCourseSymbol(FrameContext& c, const PlayerFrame& pf) {
   const Sprite& symbol = c.pic().courseSymbol[pf.p];
   if (!symbol.pixels || pf.chart.gameType != 0) return;
@@ -107,18 +124,10 @@ Pose PoseOf(const FrameContext& c, const PlayerFrame& pf) {
   if (PotatoJustBroke(c)) return Pose::Potato;
   if (c.snap.engine.lastBurstTime == 0 && Within(c.now, pl.lastBurstTime, 300 * c.f))
     return balloonPicture ? Pose::Balloon : Pose::Dance;
-  const ChartSet& set = c.screen.charts;
-  const int track = std::clamp(pl.currentTrack, 0, kMaxTracks - 1);
-  const size_t first = pf.chart.firstNote[track];
-  size_t i = static_cast<size_t>(std::max(0, pl.noteCursor[track]));
-  if (i > first) --i;
-  if (i >= set.noteTable.size() || i >= c.snap.notes.size()) return Pose::Dance;
-  const Note& n = set.noteTable[i];
-  const NoteLive& live = c.snap.notes[i];
-  if (pf.t < n.timeMs || live.state == 1) return Pose::Dance;
-  if (n.kind == Balloon && live.hitCount > 0 && balloonPicture) return Pose::Balloon;
-  if (n.kind == Potato && c.snap.engine.sharedPotatoHits > 0) return Pose::Potato;
-  return Pose::Dance;
+  const Note* n = BalloonUnderWay(c, pf);
+  if (!n) return Pose::Dance;
+  if (n->kind == Potato) return Pose::Potato;
+  return balloonPicture ? Pose::Balloon : Pose::Dance;
 }
 
 void DrawPotatoPose(FrameContext& c, const PlayerFrame& pf) {

@@ -82,6 +82,12 @@ int MappedGaugeWidth(double v, const PlayerState& pl, int width);
 // line, the line itself.
 int GaugeUnitKind(int x, int unit, int line, int width);
 
+// The balloon or potato the player is hitting: the note just before the cursor on the current
+// track (once one is reached the cursor waits on its end; the track's first note while the
+// cursor is still there), reached by the chart time, not burst, with hits left (a potato's are
+// shared by the players). Null when there is none.
+const Note* BalloonUnderWay(const FrameContext& c, const PlayerFrame& pf, int* hitsLeft = nullptr);
+
 void DrawBackgrounds(FrameContext& c);
 void DrawLane(FrameContext& c, PlayerFrame& pf);
 void DrawBarLines(FrameContext& c, PlayerFrame& pf);

@@ -152,20 +152,11 @@ void DrawPotatoBonus(FrameContext& c) {
 void DrawBalloonCounter(FrameContext& c, const PlayerFrame& pf) {
   if (!c.FullWindow() || c.snap.stageStatus != 2) return;
   if (pf.p == 0) DrawPotatoBonus(c);
-  const ChartSet& set = c.screen.charts;
   const PlayerState& pl = pf.player;
-  const int track = std::clamp(pl.currentTrack, 0, kMaxTracks - 1);
-  // Once a balloon or potato is reached the cursor waits on its end: the one under way is the
-  // note just before the cursor.
-  size_t cursor = static_cast<size_t>(std::max(0, pl.noteCursor[track]));
-  if (cursor <= pf.chart.firstNote[track]) return;
-  --cursor;
-  if (cursor >= set.noteTable.size() || cursor >= c.snap.notes.size()) return;
-  const Note& n = set.noteTable[cursor];
-  const bool potato = n.kind == Potato;
-  if ((n.kind != Balloon && !potato) || n.timeMs > pf.t) return;
-  const int left = potato ? c.snap.engine.sharedPotatoHits : c.snap.notes[cursor].hitCount;
-  if (left <= 0 || c.snap.notes[cursor].state == 1) return;
+  int left = 0;
+  const Note* under = BalloonUnderWay(c, pf, &left);
+  if (!under) return;
+  const bool potato = under->kind == Potato;
   const SingleLayout& layout = c.screen.layout.play;
   const PlayerLayout& at = layout.player[pf.p];
   const Sprite& balloon = potato ? c.pic().potatoBalloon : c.pic().burstBalloon;
