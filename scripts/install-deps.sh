@@ -1,7 +1,7 @@
 #!/bin/sh
 # Installs the Debian packages Korinbo needs that are missing: one line per group of packages,
 # the package manager's own output kept in a log file that is shown only when it fails.
-# Usage: scripts/install-deps.sh [--tests]
+# Usage: scripts/install-deps.sh [--tests | --package]
 set -eu
 log="${TMPDIR:-/tmp}/korinbo-install-deps.log"
 
@@ -11,7 +11,11 @@ window, text and fonts: libsdl2-dev libfreetype-dev libfontconfig-dev fonts-ipaf
 pictures and sound: libpng-dev zlib1g-dev libvorbis-dev libogg-dev lame
 JSON output: nlohmann-json3-dev
 raw keys for an inactive window: libxi-dev libx11-dev"
-if [ "${1:-}" != "--tests" ]; then
+if [ "${1:-}" = "--package" ]; then
+  groups="$groups
+file dialog: zenity
+packaging: file dpkg-dev"
+elif [ "${1:-}" != "--tests" ]; then
   groups="$groups
 file dialog: zenity"
 else

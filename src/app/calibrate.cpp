@@ -193,9 +193,9 @@ CalibrationRun RunCalibrationSession(Platform& platform, WaveOut* waveOut,
   return run;
 }
 
-int RunCalibrate(Platform& platform, WaveOut* waveOut, const std::string& programDirectory) {
+int RunCalibrate(Platform& platform, WaveOut* waveOut, const ProgramPaths& paths) {
   RunSettings settings;
-  settings.programDirectory = programDirectory;
+  SetProgramPaths(settings, paths);
   LoadRunSettings(settings);
   LatencyOffsets offsets = settings.latency;
   WindowSpec spec;
@@ -212,7 +212,7 @@ int RunCalibrate(Platform& platform, WaveOut* waveOut, const std::string& progra
     if (run.result) {
       offsets.AudioOffset =
           std::clamp(run.result->offsetMs, -kLatencyOffsetLimit, kLatencyOffsetLimit);
-      const bool written = WriteLatency(programDirectory, offsets);
+      const bool written = WriteLatency(ConfigDirectory(settings), offsets);
       char text[160];
       std::snprintf(text, sizeof text, "AudioOffset = %d ms (%d hits)%s",
                     static_cast<int>(offsets.AudioOffset), run.result->countedHits,

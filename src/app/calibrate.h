@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/program_paths.h"
 #include "platform/wave_out.h"
 #include "play/calibration.h"
 #include "settings/options.h"
@@ -29,6 +30,6 @@ CalibrationRun RunCalibrationSession(Platform& platform, WaveOut* waveOut,
 
 // The whole command: settings, window, session, the result shown and written. Exit status 0,
 // or 1 when the window cannot be opened.
-int RunCalibrate(Platform& platform, WaveOut* waveOut, const std::string& programDirectory);
+int RunCalibrate(Platform& platform, WaveOut* waveOut, const ProgramPaths& paths);
 
 }  // namespace kb

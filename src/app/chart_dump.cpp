@@ -223,7 +223,7 @@ std::string ChartDumpJson(const ChartSet& set, const std::array<PlayerState, kMa
   return doc.dump(2, ' ', false, json::error_handler_t::replace);
 }
 
-int RunChartDump(int argc, char** argv, const std::string& programDirectory) {
+int RunChartDump(int argc, char** argv, const ProgramPaths& paths) {
   DumpArgs args;
   if (!ParseArgs(argc, argv, args)) {
     std::fputs(kUsage, stderr);
@@ -232,7 +232,7 @@ int RunChartDump(int argc, char** argv, const std::string& programDirectory) {
   FakePlatform platform;
   // The settings files as start-up reads them: the title's texts follow Language=.
   RunSettings settings;
-  settings.programDirectory = programDirectory;
+  SetProgramPaths(settings, paths);
   LoadRunSettings(settings);
   ChartSet set;
   std::array<PlayerState, kMaxPlayers> players{};
@@ -242,7 +242,7 @@ int RunChartDump(int argc, char** argv, const std::string& programDirectory) {
   ctx.playerCount = args.players;
   ctx.stableScoreMode = args.stable;
   ctx.pendingChartPath = args.path;
-  ctx.programDirectory = programDirectory;
+  ctx.programDirectory = settings.programDirectory;
   if (SetCommandLineCourses(args.path, args.course, args.p2Course, set)) ctx.stageMode = 1;
   if (readChart(ctx) != 0) {
     std::cerr << ChartReadFailure(platform) << "\n";

@@ -7,14 +7,15 @@
 
 #include "chart/chart.h"
 #include "chart/song_entry.h"
+#include "platform/program_paths.h"
 #include "play/player_state.h"
 
 namespace kb {
 
-// argv as main's, argv[1] == "--dump-chart"; the settings files are those of programDirectory.
+// argv as main's, argv[1] == "--dump-chart"; the settings files are those of the layout.
 // Returns the process exit status: 0, 1 when the chart could not be read, 2 for a bad command
 // line.
-int RunChartDump(int argc, char** argv, const std::string& programDirectory);
+int RunChartDump(int argc, char** argv, const ProgramPaths& paths);
 
 // The JSON document of a read (UTF-8 texts).
 std::string ChartDumpJson(const ChartSet& set, const std::array<PlayerState, kMaxPlayers>& players,

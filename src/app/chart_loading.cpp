@@ -123,13 +123,19 @@ std::string ChoosePath(ChartReadContext& ctx, bool& passedAsPath) {
   return path;
 }
 
+void AssignRecordsPath(const ChartReadContext& ctx, SongEntry& entry) {
+  entry.recordsPath = ctx.recordPaths ? HighScorePathIn(entry.path, *ctx.recordPaths) : "";
+}
+
 // Starts a course file: its header, song list and LIFE: value; false when it can't be read.
 bool StartCourseFile(ChartReadContext& ctx, const std::string& path) {
   SongEntry entry;
   entry.kind = kEntryCourseFile;
   entry.path = path;
+  AssignRecordsPath(ctx, entry);
   CourseSongTable table;
-  if (ReadCourseFile(entry, ctx.programDirectory, table) != 0) return false;
+  const std::string root = CollectionRootOf(path, ctx.programDirectory, ctx.songFolders);
+  if (ReadCourseFile(entry, root, table) != 0) return false;
   ReadHighScore(entry);
   ctx.stageSong = entry;
   ctx.course.courseMode = true;
@@ -196,6 +202,7 @@ int ReadChosenFile(ChartReadContext& ctx, const std::string& path, std::string_v
   SongEntry scanned;
   scanned.kind = kEntryChart;
   scanned.path = path;
+  AssignRecordsPath(ctx, scanned);
   ScanSongHeaderLines(scanned, text);
   if (!ctx.course.courseMode) {
     ReadHighScore(scanned);

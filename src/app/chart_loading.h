@@ -6,12 +6,15 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "chart/chart.h"
 #include "chart/course_file.h"
 #include "chart/song_entry.h"
+#include "platform/program_paths.h"
 #include "play/player_state.h"
 
 namespace kb {
@@ -54,6 +57,10 @@ struct ChartReadContext {
   bool stableScoreMode = false;  // F6: every note worth the same
   std::string pendingChartPath;  // consumed by the read
   std::string programDirectory;  // SONG: paths are relative to it
+  // A course file in one of these collections takes its SONG: paths from that folder instead.
+  std::vector<std::string> songFolders;
+  // Where the records of charts in folders that may not be written go; unset: beside each.
+  std::optional<ProgramPaths> recordPaths;
   // The select screen: returns the chosen path ("" when none) and may set the players'
   // courses. Unset: no select screen is available.
   std::function<std::string(ChartReadContext&)> selectSong;

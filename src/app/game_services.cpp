@@ -39,6 +39,7 @@ SearchPaths SearchPathsOf(const GameState& game) {
   paths.courseFilePath = game.course.courseFilePath;
   paths.currentChartPath = game.stage.currentChartPath;
   paths.programDirectory = game.settings.programDirectory;
+  paths.programDirectoryReadOnly = game.settings.installed;
   return paths;
 }
 
@@ -48,6 +49,13 @@ int32_t LastNoteTime(const ChartSet& set) {
   if (chart.lastNote[0] == kNoLastNote) return 0;
   const size_t index = static_cast<size_t>(chart.firstNote[0]) + chart.lastNote[0];
   return index < set.noteTable.size() ? set.noteTable[index].timeMs : 0;
+}
+
+// "tmpsng" beside the chart, or in the data folder when the chart's folder may not be written.
+std::string MusicCacheSite(const GameState& game) {
+  const std::string& chart = game.stage.currentChartPath;
+  if (chart.empty() || MayWriteBeside(chart, PathsOf(game.settings))) return chart;
+  return DataDirectory(game.settings) + "/song";  // its folder is what counts
 }
 
 AudioInputs AudioInputsOf(const GameState& game) {
@@ -65,6 +73,7 @@ AudioInputs AudioInputsOf(const GameState& game) {
   in.lastNoteTime = LastNoteTime(game.charts);
   in.musicPath = p1.musicPath;
   in.chartPath = game.stage.currentChartPath;
+  in.musicCacheSite = MusicCacheSite(game);
   in.courseFilePath = game.course.courseFilePath;
   in.courseMode = game.course.courseMode;
   in.programDirectory = game.settings.programDirectory;
@@ -140,6 +149,8 @@ class GameServices : public StageServices {
     context.stableScoreMode = game.stage.stableScoreMode;
     context.pendingChartPath = game.stage.pendingChartPath;
     context.programDirectory = game.settings.programDirectory;
+    context.songFolders = ListedSongFolders(game.settings);
+    context.recordPaths = PathsOf(game.settings);
     context.selectSong = [this, &game](ChartReadContext& reader) {
       return RunSelectScreen(game, platform_, reader, waveOut_);
     };
@@ -150,7 +161,7 @@ class GameServices : public StageServices {
   void ReleaseCharts(GameState& game) override {
     // A stage played by hand leaves its presses as a replay (never written during play).
     if (!game.engine.recordedPresses.empty()) {
-      WriteReplay(game.settings.programDirectory, game.stage.currentChartPath,
+      WriteReplay(DataDirectory(game.settings), game.stage.currentChartPath,
                   game.charts.charts[0].course, game.engine.recordedPresses);
       game.engine.recordedPresses.clear();
     }
@@ -170,12 +181,10 @@ class GameServices : public StageServices {
     return loadMusic(platform_, game.audio, inputs_, false);
   }
   void SaveMusicCache(GameState& game) override {
-    kb::SaveMusicCache(platform_, game.audio, game.stage.currentChartPath,
-                       game.settings.texts.AppName);
+    kb::SaveMusicCache(platform_, game.audio, MusicCacheSite(game), game.settings.texts.AppName);
   }
   void LoadMusicCache(GameState& game) override {
-    kb::LoadMusicCache(platform_, game.audio, game.stage.currentChartPath,
-                       game.settings.texts.AppName);
+    kb::LoadMusicCache(platform_, game.audio, MusicCacheSite(game), game.settings.texts.AppName);
   }
   bool BackgroundDecodeEnded(GameState& game) override {
     return kb::BackgroundDecodeEnded(game.audio);
@@ -314,6 +323,7 @@ class GameServices : public StageServices {
                      {skin.frame, skin.layout, game.window.lanes, skin.imageSettings},
                      skin.images) != 0) {
       game.stage.stageStatus = -1;
+      game.stage.exitStatus = 1;
       // A load that stopped early leaves the frame as the window was made.
       skin.frame.height = game.window.frameHeight;
     }
@@ -385,6 +395,8 @@ void GameServices::BuildSongList(GameState& game) {
                             std::min(game.window.clientHeight, kMaxProgressSide));
   SongListInputs in;
   in.programDirectory = game.settings.programDirectory;
+  in.extraFolders = ListedSongFolders(game.settings);
+  in.recordPaths = PathsOf(game.settings);
   in.sortMode = game.stage.sortMode;
   in.searchAllDirectory = options.SearchAllDirectory != 0;
   in.appNameCp932 = game.settings.texts.AppName;

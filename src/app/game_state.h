@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/chart_loading.h"
 #include "audio/audio_state.h"
@@ -14,6 +15,7 @@
 #include "chart/song_entry.h"
 #include "gfx/blitters.h"
 #include "gfx/sprite.h"
+#include "platform/program_paths.h"
 #include "play/play_clock.h"
 #include "play/play_engine.h"
 #include "play/player_state.h"
@@ -38,10 +40,27 @@ struct RunSettings {
   KeyAssignment keys;
   LanguageTexts texts;
   LatencyOffsets latency;  // latency.ini
+  // The program's own files (skin, sounds, language files, its songs); in the installed
+  // layout settings and the user's files live elsewhere (see ProgramPaths). Empty config and
+  // data folders mean the program directory, as in the portable layout.
   std::string programDirectory;
+  std::string configDirectory;
+  std::string dataDirectory;
+  bool installed = false;
+  // More song collections, read where they are: songfolders.ini, then --songs.
+  std::vector<std::string> songFolders;
   // Keeps the wait screen up this long (KORINBO_HOLD_WAIT_SCREEN_MS), for looking at it.
   uint32_t waitScreenHoldMs = 0;
 };
+
+// The layout the settings name, and the folders the user's files go to.
+ProgramPaths PathsOf(const RunSettings& settings);
+std::string ConfigDirectory(const RunSettings& settings);
+std::string DataDirectory(const RunSettings& settings);
+void SetProgramPaths(RunSettings& settings, const ProgramPaths& paths);
+// The song folders listed after the program directory: installed, the data folder's songs/
+// first, then the user's own collections.
+std::vector<std::string> ListedSongFolders(const RunSettings& settings);
 
 // Lifetime: the run. The window and the sizes worked out from the display options.
 struct WindowState {
@@ -77,7 +96,10 @@ enum StageMode : int {
 
 // Lifetime: the run, though most fields are renewed by each stage.
 struct StageControl {
-  int16_t stageStatus = 0;           // -1 load failed, 0 decoding, 1 music ready, 2 playing
+  int16_t stageStatus = 0;  // -1 load failed, 0 decoding, 1 music ready, 2 playing
+  // The program's exit status: 1 once a skin or a named chart could not be loaded, which ends
+  // the program with nothing else to play.
+  int exitStatus = 0;
   uint32_t highScoreBeforePlay = 0;  // player 1's course, as the records stood when play began
   std::string pendingChartPath;
   std::string currentChartPath;

@@ -1,4 +1,4 @@
-// korinbo [CHART]           play a chart or course file (or pick one)
+// korinbo [--songs DIR]... [CHART]  play a chart or course file (or pick one)
 // korinbo --dump-chart ...  print a chart as the game reads it, as JSON
 // korinbo --simulate ...    play a chart headless (autoplay or an inputs file), result as JSON
 // korinbo --calibrate       measure how late the music is heard, into latency.ini
@@ -17,31 +17,46 @@
 #include "app/snapshot.h"
 #include "app/song_list_dump.h"
 #include "app/startup.h"
-#include "platform/files.h"
+#include "platform/program_paths.h"
 #include "platform/sdl/sdl_platform.h"
 
-int main(int argc, char** argv) {
-  if (argc >= 2 && std::string(argv[1]) == "--dump-chart")
-    return kb::RunChartDump(argc, argv, kb::GetProgramDirectory());
-  if (argc >= 2 && std::string(argv[1]) == "--simulate") return kb::RunSimulate(argc, argv);
-  if (argc >= 2 && std::string(argv[1]) == "--calibrate") {
-    std::unique_ptr<kb::Platform> platform = kb::CreateSdlPlatform();
-    std::unique_ptr<kb::WaveOut> waveOut = kb::OpenSystemWaveOut(platform.get());
-    return kb::RunCalibrate(*platform, waveOut.get(), kb::GetProgramDirectory());
+namespace {
+
+// Leading "--songs DIR" pairs add song folders; the rest of the command line names one file,
+// its words split by the shell joined back into it.
+std::string TakeCommandLine(int argc, char** argv, std::vector<std::string>& songFolders) {
+  int i = 1;
+  while (i + 1 < argc && std::string(argv[i]) == "--songs") {
+    songFolders.push_back(kb::AbsolutePath(argv[i + 1]));
+    i += 2;
   }
-  if (argc >= 2 && std::string(argv[1]) == "--list-songs")
-    return kb::RunSongListDump(argc, argv, kb::GetProgramDirectory());
-  if (argc >= 2 && std::string(argv[1]) == "--snapshot") return kb::RunSnapshot(argc, argv);
-  // The command line names one file; words split by the shell are joined back into it.
   std::string commandLine;
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) commandLine += ' ';
+  for (int first = i; i < argc; ++i) {
+    if (i > first) commandLine += ' ';
     commandLine += argv[i];
   }
+  return commandLine;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const kb::ProgramPaths paths = kb::ProgramPathsOfProcess();
+  const std::string command = argc >= 2 ? argv[1] : "";
+  if (command == "--dump-chart") return kb::RunChartDump(argc, argv, paths);
+  if (command == "--simulate") return kb::RunSimulate(argc, argv);
+  if (command == "--calibrate") {
+    std::unique_ptr<kb::Platform> platform = kb::CreateSdlPlatform();
+    std::unique_ptr<kb::WaveOut> waveOut = kb::OpenSystemWaveOut(platform.get());
+    return kb::RunCalibrate(*platform, waveOut.get(), paths);
+  }
+  if (command == "--list-songs") return kb::RunSongListDump(argc, argv, paths);
+  if (command == "--snapshot") return kb::RunSnapshot(argc, argv);
   auto game = std::make_unique<kb::GameState>();
+  const std::string commandLine = TakeCommandLine(argc, argv, game->settings.songFolders);
   if (const char* hold = std::getenv("KORINBO_HOLD_WAIT_SCREEN_MS"))
     game->settings.waitScreenHoldMs = static_cast<uint32_t>(std::strtoul(hold, nullptr, 10));
   std::unique_ptr<kb::Platform> platform = kb::CreateSdlPlatform();
   std::unique_ptr<kb::StageServices> services = kb::CreateGameServices(*platform);
-  return kb::RunProgram(*game, *platform, *services, kb::GetProgramDirectory(), commandLine);
+  return kb::RunProgram(*game, *platform, *services, paths, commandLine);
 }

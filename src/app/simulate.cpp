@@ -15,6 +15,7 @@
 #include "platform/encoding.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/files.h"
+#include "platform/program_paths.h"
 #include "play/judgement.h"
 #include "play/replay.h"
 
@@ -25,7 +26,7 @@ constexpr uint64_t kInputsFileLimit = 64u << 20;
 constexpr char kUsage[] =
     "usage: korinbo --simulate PATH [--course N] [--players 1|2] [--p2-course N]\n"
     "         [--auto-level L] [--inputs FILE] [--seed S] [--stable] [--speed F]\n"
-    "         [--judge-level L]\n";
+    "         [--judge-level L] [--record]\n";
 
 std::string Trim(const std::string& s) {
   const size_t a = s.find_first_not_of(" \t\r");
@@ -144,7 +145,7 @@ void SetUpGame(GameState& game, const SimulateArgs& args, bool scripted) {
   o.ShowResult = 1;  // the result settles (pending additions applied) at the song's end
   o.SongSelect = 0;
   o.KeyAction = 1;
-  game.settings.programDirectory = GetProgramDirectory();
+  SetProgramPaths(game.settings, ProgramPathsOfProcess());
   game.stage.playerCount = static_cast<int16_t>(args.players);
   game.stage.stableScoreMode = args.stable;
   game.stage.startMeasure = -1;
@@ -218,6 +219,8 @@ bool ParseSimulateArgs(int argc, char** argv, SimulateArgs& a, std::ostream& err
       a.speed = f;
     } else if (w.Is("--stable")) {
       a.stable = true;
+    } else if (w.Is("--record")) {
+      a.record = true;
     } else {
       ok = w.PathOrRefuse(a.path);
     }
@@ -255,7 +258,8 @@ int RunSimulation(const SimulateArgs& args, std::ostream& out, std::ostream& err
     errors << ChartReadFailure(platform) << "\n";
     return 1;
   }
-  game->stageSong.path.clear();  // a simulation never writes the high-score file
+  // Unless asked to, a simulation never writes the high-score file.
+  if (!args.record) game->stageSong.path.clear();
   game->players[0].autoplay = game->players[1].autoplay = scripted ? 0 : 1;
   services->CopyGreatWindowOverGood(*game);
   services->PreparePlayers(*game);

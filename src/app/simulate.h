@@ -33,6 +33,9 @@ struct SimulateArgs {
   double speed = 1.0;  // Playspeed
   int judgeLevel = 0;
   std::string replayOut;  // when set, the presses played by hand are written there as a replay
+  // The play counts for the records as a stage played by hand does: a better score or mark is
+  // written to the chart's high-score file (beside it, or in the data folder).
+  bool record = false;
 };
 // False (with a message on `errors`) when the arguments are wrong.
 bool ParseSimulateArgs(int argc, char** argv, SimulateArgs& args, std::ostream& errors);

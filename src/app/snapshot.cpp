@@ -17,6 +17,7 @@
 #include "platform/encoding.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/files.h"
+#include "platform/program_paths.h"
 #include "screen/frame_png.h"
 #include "screen/frame_snapshot.h"
 #include "screen/play_frame.h"
@@ -54,8 +55,10 @@ void SetUpGame(GameState& game, const SnapshotArgs& args) {
   o.SongSelect = 0;
   o.KeyAction = 1;
   o.Autostart = 1;
-  game.settings.programDirectory =
-      args.programDirectory.empty() ? GetProgramDirectory() : args.programDirectory;
+  // The skin of the program's own layout (installed: its share folder, never written).
+  SetProgramPaths(game.settings, args.programDirectory.empty()
+                                     ? ProgramPathsOfProcess()
+                                     : PortablePaths(args.programDirectory));
   game.stage.playerCount = static_cast<int16_t>(args.players);
   game.stage.mirrorPlay = args.mirrored ? 1 : 0;
   game.stage.startMeasure = -1;

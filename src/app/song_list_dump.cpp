@@ -3,6 +3,8 @@
 #include <cstring>
 #include <iostream>
 #include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
 
 #include "app/startup.h"
 #include "platform/encoding.h"
@@ -11,7 +13,7 @@
 namespace kb {
 namespace {
 
-constexpr char kUsage[] = "usage: korinbo --list-songs [--sort 0|1|2]\n";
+constexpr char kUsage[] = "usage: korinbo --list-songs [--sort 0|1|2] [--songs DIR]...\n";
 
 std::string RelativePath(const std::string& path, const std::string& programDirectory) {
   if (path.size() > programDirectory.size() && path.starts_with(programDirectory) &&
@@ -41,11 +43,16 @@ nlohmann::ordered_json EntryJson(const SongEntry& e, const std::string& programD
   return j;
 }
 
-// --sort N, or nothing; false for anything else.
-bool ParseSort(int argc, char** argv, int& sort) {
+// --sort N and --songs DIR (repeated), or nothing; false for anything else.
+bool ParseArgs(int argc, char** argv, int& sort, std::vector<std::string>& songFolders) {
   sort = -1;
   for (int i = 2; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--sort") != 0 || i + 1 >= argc) return false;
+    if (i + 1 >= argc) return false;
+    if (std::strcmp(argv[i], "--songs") == 0) {
+      songFolders.push_back(AbsolutePath(argv[++i]));
+      continue;
+    }
+    if (std::strcmp(argv[i], "--sort") != 0) return false;
     const std::string value = argv[++i];
     if (value != "0" && value != "1" && value != "2") return false;
     sort = value[0] - '0';
@@ -65,18 +72,21 @@ std::string SongListJson(const SongList& list, const std::string& programDirecto
   return doc.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
-int RunSongListDump(int argc, char** argv, const std::string& programDirectory) {
+int RunSongListDump(int argc, char** argv, const ProgramPaths& paths) {
   int sort = -1;
-  if (!ParseSort(argc, argv, sort)) {
+  RunSettings settings;
+  if (!ParseArgs(argc, argv, sort, settings.songFolders)) {
     std::fputs(kUsage, stderr);
     return 2;
   }
-  RunSettings settings;
-  settings.programDirectory = programDirectory;
+  SetProgramPaths(settings, paths);
   LoadRunSettings(settings);
+  const std::string& programDirectory = settings.programDirectory;
   FakePlatform platform;  // the messages go to stderr instead of a window
   SongListInputs in;
   in.programDirectory = programDirectory;
+  in.extraFolders = ListedSongFolders(settings);
+  in.recordPaths = paths;
   in.sortMode = sort >= 0 ? static_cast<uint16_t>(sort) : settings.options.SortMode;
   in.searchAllDirectory = settings.options.SearchAllDirectory != 0;
   in.appNameCp932 = settings.texts.AppName;

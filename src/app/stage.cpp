@@ -118,6 +118,8 @@ void PrepareStage(Stage& s) {
   if (s.Mode() % 2 == 1) st.pendingChartPath = st.currentChartPath;
   const std::string consumed = st.pendingChartPath;
   st.stageStatus = static_cast<int16_t>(s.services.ReadChart(s.game));
+  // A chart that was named (command line, drop, course) and failed; an empty choice is a quit.
+  if (st.stageStatus < 0 && !consumed.empty()) st.exitStatus = 1;
   if (s.services.MarkerImageMissing(s.game)) s.platform.ShowMessageBox(kNoMarkerImageText, "");
   st.mirrorPlay = 0;
   // A file dropped while the reader's message box was up is kept for the next stage.
@@ -328,7 +330,7 @@ void AfterStage(Stage& s) {
   }
   s.services.ReleaseCourseData(s.game);
   s.services.EndProgramAudio(s.game);
-  WriteSortMode(s.game.settings.programDirectory, st.sortMode);
+  WriteSortMode(ConfigDirectory(s.game.settings), st.sortMode);
   s.services.ReleaseSkin(s.game);
 }
 
@@ -354,6 +356,8 @@ void RunStage(GameState& game, Platform& platform, StageServices& services) {
     PrepareStage(s);
     LoadMusic(s);
   }
+  // Only a failure that ends the program is its exit status.
+  if (st.stageStatus >= 0) st.exitStatus = 0;
   if (st.stageStatus == -1) {
     flags.quitRequested = 1;
   } else {

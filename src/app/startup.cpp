@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <vector>
 
 #include "app/stage.h"
 #include "app/window_layout.h"
 #include "app/window_proc.h"
+#include "platform/files.h"
 #include "platform/font.h"
 #include "platform/gdi.h"
 
@@ -116,9 +118,26 @@ void ShowWaitScreen(GameState& game, Platform& platform) {
 }  // namespace
 
 void LoadRunSettings(RunSettings& settings) {
-  LoadOptions(settings.programDirectory, settings.options, settings.keys);
+  const ProgramPaths paths = PathsOf(settings);
+  if (!MakeUserFolders(paths))
+    std::fprintf(stderr, "korinbo: the folders %s and %s could not be made\n",
+                 paths.configDirectory.c_str(), paths.dataDirectory.c_str());
+  if (paths.installed) {
+    // The first start of an installed program plays by hand on the select screen, as a build
+    // tree's does; the user's songs folder is made for them to fill.
+    const std::string config = paths.configDirectory + "/config.ini";
+    const auto starter = ReadWholeFile(paths.programDirectory + "/starter-config.ini", 1 << 20);
+    if (!FileExists(config) && starter) WriteFileAtomic(config, *starter);
+    std::error_code error;
+    std::filesystem::create_directories(paths.dataDirectory + "/songs", error);
+  }
+  const std::string configDirectory = ConfigDirectory(settings);
+  LoadOptions(configDirectory, settings.options, settings.keys);
   LoadLanguage(settings.programDirectory, settings.options.Language, settings.texts);
-  LoadLatency(settings.programDirectory, settings.latency);
+  LoadLatency(configDirectory, settings.latency);
+  std::vector<std::string> folders = ReadSongFolders(paths, XdgEnvironmentOfProcess());
+  folders.insert(folders.end(), settings.songFolders.begin(), settings.songFolders.end());
+  settings.songFolders = std::move(folders);
 }
 
 std::string WindowTitle(const std::string& appNameCp932) {
@@ -128,8 +147,8 @@ std::string WindowTitle(const std::string& appNameCp932) {
 }
 
 int RunProgram(GameState& game, Platform& platform, StageServices& services,
-               const std::string& programDirectory, const std::string& commandLine) {
-  game.settings.programDirectory = programDirectory;
+               const ProgramPaths& paths, const std::string& commandLine) {
+  SetProgramPaths(game.settings, paths);
   ReadSettings(game, services);
   SizeWindow(game, platform, services);
 
@@ -161,7 +180,7 @@ int RunProgram(GameState& game, Platform& platform, StageServices& services,
   } while (game.flags.nextStagePending == 1 && !game.window.destroyed);
   services.FreeSongList(game);
   platform.DestroyMainWindow();
-  return 0;
+  return game.stage.exitStatus;
 }
 
 }  // namespace kb

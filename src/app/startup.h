@@ -28,13 +28,15 @@ inline constexpr char kWindowWidthChangedText[] =
 // "%s Ver.%04.2lf" with the application name and the version.
 std::string WindowTitle(const std::string& appNameCp932);
 
-// Reads config.ini, keyconf.ini, the language file config.ini names and latency.ini, writing
-// the settings files back complete.
+// Reads config.ini, keyconf.ini, latency.ini and songfolders.ini from the config folder and the
+// language file config.ini names from the program's, writing the settings files back complete.
+// Installed, the user's folders are made first and a first start gets the starter config.ini.
+// The song folders of the file come before those already in settings (the command line's).
 void LoadRunSettings(RunSettings& settings);
 
 // The whole program: settings, window, wait screen, song list, then stages until none is
 // pending. Returns the process exit status.
 int RunProgram(GameState& game, Platform& platform, StageServices& services,
-               const std::string& programDirectory, const std::string& commandLine);
+               const ProgramPaths& paths, const std::string& commandLine);
 
 }  // namespace kb

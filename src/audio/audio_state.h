@@ -49,9 +49,12 @@ struct AudioInputs {
   int seVolume = 100;                  // player 1's SEVOL:
   int32_t offsetMs = 0;                // player 1's OFFSET:
   int32_t timingAdjust = 0;
-  int32_t lastNoteTime = 0;    // player 1's last timed note of track 0, 0 when none
-  std::string musicPath;       // chart folder + WAVE:, filesystem bytes
-  std::string chartPath;       // the chart being played ("tmpsng" goes beside it)
+  int32_t lastNoteTime = 0;  // player 1's last timed note of track 0, 0 when none
+  std::string musicPath;     // chart folder + WAVE:, filesystem bytes
+  std::string chartPath;     // the chart being played
+  // A path in the folder that holds "tmpsng": the chart itself, or a name in the data folder
+  // when the chart's folder may not be written.
+  std::string musicCacheSite;
   std::string courseFilePath;  // the course file when one is played
   bool courseMode = false;
   std::string programDirectory;

@@ -19,6 +19,13 @@ bool IsStreamedSong(const AudioInputs& in) {
   return MusicKindOf(in.musicPath) == kMusicOgg && in.wavBufferSize >= 1;
 }
 
+namespace {
+// Inputs made without a cache site keep "tmpsng" beside the chart.
+const std::string& CacheSite(const AudioInputs& in) {
+  return in.musicCacheSite.empty() ? in.chartPath : in.musicCacheSite;
+}
+}  // namespace
+
 int16_t LoadStageMusic(Platform& platform, AudioState& audio, const AudioInputs& in, int stageMode,
                        int16_t stageStatus) {
   const bool streamed = IsStreamedSong(in);
@@ -27,9 +34,9 @@ int16_t LoadStageMusic(Platform& platform, AudioState& audio, const AudioInputs&
   if (streamed || stageStatus < 0) return stageStatus;
   const uint16_t kind = MusicKindOf(in.musicPath);
   if (stageMode % 2 == 0 && kind == kMusicWav)
-    SaveMusicCache(platform, audio, in.chartPath, in.appNameCp932);
+    SaveMusicCache(platform, audio, CacheSite(in), in.appNameCp932);
   if (stageMode % 2 == 1 || kind == kMusicWav)
-    LoadMusicCache(platform, audio, in.chartPath, in.appNameCp932);
+    LoadMusicCache(platform, audio, CacheSite(in), in.appNameCp932);
   return stageStatus;
 }
 
@@ -45,8 +52,8 @@ bool TakeBackgroundDecode(Platform& platform, AudioState& audio, const AudioInpu
   if (!wait && !BackgroundDecodeEnded(audio)) return false;
   WaitForBackgroundDecode(audio);
   loadMusic(platform, audio, in, false);
-  SaveMusicCache(platform, audio, in.chartPath, in.appNameCp932);
-  LoadMusicCache(platform, audio, in.chartPath, in.appNameCp932);
+  SaveMusicCache(platform, audio, CacheSite(in), in.appNameCp932);
+  LoadMusicCache(platform, audio, CacheSite(in), in.appNameCp932);
   return true;
 }
 
@@ -54,7 +61,7 @@ int32_t PrepareMusicForPlay(Platform& platform, AudioState& audio, const AudioIn
                             const TrimRequest& trim) {
   if (audio.streaming) return 0;
   const int32_t length = MusicLengthMs(audio);
-  TrimMusicToStart(platform, audio, in.chartPath, in.appNameCp932, trim);
+  TrimMusicToStart(platform, audio, CacheSite(in), in.appNameCp932, trim);
   return length;
 }
 
@@ -79,7 +86,7 @@ void LeaveStageAudio(AudioState& audio, const AudioInputs& in, int stageMode) {
     if (audio.musicKind != kMusicOgg || audio.streaming) ReleaseMusic(audio, false);
   } else if (stageMode % 2 == 0 || audio.streaming) {
     ReleaseMusic(audio, false);
-    DeleteMusicCache(in.chartPath);
+    DeleteMusicCache(CacheSite(in));
   }
   if (stageMode != 1) ReleaseAllSounds(audio);
 }
@@ -90,7 +97,7 @@ void EndProgramAudio(AudioState& audio, const AudioInputs& in) {
   ReleaseStream(audio);
   ReleaseMusic(audio, false);
   ReleaseAllSounds(audio);
-  DeleteMusicCache(in.chartPath);
+  DeleteMusicCache(CacheSite(in));
 }
 
 }  // namespace kb

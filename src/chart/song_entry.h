@@ -33,6 +33,9 @@ enum SongMusicKind : uint16_t {
 struct SongEntry {
   uint16_t kind = kEntryRoot;
   std::string path;
+  // The high-score file when it may not be written beside the chart (a read-only folder, the
+  // installed program's songs); empty: beside it, the path with ".dat".
+  std::string recordsPath;
   std::string title;              // "untitled" when the file cannot be opened
   std::string subtitle;           // without its "--" / "++" marker
   std::array<double, 6> level{};  // per course index 0..5

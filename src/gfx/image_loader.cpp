@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace kb {
 
@@ -24,6 +26,21 @@ std::string ImgFolder(const std::string& folder) {
 }
 
 }  // namespace
+
+std::string ImageSearchDescription(const SearchPaths& paths, std::string_view name) {
+  std::string text = std::string(name) + ".png / " + std::string(name) + ".bmp in ";
+  std::vector<std::string> seen;
+  for (int kind = kSearchCourseFolder; kind <= kSearchProgramDirectory;) {
+    std::string folder;
+    kind = ResolveSearchFolder(paths, kind, folder) + 1;
+    const std::string img = ImgFolder(folder);
+    if (std::find(seen.begin(), seen.end(), img) != seen.end()) continue;
+    if (!seen.empty()) text += ", ";
+    text += img;
+    seen.push_back(img);
+  }
+  return text;
+}
 
 int LoadImageByName(const SearchPaths& paths, Platform& platform, std::string_view name,
                     Sprite& sprite, int& width, int& height) {

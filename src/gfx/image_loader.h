@@ -16,6 +16,10 @@ namespace kb {
 // Largest picture either decoder accepts, in each direction.
 constexpr int kMaxImageSide = 16384;
 
+// Where LoadImageByName looks for a name, for messages: "notes.png / notes.bmp in
+// /a/img/, /b/img/" (each folder once, in search order).
+std::string ImageSearchDescription(const SearchPaths& paths, std::string_view name);
+
 // Looks in each search folder's "img/" for the name (a plain file of exactly that name stops
 // the search), then name + ".png", then name + ".bmp"; folders before extensions. 0 when an
 // image file was found, even if reading it failed (the sprite then has no pixels and 0 x 0);

@@ -17,7 +17,15 @@ struct SearchPaths {
   std::string courseFilePath;    // the course file being played
   std::string currentChartPath;  // the chart being played
   std::string programDirectory;  // GetProgramDirectory()
+  // An installed program's own files are read, never written back.
+  bool programDirectoryReadOnly = false;
 };
+
+// True when a settings file found in (or missing from every) folder of the search may be
+// written back: lastKind is the kind ResolveSearchFolder returned for its folder.
+inline bool MayWriteBack(const SearchPaths& paths, int lastKind) {
+  return !(paths.programDirectoryReadOnly && lastKind == kSearchProgramDirectory);
+}
 
 // Returns the kind actually used. Kind 0 becomes 1 unless course mode is on with a course
 // path; kind 1 becomes 2 when there is no chart path. Kinds 0 and 1 give the file's folder

@@ -1,7 +1,10 @@
 #include "play/high_score.h"
 
+#include <filesystem>
+
 #include "chart/song_entry.h"
 #include "platform/files.h"
+#include "platform/program_paths.h"
 #include "play/player_state.h"
 
 namespace kb {
@@ -67,6 +70,11 @@ std::string HighScorePath(std::string_view chartPath) {
   return ReplaceExtension(chartPath, ".dat");
 }
 
+std::string HighScorePathIn(const std::string& chartPath, const ProgramPaths& paths) {
+  if (MayWriteBeside(chartPath, paths)) return {};
+  return DerivedRecordPath(chartPath, paths, ".dat");
+}
+
 HighScoreTable DecodeHighScoreFile(std::string_view fileBytes) {
   const std::string raw = FromTextLineEnds(fileBytes);
   FieldReader in(raw);
@@ -106,7 +114,8 @@ bool WriteHighScoreFile(const std::string& path, const HighScoreTable& table) {
 void ReadHighScore(SongEntry& entry) {
   HighScoreTable table;
   if ((entry.kind == kEntryChart || entry.kind == kEntryCourseFile) && !entry.path.empty()) {
-    table = ReadHighScoreFile(HighScorePath(entry.path));
+    const bool own = !entry.recordsPath.empty() && FileExists(entry.recordsPath);
+    table = ReadHighScoreFile(own ? entry.recordsPath : HighScorePath(entry.path));
   }
   entry.highScore = table.highScore;
   entry.highScoreCounts = table.highScoreCounts;
@@ -119,7 +128,10 @@ bool WriteHighScore(const SongEntry& entry, bool stableScoreMode) {
   table.highScore = entry.highScore;
   table.highScoreCounts = entry.highScoreCounts;
   table.highScoreMark = entry.highScoreMark;
-  return WriteHighScoreFile(HighScorePath(entry.path), table);
+  if (entry.recordsPath.empty()) return WriteHighScoreFile(HighScorePath(entry.path), table);
+  std::error_code error;
+  std::filesystem::create_directories(FolderOf(entry.recordsPath), error);
+  return WriteHighScoreFile(entry.recordsPath, table);
 }
 
 uint32_t StoredHighScore(const SongEntry& entry, int course) {

@@ -11,6 +11,7 @@ namespace kb {
 
 struct SongEntry;
 struct PlayerState;
+struct ProgramPaths;
 
 constexpr int kHighScoreCourses = 6;
 constexpr size_t kHighScoreRecordBytes = 16;
@@ -27,6 +28,9 @@ struct HighScoreTable {
 
 // "dir/x.kba" -> "dir/x.dat"; a name without an extension gets ".dat" appended.
 std::string HighScorePath(std::string_view chartPath);
+// Where a chart's records go: "" when beside it (HighScorePath) is writable, else the data
+// folder's file derived from the chart's path.
+std::string HighScorePathIn(const std::string& chartPath, const ProgramPaths& paths);
 
 // Decodes file bytes as stored; fields cut off by the end of the data stay 0, course indexes
 // above 5 are skipped two bytes at a time.
@@ -41,10 +45,11 @@ HighScoreTable ReadHighScoreFile(const std::string& path);
 bool WriteHighScoreFile(const std::string& path, const HighScoreTable& table);
 
 // Fills the entry's high scores, counts and marks (kept all 0 unless the entry is a chart or a
-// course file with a path and a readable file).
+// course file with a path and a readable file). An entry with a records path reads that file
+// once it exists, and until then the one beside the chart (records shipped with the songs).
 void ReadHighScore(SongEntry& entry);
 // Writes the entry's records unless the stable score mode is on or the entry has no path;
-// true when the file was written.
+// true when the file was written. A records path gets its folders made first.
 bool WriteHighScore(const SongEntry& entry, bool stableScoreMode);
 
 // The best score the entry keeps for a course index; 0 (none) for an index outside 0 to 5.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <new>
 #include <thread>
@@ -174,6 +175,9 @@ int ScanChildren(SongList& list, const SongListInputs& inputs, const std::string
                  SongEntry& folderEntry, int depth, int& genreCount, int& index) {
   if (!DirectoryExists(folder)) return -1;
   int found = 0;
+  // Whether the folder takes its charts' records is asked once for all of them.
+  const bool recordsBeside =
+      !inputs.recordPaths || MayWriteBeside(folder + "/", *inputs.recordPaths);
   for (const DirEntry& item : ListDirectory(folder)) {
     const std::string& name = item.name;
     if (name.empty() || name[0] == '.' || name == "img" || name == "snd") continue;
@@ -183,6 +187,8 @@ int ScanChildren(SongList& list, const SongListInputs& inputs, const std::string
     SongEntry templateEntry;
     templateEntry.kind = kind;
     templateEntry.path = folder + "/" + name;
+    if (kind != kEntryFolder && !recordsBeside)
+      templateEntry.recordsPath = HighScorePathIn(templateEntry.path, *inputs.recordPaths);
     templateEntry.depth = static_cast<uint16_t>(depth);
     templateEntry.genreIndex = folderEntry.genreIndex;
     SongEntry* entry = AppendSongEntry(templateEntry, list);
@@ -282,7 +288,9 @@ void ResolveCourseFiles(SongList& list, const SongListInputs& inputs, Platform& 
     if (entry->kind != kEntryCourseFile) continue;
     CourseSongTable table;
     SongEntry scanned = *entry;
-    if (ReadCourseFile(scanned, inputs.programDirectory, table) != 0) continue;
+    const std::string root =
+        CollectionRootOf(entry->path, inputs.programDirectory, inputs.extraFolders);
+    if (ReadCourseFile(scanned, root, table) != 0) continue;
     entry->courseSongs.clear();
     if (index.empty()) index = PathIndex(list);
     for (const std::string& path : table.paths) {
@@ -301,6 +309,18 @@ void ResolveCourseFiles(SongList& list, const SongListInputs& inputs, Platform& 
   }
 }
 
+// A song folder of the user's is listed like the program directory, below the same root. One
+// that is gone (an unplugged disk) leaves the rest of the list as it is.
+void ScanExtraFolder(SongList& list, const SongListInputs& inputs, const std::string& folder,
+                     int& genreCount, int& index) {
+  if (!DirectoryExists(folder)) {
+    std::fprintf(stderr, "korinbo: the song folder %s cannot be listed; it is left out\n",
+                 folder.c_str());
+    return;
+  }
+  ScanFolder(list, inputs, folder, list.root, 0, genreCount, index);
+}
+
 }  // namespace
 
 SongListResult BuildSongList(SongList& list, const SongListInputs& inputs, Platform& platform) {
@@ -315,6 +335,8 @@ SongListResult BuildSongList(SongList& list, const SongListInputs& inputs, Platf
   int index = 0;
   const int found =
       ScanFolder(list, inputs, inputs.programDirectory, list.root, 0, genreCount, index);
+  for (const std::string& folder : inputs.extraFolders)
+    ScanExtraFolder(list, inputs, folder, genreCount, index);
   list.genreCount = genreCount;
   if (found < 0) {
     platform.ShowMessageBox(kSongListFailedText, inputs.appNameCp932);

@@ -6,12 +6,14 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "chart/song_entry.h"
 #include "platform/gdi.h"
+#include "platform/program_paths.h"
 
 namespace kb {
 
@@ -51,6 +53,11 @@ struct SongList {
 
 struct SongListInputs {
   std::string programDirectory;  // without a trailing '/'
+  // More collections, scanned after the program directory with the same rules, into the same
+  // list; one that cannot be listed is said on stderr and skipped.
+  std::vector<std::string> extraFolders;
+  // Where the records of charts in folders that may not be written go; unset: beside each.
+  std::optional<ProgramPaths> recordPaths;
   uint16_t sortMode = 0;
   bool searchAllDirectory = false;
   std::string appNameCp932;  // caption of the messages

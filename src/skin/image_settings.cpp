@@ -170,9 +170,11 @@ void LoadImageSettings(const SearchPaths& paths, ImageSettings& settings) {
   settings = ImageSettings{};
   std::string path;
   bool found = false;
+  int used = kSearchCourseFolder;
   for (int kind = kSearchCourseFolder; kind <= kSearchProgramDirectory && !found;) {
     std::string folder;
-    kind = ResolveSearchFolder(paths, kind, folder) + 1;
+    used = ResolveSearchFolder(paths, kind, folder);
+    kind = used + 1;
     path = ImgFile(folder);
     found = FileExists(path);
   }
@@ -187,7 +189,8 @@ void LoadImageSettings(const SearchPaths& paths, ImageSettings& settings) {
       std::clamp(settings.backGroundLoopWidth, kFrameWidth / 2, kFrameWidth);
   std::vector<IniEntry> entries;
   for (const Entry& e : Entries()) entries.push_back({e.key, Written(e, settings)});
-  WritePrivateProfileSection(kSection, entries.data(), entries.size(), path);
+  if (MayWriteBack(paths, used))
+    WritePrivateProfileSection(kSection, entries.data(), entries.size(), path);
   settings.comboStretchRate = std::max(0.0, settings.comboStretchRate - 1.0);
 }
 

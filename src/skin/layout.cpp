@@ -294,9 +294,11 @@ void LoadLayout(const SearchPaths& paths, int playerCount, const Options& option
   std::vector<Key> resultKeys = ResultKeys(layout.result);
   std::string path;
   bool found = false;
+  int used = kSearchCourseFolder;
   for (int kind = kSearchCourseFolder; kind <= kSearchProgramDirectory && !found;) {
     std::string folder;
-    kind = ResolveSearchFolder(paths, kind, folder) + 1;
+    used = ResolveSearchFolder(paths, kind, folder);
+    kind = used + 1;
     path = Join(folder, "dispconf.ini");
     found = FileExists(path);
   }
@@ -316,8 +318,10 @@ void LoadLayout(const SearchPaths& paths, int playerCount, const Options& option
   }
   CompletePlay(layout.play, two);
   CompleteResult(layout.result);
-  WriteKeys(section, playKeys, path);
-  WriteKeys("ResultLayout", resultKeys, path);
+  if (MayWriteBack(paths, used)) {
+    WriteKeys(section, playKeys, path);
+    WriteKeys("ResultLayout", resultKeys, path);
+  }
   StripOverride(options, layout.play, lanes);
 }
 

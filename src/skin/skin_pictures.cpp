@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <string>
 
+#include "gfx/image_loader.h"
 #include "skin/skin_load.h"
 
 namespace kb::skin {
@@ -126,7 +127,9 @@ bool LoadPicturesUpToEffects(Loader& l, Skin& skin) {
     Drop(p.songSelectBg, true);
   }
   if (!l.Load("notes", p.notes)) {
-    l.Message("ノート画像がありません");
+    // The message names the file and the folders it was looked for in, so a broken install
+    // says where it expected the skin.
+    l.Message("ノート画像がありません\n" + ImageSearchDescription(l.paths, "notes"));
     return false;
   }
   LoadNotesAndMarks(l, skin);

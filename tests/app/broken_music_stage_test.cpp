@@ -158,7 +158,7 @@ int RunOnTheMixer(MixingPlatform& platform, BreakingWaveOut& out, GameState& gam
   platform.out = &out;
   platform.game = &game;
   auto services = CreateGameServices(platform, out);
-  return RunProgram(game, platform, *services, prog, path);
+  return RunProgram(game, platform, *services, PortablePaths(prog), path);
 }
 
 std::string Chart(const std::string& wave) {

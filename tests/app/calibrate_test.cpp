@@ -87,7 +87,7 @@ TEST(Calibrate, HitsAfterEachClickBecomeTheAudioOffset) {
     // Two wild presses, far from every click.
     platform.At(2000 + 10 * kCalibrationBeatMs + 250, [&] { platform.TapKey(kF); });
     platform.At(2000 + 15 * kCalibrationBeatMs - 240, [&] { platform.TapKey(kF); });
-    ASSERT_EQ(RunCalibrate(platform, c.withOutput ? &output : nullptr, dir), 0);
+    ASSERT_EQ(RunCalibrate(platform, c.withOutput ? &output : nullptr, PortablePaths(dir)), 0);
     const int written = ReadBack(dir).AudioOffset;
     EXPECT_NEAR(written, 37, 1);
     ASSERT_EQ(platform.messageBoxes.size(), 1u);
@@ -108,7 +108,7 @@ TEST(Calibrate, NoHitsOrEscapeWriteNothing) {
       TapAfterClicks(platform, {40});
       platform.At(2000 + 8 * kCalibrationBeatMs, [&] { platform.TapKey(vk::Escape); });
     }
-    ASSERT_EQ(RunCalibrate(platform, nullptr, dir), 0);
+    ASSERT_EQ(RunCalibrate(platform, nullptr, PortablePaths(dir)), 0);
     EXPECT_EQ(ReadBack(dir).AudioOffset, 12);
     EXPECT_EQ(platform.messageBoxes.size(), escape ? 0u : 1u);
     // Esc leaves at once, long before the last click.

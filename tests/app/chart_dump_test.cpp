@@ -21,7 +21,8 @@ int Dump(std::vector<std::string> args, std::string& out, std::string& err,
   for (std::string& a : args) argv.push_back(a.data());
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  const int status = RunChartDump(static_cast<int>(argv.size()), argv.data(), programDirectory);
+  const int status =
+      RunChartDump(static_cast<int>(argv.size()), argv.data(), PortablePaths(programDirectory));
   out = testing::internal::GetCapturedStdout();
   err = testing::internal::GetCapturedStderr();
   return status;

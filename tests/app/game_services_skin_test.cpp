@@ -60,8 +60,11 @@ TEST(GameServicesSkin, WithoutNotesTheStageIsAbandoned) {
   SkinStage s("empty", false);
   s.services->LoadSkin(s.game);
   EXPECT_EQ(s.game.stage.stageStatus, -1);
+  EXPECT_EQ(s.game.stage.exitStatus, 1) << "the program ends as a failure";
   ASSERT_EQ(s.platform.messageBoxes.size(), 1u);
-  EXPECT_EQ(Cp932ToUtf8(s.platform.messageBoxes[0].text), "ノート画像がありません");
+  // The message names the picture and every folder it was looked for in.
+  EXPECT_EQ(Cp932ToUtf8(s.platform.messageBoxes[0].text),
+            "ノート画像がありません\nnotes.png / notes.bmp in " + s.root.string() + "/img/");
 }
 
 TEST(GameServicesSkin, MirrorPlayComposesTheFieldAgainMirrored) {

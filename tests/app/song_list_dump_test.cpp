@@ -36,8 +36,8 @@ class SongListDumpTest : public ::testing::Test {
     for (std::string& a : args) argv.push_back(a.data());
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    const int status =
-        RunSongListDump(static_cast<int>(argv.size()), argv.data(), folder ? *folder : dir_);
+    const int status = RunSongListDump(static_cast<int>(argv.size()), argv.data(),
+                                       PortablePaths(folder ? *folder : dir_));
     out = testing::internal::GetCapturedStdout();
     err = testing::internal::GetCapturedStderr();
     return status;

@@ -102,7 +102,7 @@ class StageTest : public ::testing::Test {
     std::string text = "[options]\r\n";
     for (auto& [k, v] : values) text += k + "=" + v + "\r\n";
     EXPECT_TRUE(WriteFileAtomic(dir_ + "/config.ini", text));
-    return RunProgram(game_, platform_, services_, dir_, commandLine);
+    return RunProgram(game_, platform_, services_, PortablePaths(dir_), commandLine);
   }
   void Close(uint32_t at) {
     platform_.At(at, [this] {
@@ -131,7 +131,7 @@ class StageTest : public ::testing::Test {
 
 TEST_F(StageTest, WithoutAChartTheStageEndsAtOnceAndTheProgramExits) {
   services_.readResult = -1;
-  EXPECT_EQ(Run("missing.kba"), 0);
+  EXPECT_EQ(Run("missing.kba"), 1) << "a named chart that cannot be read is a failed start";
   EXPECT_EQ(services_.readPaths, std::vector<std::string>{"missing.kba"});
   EXPECT_EQ(platform_.titles.front(), "Korinbo Ver.2.92");
   EXPECT_EQ(platform_.windowSpec.clientWidth, 512);
@@ -242,7 +242,7 @@ TEST_F(StageTest, WaitScreenIsShownBeforeTheSongList) {
 TEST_F(StageTest, HugeWindowWidthStillShowsTheWaitScreen) {
   Set("WindowWidth", "2000000000");
   services_.readResult = -1;
-  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(Run(), 1);  // song.kba fails to read, which ends the program
   EXPECT_EQ(platform_.windowSpec.clientWidth, 2000000000);
   EXPECT_EQ(platform_.windowSpec.clientHeight, 187500000);
   const int w = services_.waitFrameWidth, h = services_.waitFrameHeight;
@@ -277,7 +277,7 @@ TEST_P(WindowFitTest, TakesTheWidestWindowThatFitsAndKeepsTheSetting) {
   platform_.displayHeight = c.displayHeight;
   platform_.maxWindowWidth = c.maxWindowWidth;
   services_.readResult = -1;
-  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(Run(), 1);  // song.kba fails to read, which ends the program
   EXPECT_EQ(services_.readPaths.size(), 1u) << "the program started";
   EXPECT_EQ(platform_.windowSpec.clientWidth, c.clientWidth);
   EXPECT_EQ(platform_.windowSpec.clientHeight, c.clientHeight);
@@ -302,6 +302,39 @@ INSTANTIATE_TEST_SUITE_P(
                       FitCase{"TallOnALowDisplay", "1024", "2", 1280, 600, 0, 800, 600, true},
                       FitCase{"UnknownDisplayRefusesIt", "99999999", "0", 0, 0, 4096, 512, 48,
                               true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The exit status tells a script whether the program could do what it was asked: a chart that
+// was named and cannot be read is a failure, a quit without choosing one is not, and a later
+// stage that plays clears an earlier failure.
+struct ExitCase {
+  const char* name;
+  const char* commandLine;
+  bool dropAfterFailure;  // a good file dropped while the failed read's message is up
+  int status;
+};
+
+class ExitStatusTest : public StageTest, public ::testing::WithParamInterface<ExitCase> {};
+
+TEST_P(ExitStatusTest, SaysWhetherANamedChartFailed) {
+  const ExitCase& c = GetParam();
+  services_.onRead = [this, &c](GameState& game) {
+    const size_t n = services_.readPaths.size();
+    services_.readResult = n == 1 ? -1 : 0;
+    if (n == 1 && c.dropAfterFailure) {
+      game.stage.pendingChartPath = "/songs/good.kba";
+      game.flags.nextStagePending = 1;
+    }
+    if (n == 2) Close(platform_.now + 300);
+  };
+  EXPECT_EQ(Run(c.commandLine), c.status);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stages, ExitStatusTest,
+    ::testing::Values(ExitCase{"NamedChartUnreadable", "missing.kba", false, 1},
+                      ExitCase{"NothingChosen", "", false, 0},
+                      ExitCase{"DroppedFilePlaysAfterAFailure", "missing.kba", true, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StageTest, NoWindowAtAllEndsTheProgramWithStatus1) {

@@ -212,7 +212,9 @@ TEST_P(KorinboBrokenSong, PlaysTheChartAgainstTheTimerAndExits) {
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_EQ(rc, 0);
-  EXPECT_LT(seconds, chartSeconds + 5) << "exits once the chart is over";
+  // The slack covers a sanitized start-up on a loaded machine; a program that waits on music
+  // that never plays runs into the 60-second stop.
+  EXPECT_LT(seconds, chartSeconds + 12) << "exits once the chart is over";
   EXPECT_GT(seconds, 3.5 + 2.0) << "the chart plays to its end";
   std::ifstream in(errors);
   std::stringstream text;

@@ -293,6 +293,24 @@ TEST_F(HighScoreFileTest, ChartAndCourseFileOfOneNameShareTheirRecords) {
   EXPECT_EQ(chart.highScore[4], 900u);
 }
 
+TEST_F(HighScoreFileTest, ARecordsPathTakesTheWritesAndIsReadOnceItExists) {
+  // Records shipped beside a chart in a folder that may not be written are shown until the
+  // player's own best is kept in the data folder; from then on that file counts.
+  ASSERT_TRUE(WriteHighScoreFile(PathOf("shipped.dat"), OniTable()));
+  SongEntry e = EntryOf(kEntryChart, PathOf("shipped.kba"));
+  e.recordsPath = PathOf("data/scores/deep/shipped.dat");
+  ReadHighScore(e);
+  EXPECT_EQ(e.highScore[3], 1000u) << "read beside while the data file is missing";
+
+  e.highScore[3] = 2500;
+  ASSERT_TRUE(WriteHighScore(e, false)) << "its folders are made";
+  EXPECT_EQ(ReadHighScoreFile(PathOf("data/scores/deep/shipped.dat")).highScore[3], 2500u);
+  EXPECT_EQ(Slurp(PathOf("shipped.dat")), kOniRecord) << "the file beside is left alone";
+  e.highScore = {};
+  ReadHighScore(e);
+  EXPECT_EQ(e.highScore[3], 2500u);
+}
+
 TEST_F(HighScoreFileTest, StableModeOrNoPathWritesNothing) {
   SongEntry e = EntryOf(kEntryChart, PathOf("s.kba"));
   e.highScore[0] = 10;

@@ -46,6 +46,19 @@ TEST(LoadImageSettings, NoFileAnywhereWritesTheMissingFileDefaults) {
   EXPECT_LT(text.find("SoulExplosionInterval="), text.find("ResultSongTitleSize="));
 }
 
+TEST(LoadImageSettings, AReadOnlyProgramDirectoryIsNeverWritten) {
+  SkinFolders f("imgreadonly");
+  f.paths.programDirectoryReadOnly = true;
+  ImageSettings s;
+  LoadImageSettings(f.paths, s);
+  EXPECT_FALSE(f.Exists("prog/img/imgdet.ini"));
+  EXPECT_EQ(s.songTitleSize, 28) << "the missing file's defaults still apply";
+  f.Write("song/img/imgdet.ini", "[ImageSettings]\r\nSongTitleSize=30\r\n");
+  LoadImageSettings(f.paths, s);
+  EXPECT_EQ(s.songTitleSize, 30);
+  EXPECT_NE(Value(f, "song/img/imgdet.ini", "GoGoSplashFrames"), "<absent>") << "completed there";
+}
+
 TEST(LoadImageSettings, ReadDefaultsLimitsAndFollowingKeys) {
   struct Case {
     const char* name;

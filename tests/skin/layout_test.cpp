@@ -212,6 +212,29 @@ TEST(LoadLayout, TheChartFoldersFileIsUsedAndRewrittenThere) {
   EXPECT_EQ(f.Read("prog/dispconf.ini"), program);
 }
 
+// An installed program's own files are read and never written: defaults stay in memory, a
+// song folder's file is still completed where it lies.
+TEST(LoadLayout, AReadOnlyProgramDirectoryIsNeverWritten) {
+  SkinFolders f("readonly");
+  f.paths.programDirectoryReadOnly = true;
+  FrameBuffer frame;
+  Layout layout;
+  LaneViewports lanes{};
+  LoadLayout(f.paths, 1, FullWindow(), frame, layout, lanes);
+  EXPECT_FALSE(f.Exists("prog/dispconf.ini"));
+  EXPECT_EQ(layout.play.scrollFieldHeight, 56) << "the defaults still apply";
+
+  const std::string program = "[SingleLayout]\r\nScoreX=1\r\n";
+  f.Write("prog/dispconf.ini", program);
+  LoadLayout(f.paths, 1, FullWindow(), frame, layout, lanes);
+  EXPECT_EQ(layout.play.player[0].scoreX, 1);
+  EXPECT_EQ(f.Read("prog/dispconf.ini"), program);
+
+  f.Write("song/dispconf.ini", "[SingleLayout]\r\nScoreX=2\r\n");
+  LoadLayout(f.paths, 1, FullWindow(), frame, layout, lanes);
+  EXPECT_EQ(Key(f, "song/dispconf.ini", "SingleLayout", "ScrollFieldY"), 192);
+}
+
 TEST(LoadLayout, StripModesOverrideOnlyInMemory) {
   struct Case {
     int windowmode, showscore;

@@ -39,7 +39,10 @@ TEST(LoadSkin, MissingNotesAbandonTheStageWithTheMessage) {
   SkinRig rig("no_notes");
   rig.Remove("notes");
   EXPECT_EQ(rig.Load(), -1);
-  EXPECT_THAT(rig.Messages(), ElementsAre("ノート画像がありません"));
+  // The message names the picture and the folders it was looked for in, in search order.
+  EXPECT_THAT(rig.Messages(),
+              ElementsAre("ノート画像がありません\nnotes.png / notes.bmp in " +
+                          rig.folders.Path("song/img/") + ", " + rig.folders.Path("prog/img/")));
 }
 
 TEST(LoadSkin, ExplosionFramesZeroKeepsTheStripWholeWithAGreatCopy) {

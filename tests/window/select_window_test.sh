@@ -7,7 +7,13 @@ set -eu
 korinbo="$1"
 starter="$2"
 work="$3"
-fail() { echo "FAIL: $*"; exit 1; }
+# A failed check stops the program too, or CTest waits on it until its time-out.
+pid=""
+fail() {
+  echo "FAIL: $*"
+  [ -z "$pid" ] || kill "$pid" 2>/dev/null || true
+  exit 1
+}
 
 rm -rf "$work"
 mkdir -p "$work"
@@ -38,7 +44,11 @@ shot() {
 blue() {
   convert "$work/$1.png" -fx 'b > r + 0.2 ? 1 : 0' -format "%[fx:mean*w*h]" info:
 }
-shot closed
+# The select screen follows the song list, which a loaded machine builds slowly.
+for _ in $(seq 30); do
+  shot closed
+  [ "$(blue closed | cut -d. -f1)" -gt 1000 ] && break
+done
 [ "$(blue closed | cut -d. -f1)" -gt 1000 ] || fail "no genre bar on the select screen"
 xdotool key --window "$wid" space
 shot open

@@ -1,13 +1,14 @@
 #!/bin/sh
 # The built program in a real window: started with a file that is not a chart, it opens its
-# window with the right title and size, shows the wait screen, reports the file and exits;
+# window with the right title and size, shows the wait screen, reports the file and exits with
+# status 1;
 # asked to close during the wait screen, it exits at once.
 # Usage: startup_window_test.sh KORINBO X_WINDOW_HELPER WORK_DIR
 set -eu
 korinbo="$1"
 helper="$2"
 work="$3"
-fail() { echo "FAIL: $*"; exit 1; }
+fail() { echo "FAIL: $*"; [ -n "${pid:-}" ] && kill "$pid" 2>/dev/null; exit 1; }
 
 rm -rf "$work"
 mkdir -p "$work"
@@ -42,7 +43,8 @@ rest=$(convert "$work/wait.png" -crop 300x48+200+0 +repage -colorspace Gray -thr
 status=0
 timeout 20 sh -c "while kill -0 $pid 2>/dev/null; do sleep 0.1; done" || fail "did not exit"
 wait $pid || status=$?
-[ "$status" = 0 ] || fail "exit status $status"
+# A named file that is no chart ends the program as a failure.
+[ "$status" = 1 ] || fail "exit status $status"
 grep -q '^\[options\]' "$work/program/config.ini" || fail "config.ini not written"
 grep -q 'L_KaP1=68' "$work/program/keyconf.ini" || fail "keyconf.ini not written"
 # The reader's message, with the file as its caption.
@@ -72,5 +74,7 @@ root=$(xdotool getdisplaygeometry)
 [ "$WIDTH $HEIGHT" = "$root" ] || fail "full screen is ${WIDTH}x${HEIGHT}, display $root"
 [ "$X" = 0 ] && [ "$Y" = 0 ] || fail "full screen at $X,$Y"
 timeout 20 sh -c "while kill -0 $pid 2>/dev/null; do sleep 0.1; done" || fail "did not exit (3)"
-wait $pid || fail "exit status (3)"
+status=0
+wait $pid || status=$?
+[ "$status" = 1 ] || fail "exit status (3) $status"
 echo "PASS"

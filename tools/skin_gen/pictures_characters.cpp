@@ -4,72 +4,13 @@
 #include <cmath>
 #include <string>
 
+#include "fox.h"
 #include "pictures.h"
 
 namespace gen {
 namespace {
 
 constexpr float kPi = static_cast<float>(M_PI);
-
-struct FoxPose {
-  float bob = 0;       // up, in pixels
-  float squash = 0;    // 0..1 wider and lower
-  float armUp = 0;     // 0..1 paws raised
-  bool happy = false;  // closed, smiling eyes
-  bool sad = false;    // drooping ears, a tear
-  float tail = 0;      // tail swing, -1..1
-};
-
-// A small paper fox in a 64 x 64 cell centred at (cx, bottom).
-void Fox(Canvas& c, float cx, float bottom, const FoxPose& p, Col accent, Col bell) {
-  const float s = 1.0f;
-  const float by = bottom - 14 - p.bob;
-  const float wide = 1 + 0.12f * p.squash, low = 1 - 0.12f * p.squash;
-  const Box b{cx - 32, bottom - 64, cx + 32, bottom};
-  const Col paper = pal::kRimWhite;
-  // Tail behind, swinging.
-  const float tx = cx + 15 + 3 * p.tail, ty = by - 4;
-  c.Outlined(Ellipse(tx, ty, 8 * s, 12 * s), accent, b, 2.0f);
-  c.Fill(Ellipse(tx + 1 + p.tail, ty - 8, 4.5f, 4.5f), paper, b);
-  // Body.
-  c.Outlined(Ellipse(cx, by, 11 * wide, 11 * low), paper, b, 2.0f);
-  c.Fill(Ellipse(cx, by + 3, 6 * wide, 6 * low), WithAlpha(Hex(0xF3DCC8), 1), b);
-  // Paws: down at the sides or up.
-  for (int side = -1; side <= 1; side += 2) {
-    const float px = cx + side * (10 + 4 * p.armUp), py = by - 2 - 14 * p.armUp;
-    c.Outlined(Circle(px, py, 3.5f), paper, b, 1.6f);
-  }
-  // Head with ears.
-  const float hy = by - 17 * low, earDrop = p.sad ? 5.0f : 0.0f;
-  for (int side = -1; side <= 1; side += 2) {
-    const float ex = cx + side * 9;
-    const Shape ear = Polygon(
-        {{ex - 6, hy - 4}, {ex + 6, hy - 4}, {ex + side * (3 + earDrop), hy - 17 + earDrop}});
-    c.Outlined(ear, accent, b, 2.0f);
-    c.Fill(Polygon({{ex - 2.5f, hy - 5},
-                    {ex + 2.5f, hy - 5},
-                    {ex + side * (2 + earDrop * 0.8f), hy - 12 + earDrop}}),
-           Hex(0x5A2A32), b);
-  }
-  c.Outlined(Ellipse(cx, hy, 14 * wide, 11 * low), paper, b, 2.0f, WithAlpha(Hex(0xFFFFFF), 0.7f));
-  // Face markings: red paper-mask stripes, eyes, nose.
-  for (int side = -1; side <= 1; side += 2) {
-    c.Fill(Capsule(cx + side * 5, hy - 7, cx + side * 9, hy - 4, 1.3f), accent, b);
-    c.Fill(Circle(cx + side * 9, hy + 4, 2.4f), WithAlpha(Hex(0xFF8A9A), 0.7f), b);
-    const float ex = cx + side * 5.5f, ey = hy + 0.5f;
-    if (p.happy) {
-      c.Fill(Subtract(Circle(ex, ey + 1.5f, 2.6f), Circle(ex, ey + 2.8f, 2.6f)), pal::kOutline, b);
-    } else {
-      c.Fill(Ellipse(ex, ey, 1.7f, 2.3f), pal::kOutline, b);
-      c.Fill(Circle(ex - 0.5f, ey - 0.8f, 0.6f), paper, b);
-    }
-  }
-  c.Fill(Ellipse(cx, hy + 4.5f, 1.8f, 1.3f), pal::kOutline, b);
-  if (p.sad) c.Fill(Ellipse(cx + 7, hy + 5, 1.2f, 2.2f), pal::kKaHi, b);
-  // The bell on a red cord.
-  c.Fill(Capsule(cx - 7, by - 8, cx + 7, by - 8, 1.4f), Hex(0xC8283C), b);
-  c.Outlined(Circle(cx, by - 5, 3.2f), bell, b, 1.4f, WithAlpha(Hex(0xFFFFFF), 0.8f));
-}
 
 // Rows: idle, good, go-go, fail, clear; four frames each.
 FoxPose PoseOf(int row, int frame) {
