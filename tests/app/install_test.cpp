@@ -145,6 +145,8 @@ std::optional<int> RunWithReadOnlyFolder(const fs::path& folder, const std::stri
 // The play's score goes to the data folder when the chart's folder cannot be written, and the
 // next song list shows it from there.
 TEST_F(InstalledProgram, KeepsTheHighScoreOfAReadOnlyChartInTheDataFolder) {
+  if (geteuid() == 0 && RunProcess({"unshare", "-m", "true"}) != 0)
+    GTEST_SKIP() << "root without mount namespaces cannot make a folder read-only to itself";
   const fs::path folder = user_ / "readonly";
   const fs::path chart = folder / "song/ro.kba";
   WriteChart(chart);
