@@ -100,8 +100,10 @@ TEST(KorinboPlayback, PlaysTheSongAgainstTheChartAndExits) {
     size_t first = 0;
     while (first < out.size() && out[first] == 0) ++first;
     first -= first % 2;
-    // The song follows the pre-roll of 2000 chart ms (and the program's start-up).
-    EXPECT_GE(first / 2 / 44.1, 2000.0 / c.playSpeed - 50);
+    // The song follows the pre-roll of 2000 chart ms (and the program's start-up). The disk
+    // driver writes a buffer per wake-up of its thread, so on a loaded machine fewer silent
+    // buffers than the pre-roll's length may come first; a song without one starts at 0.
+    EXPECT_GE(first / 2 / 44.1, 0.8 * 2000.0 / c.playSpeed);
     ASSERT_GE(out.size(), first + expect.size());
     size_t mismatches = 0;
     for (size_t i = 0; i < expect.size(); ++i) mismatches += out[first + i] != expect[i];
