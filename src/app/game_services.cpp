@@ -115,6 +115,11 @@ PlaySettings PlaySettingsOf(const GameState& game) {
   s.chartPathPending = !game.stage.pendingChartPath.empty();
   s.mirrorPlay = game.stage.mirrorPlay;
   s.audioOffsetMs = game.settings.latency.AudioOffset;
+  s.videoOffsetMs = game.settings.latency.VideoOffset;
+  for (int p = 0; p < kMaxPlayers; ++p) {
+    const LaneViewport& lane = game.window.lanes[p];
+    s.fields[p] = {lane.left + lane.hitX, lane.width};
+  }
   return s;
 }
 

@@ -1,6 +1,6 @@
 // The parsed chart: per-player Chart records, the shared note table and measure start times.
 // The reader fills them; the play engine and the play screen only read them (the play engine
-// also writes Note::state, the renderer Note::screenX/screenY).
+// also writes Note::state).
 #pragma once
 
 #include <array>
@@ -30,15 +30,27 @@ enum NoteKind : uint16_t {
   Potato = 8,
 };
 
+// What the play has made of a note so far.
+enum NoteState : uint16_t {
+  kNotePending = 0,
+  kNoteSettled = 1,  // hit, burst or passed: no longer drawn (spare entries start so)
+  kNoteMissed = 2,   // counted as a miss; still drawn while it scrolls past the mark
+  // A big note hit by one hand, waiting a few ticks for the other: 3 + 2 x Great + hand.
+  kNoteBigFirstHand = 3,
+  kNoteBigGreatFirstHand = 5,
+  kNoteBigLastFirstHand = 6,
+};
+inline bool WaitsForSecondHand(uint16_t state) {
+  return state >= kNoteBigFirstHand && state <= kNoteBigLastFirstHand;
+}
+
 struct Note {
-  uint16_t state = 0;  // 0 pending; 1 already passed (spare entries at a track's end)
-  uint16_t kind = 0;   // NoteKind, or lane number in panel/keyed mode
-  int32_t timeMs = 0;  // never 0 for a real note
-  int32_t screenX = 0;
-  int32_t screenY = 0;
-  uint16_t hitCount = 0;  // Balloon and Potato: hits needed
-  int32_t potatoMs = 0;   // Potato: the mid-way time
-  uint16_t seLabel = 0;   // index into the skin's "senotes" strip
+  uint16_t state = kNotePending;  // NoteState
+  uint16_t kind = 0;              // NoteKind, or lane number in panel/keyed mode
+  int32_t timeMs = 0;             // never 0 for a real note
+  uint16_t hitCount = 0;          // Balloon and Potato: hits needed
+  int32_t potatoMs = 0;           // Potato: the mid-way time
+  uint16_t seLabel = 0;           // index into the skin's "senotes" strip
 };
 
 struct TempoChange {

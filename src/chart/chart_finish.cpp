@@ -193,7 +193,7 @@ void BuildNoteTable(ChartSet& set, std::array<BodyOutput*, kMaxPlayers> players,
       for (size_t k = notes.size(); k < entries; ++k) set.noteTable.push_back(Note{});
     }
     for (size_t i = chart.firstNote[0]; i < set.noteTable.size(); ++i) {
-      if (set.noteTable[i].timeMs == 0) set.noteTable[i].state = 1;
+      if (set.noteTable[i].timeMs == 0) set.noteTable[i].state = kNoteSettled;
     }
   }
   set.noteTable.push_back(Note{});

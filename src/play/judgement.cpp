@@ -1,8 +1,10 @@
 #include "play/judgement.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 
+#include "chart/scroll_math.h"
 #include "play/scoring.h"
 
 namespace kb {
@@ -67,7 +69,7 @@ void CreditNote(PlayContext& c, int p, const Note& n, double factor, bool great,
 // Autoplay credits a note as it passes: a Great, or a Good by the autoplay level.
 void AutoplayCredit(PlayContext& c, int p, Note& n) {
   const bool good = AutoplayMisses(c);
-  n.state = 1;
+  n.state = kNoteSettled;
   n.hitCount = 0;
   CreditNote(c, p, n, good ? GoodFactor(c, true) : 1.0, !good, IsBig(n.kind) ? 2 : 1, true, true);
 }
@@ -78,7 +80,7 @@ void SettleSingleHand(PlayContext& c, int p, Note& n) {
   const double q = (n.state - 1) / 2 * 0.5;
   const bool great = q >= 1.0;
   const double factor = c.stableScoreMode ? 0.333 : q;
-  n.state = 1;
+  n.state = kNoteSettled;
   n.hitCount = 0;
   pl.judgementShown = static_cast<int16_t>(great ? 2 : 1);
   pl.lastJudgeTime = c.now;
@@ -102,17 +104,17 @@ void FollowRoll(PlayContext& c, int p, const TrackRange& r, int32_t& cursor, int
   pl.inRoll = 0;
   if (static_cast<size_t>(cursor) >= r.end) return;
   Note& n = notes[cursor];
-  if (IsRollStart(n.kind) && n.state == 0 && int64_t{n.timeMs} - now <= w.great / 2) {
+  if (IsRollStart(n.kind) && n.state == kNotePending && int64_t{n.timeMs} - now <= w.great / 2) {
     pl.inRoll = 1;
     pl.rollHitsShown = 0;
     if (n.kind == Potato) EnterPotato(c, p, n);
     ++cursor;  // the roll is reached: the cursor waits on its end
     return;
   }
-  if (n.kind == RollEnd && n.state == 0 && now <= n.timeMs &&
+  if (n.kind == RollEnd && n.state == kNotePending && now <= n.timeMs &&
       static_cast<size_t>(cursor) > r.first) {
     const Note& roll = notes[cursor - 1];
-    if (roll.kind >= Roll && roll.state != 1) {
+    if (roll.kind >= Roll && roll.state != kNoteSettled) {
       pl.inRoll = 1;
       if (roll.kind == Potato) EnterPotato(c, p, roll);
     }
@@ -125,20 +127,20 @@ void PassRollEnd(PlayContext& c, int p, const TrackRange& r, size_t i) {
   std::vector<Note>& notes = c.charts.noteTable;
   if (i <= r.first) return;
   Note& roll = notes[i - 1];
-  if (roll.hitCount == 0 || roll.state == 1) return;
+  if (roll.hitCount == 0 || roll.state == kNoteSettled) return;
   PlayerState& pl = c.players[p];
   if (pl.autoplay) {
     if (roll.kind == Balloon || roll.kind == Potato) {
       const int32_t left = roll.kind == Potato ? c.engine.sharedPotatoHits : roll.hitCount;
-      roll.state = 1;
+      roll.state = kNoteSettled;
       roll.hitCount = 0;
       ScoreLateBurst(c, p, left);
     }
     return;
   }
   if (i + 1 < r.end && notes[i + 1].timeMs == notes[i].timeMs && IsHitKind(notes[i + 1].kind) &&
-      notes[i + 1].state == 0) {
-    notes[i + 1].state = 2;
+      notes[i + 1].state == kNotePending) {
+    notes[i + 1].state = kNoteMissed;
     ScoreBadOrMiss(c, p, true, notes[i + 1].timeMs);
   }
 }
@@ -207,7 +209,7 @@ void SettleNotesAt(PlayContext& c, int p, int32_t at) {
   const int64_t catchUp = now + 1000 / std::max<uint32_t>(c.settings.framerate, 1) - w.good + 50;
   while (static_cast<size_t>(cursor) < r.end) {
     Note& n = notes[cursor];
-    if (n.state >= 3 && n.state <= 6) {
+    if (WaitsForSecondHand(n.state)) {
       // A big note after its first hand: the second hand has a few ticks.
       if (n.hitCount > 0) --n.hitCount;
       if (n.hitCount != 0 && std::llabs(now - n.timeMs) < w.good / 2) break;
@@ -218,12 +220,14 @@ void SettleNotesAt(PlayContext& c, int p, int32_t at) {
     const bool hasNext = static_cast<size_t>(cursor) + 1 < r.end;
     const bool movedOn = hasNext && now >= int64_t{n.timeMs} + w.good / 2 &&
                          now > int64_t{notes[cursor + 1].timeMs} - w.good / 2;
-    if (!(now > int64_t{n.timeMs} + w.bad / 2 || movedOn || n.state == 1 || n.state == 2)) break;
-    if (n.state == 0 && IsHitKind(n.kind)) {
+    if (!(now > int64_t{n.timeMs} + w.bad / 2 || movedOn || n.state == kNoteSettled ||
+          n.state == kNoteMissed))
+      break;
+    if (n.state == kNotePending && IsHitKind(n.kind)) {
       if (pl.autoplay) {
         AutoplayCredit(c, p, n);
       } else {
-        n.state = 2;
+        n.state = kNoteMissed;
         pl.judgementShown = 0;
         ScoreBadOrMiss(c, p, true, n.timeMs);
       }
@@ -251,7 +255,8 @@ void SynthesizeAutoplay(PlayContext& c, int p) {
   std::array<bool, 4> want{};
   if (cursor < r.end) {
     const Note& n = notes[cursor];
-    if (n.state == 0 && n.kind < BigRoll && n.timeMs - now < early && now - n.timeMs < w.good) {
+    if (n.state == kNotePending && n.kind < BigRoll && n.timeMs - now < early &&
+        now - n.timeMs < w.good) {
       const int colour = KindColour(n.kind);
       want[2 * colour + pl.handToggle] = true;
       if (IsBig(n.kind)) want[2 * colour + 1 - pl.handToggle] = true;
@@ -370,9 +375,9 @@ bool PressHitsNote(PlayContext& c, int p, int slot, int64_t at, Note& n, int32_t
   const bool drum = c.charts.charts[p].gameType == 0;
   if (!(d < w.good / 2 || autoplay)) return false;
   if (SlotColour(slot) != KindColour(n.kind) || (drum && !IsHitKind(n.kind))) return false;
-  if (!(n.state == 0 || (n.state >= 3 && n.state <= 6))) return false;
+  if (!(n.state == kNotePending || WaitsForSecondHand(n.state))) return false;
   const int hand = slot % 2;
-  if (n.state < 3) n.hitCount = 0;
+  if (!WaitsForSecondHand(n.state)) n.hitCount = 0;
   bool great = d <= w.great / 2 || autoplay;
   double factor = great ? 1.0 : GoodFactor(c, false);
   if (autoplay && AutoplayMisses(c)) {
@@ -383,13 +388,13 @@ bool PressHitsNote(PlayContext& c, int p, int slot, int64_t at, Note& n, int32_t
   if (!big) {
     pl.judgementShown = static_cast<int16_t>(great ? 2 : 1);
     pl.lastJudgeTime = c.now;
-    n.state = 1;
+    n.state = kNoteSettled;
     CreditNote(c, p, n, factor, great, 1, autoplay, false);
     ++cursor;
     return true;
   }
-  if (n.state == 0) {
-    n.state = static_cast<uint16_t>(3 + 2 * static_cast<int>(factor) + hand);
+  if (n.state == kNotePending) {
+    n.state = static_cast<uint16_t>(kNoteBigFirstHand + 2 * static_cast<int>(factor) + hand);
     const int ticks =
         std::max(1, static_cast<int>(c.settings.framerate / 1000.0 * kBigCountdownMs));
     n.hitCount = static_cast<uint16_t>(std::max(1, static_cast<int>(ticks * c.settings.factor)));
@@ -398,17 +403,17 @@ bool PressHitsNote(PlayContext& c, int p, int slot, int64_t at, Note& n, int32_t
     c.engine.bigSoundHand[p][hand] = true;
     return true;
   }
-  const int firstHand = (n.state - 3) % 2;
+  const int firstHand = (n.state - kNoteBigFirstHand) % 2;
   if (n.hitCount == 0 || hand == firstHand) return true;
   n.hitCount = 0;
   pl.bigHit = {1, static_cast<int16_t>(hand)};
-  if (n.state >= 5) {
+  if (n.state >= kNoteBigGreatFirstHand) {
     factor = 1.0;
     great = true;
   } else if (c.stableScoreMode) {
     factor = 0.33;
   }
-  n.state = 1;
+  n.state = kNoteSettled;
   pl.judgementShown = static_cast<int16_t>(great ? 2 : 1);
   pl.lastJudgeTime = c.now;
   c.engine.bigSoundHand[p][hand] = true;
@@ -419,9 +424,9 @@ bool PressHitsNote(PlayContext& c, int p, int slot, int64_t at, Note& n, int32_t
 
 void BurstFor(PlayContext& c, int q, Note& roll, Note* end) {
   PlayerState& pl = c.players[q];
-  roll.state = 1;
+  roll.state = kNoteSettled;
   roll.hitCount = 0;
-  if (end) end->state = 1;
+  if (end) end->state = kNoteSettled;
   pl.inRoll = 0;
   pl.inPotato = 0;
   const bool inTime = roll.kind == Balloon || c.clock.chartTime < roll.potatoMs;
@@ -437,7 +442,7 @@ void BurstOtherPlayer(PlayContext& c, int p) {
   const auto cur = static_cast<size_t>(other.noteCursor[CurrentTrack(other)]);
   if (cur <= r.first || cur > r.end) return;
   Note& roll = c.charts.noteTable[cur - 1];
-  if (roll.kind != Potato || roll.state == 1) return;
+  if (roll.kind != Potato || roll.state == kNoteSettled) return;
   BurstFor(c, q, roll, cur < r.end ? &c.charts.noteTable[cur] : nullptr);
 }
 
@@ -447,7 +452,7 @@ void PressHitsRoll(PlayContext& c, int p, int slot, int64_t at, const TrackRange
   PlayerState& pl = c.players[p];
   if (!pl.inRoll || cursor <= r.first || cursor > r.end) return;
   Note& roll = c.charts.noteTable[cursor - 1];
-  if (at < int64_t{roll.timeMs} - WindowsOf(pl).great / 2 || roll.state == 1) return;
+  if (at < int64_t{roll.timeMs} - WindowsOf(pl).great / 2 || roll.state == kNoteSettled) return;
   const double f = c.settings.factor;
   if (roll.kind == Roll || roll.kind == BigRoll) {
     ScoreRollHit(c, p, roll.kind);
@@ -514,10 +519,10 @@ void HandlePresses(PlayContext& c, int p) {
     if (static_cast<size_t>(cursor) < r.end) {
       Note& n = c.charts.noteTable[cursor];
       taken = PressHitsNote(c, p, slot, at, n, cursor);
-      if (!taken && !pl.autoplay && n.state == 0 && IsHitKind(n.kind) &&
+      if (!taken && !pl.autoplay && n.state == kNotePending && IsHitKind(n.kind) &&
           SlotColour(slot) == KindColour(n.kind) &&
           std::llabs(int64_t{n.timeMs} - at) < w.bad / 2) {
-        n.state = 1;
+        n.state = kNoteSettled;
         pl.judgementShown = 0;
         pl.lastJudgeTime = c.now;
         ScoreBadOrMiss(c, p, false, n.timeMs);
@@ -532,6 +537,26 @@ void HandlePresses(PlayContext& c, int p) {
   c.pressCount[p] = 0;
 }
 
+namespace {
+
+// Where the frame draws a note now, measured along the scroll from the left: the renderer's
+// formula at the drawn time (its video and audio offsets included). Mirror play only reflects
+// the field, so a note that has not come in yet lies beyond the right edge either way.
+int32_t DrawnNoteX(const PlayContext& c, int p, int track, const Note& n) {
+  const Chart& chart = c.charts.charts[p];
+  const PlayerState& pl = c.players[p];
+  const FieldGeometry& field = c.settings.fields[p];
+  const bool bm = BmScrolling(chart, pl.scrollOption, pl.playOption);
+  const int64_t drawn =
+      int64_t{c.clock.chartTime} + c.settings.videoOffsetMs - c.settings.audioOffsetMs;
+  const int32_t t = static_cast<int32_t>(std::clamp<int64_t>(drawn, INT32_MIN, INT32_MAX));
+  const double s = ScrollFactorAt(chart, track, n.timeMs);
+  return field.judgeX + ScrollDistance(chart, bm ? FrozenTime(chart, t) : t, n.timeMs, s,
+                                       field.laneWidth, bm, Target::Note);
+}
+
+}  // namespace
+
 void FailureCleanup(PlayContext& c, int p) {
   PlayerState& pl = c.players[p];
   if (!pl.failureCleanup || !c.Playing()) return;
@@ -541,9 +566,11 @@ void FailureCleanup(PlayContext& c, int p) {
     const TrackRange r = TrackNotes(c.charts, p, t);
     for (size_t i = r.first; i < r.end; ++i) {
       Note& n = c.charts.noteTable[i];
-      if (n.state == 1 || n.state == 2) continue;
-      // Past the frame's right edge, or too far ahead to have been placed on it yet.
-      if (n.screenX >= kOffFrame || int64_t{n.timeMs} - c.clock.chartTime > 3000) n.state = 1;
+      if (n.state == kNoteSettled || n.state == kNoteMissed) continue;
+      // Past the frame's right edge, or too far ahead to be worth placing (a field too narrow
+      // to reach the edge).
+      if (DrawnNoteX(c, p, t, n) >= kOffFrame || int64_t{n.timeMs} - c.clock.chartTime > 3000)
+        n.state = kNoteSettled;
     }
   }
 }

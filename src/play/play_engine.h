@@ -98,6 +98,12 @@ struct PlayRequests {
 };
 
 // What the engine reads of the settings and the stage.
+// A player's scroll field as the renderer lays it out, unmirrored.
+struct FieldGeometry {
+  int32_t judgeX = 0;     // the judgement mark's x on the frame
+  int32_t laneWidth = 0;  // the pixels one measure of four beats spans
+};
+
 struct PlaySettings {
   uint32_t framerate = 120;
   double factor = 1.0;  // play-speed factor
@@ -113,6 +119,10 @@ struct PlaySettings {
   // latency.ini's AudioOffset: the player hears, and hits, this many ms late, so a press is
   // judged this much earlier. Autoplay's presses are not moved.
   int32_t audioOffsetMs = 0;
+  int32_t videoOffsetMs = 0;  // latency.ini's VideoOffset: notes are drawn this much ahead
+  // Each player's lane as the frame draws it, where the failure clean-up finds a note's drawn
+  // position. A lane of width 0 (no window) places every note on the mark.
+  std::array<FieldGeometry, kMaxPlayers> fields{};
 };
 
 // Everything one engine step works on. Built by the stage (and the simulator) per tick.

@@ -380,11 +380,11 @@ void Shuffle(ChartSet& set, int p, Platform& platform) {
 
 void LeaveOneColour(ChartSet& set, int p, PlayerState& player, uint16_t small, uint16_t big) {
   ForEachNote(set, p, [&](Note& n, int t) {
-    if (n.state != 0 || (n.kind != small && n.kind != big)) return;
+    if (n.state != kNotePending || (n.kind != small && n.kind != big)) return;
     const int less = n.kind == big ? 2 : 1;
     uint16_t& w = player.stats[t].weightedHitNotes;
     w = static_cast<uint16_t>(std::max(0, w - less));
-    n.state = 1;
+    n.state = kNoteSettled;
   });
 }
 

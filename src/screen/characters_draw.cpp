@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "chart/scroll_math.h"
 #include "screen/frame_parts.h"
-#include "screen/scroll_math.h"
 
 namespace kb::screen {
 namespace {
@@ -86,7 +86,8 @@ const Note* BalloonUnderWay(const FrameContext& c, const PlayerFrame& pf, int* h
   if (i >= set.noteTable.size() || i >= c.snap.notes.size()) return nullptr;
   const Note& n = set.noteTable[i];
   const NoteLive& live = c.snap.notes[i];
-  if ((n.kind != Balloon && n.kind != Potato) || pf.t < n.timeMs || live.state == 1) return nullptr;
+  if ((n.kind != Balloon && n.kind != Potato) || pf.t < n.timeMs || live.state == kNoteSettled)
+    return nullptr;
   const int left = n.kind == Potato ? c.snap.engine.sharedPotatoHits : live.hitCount;
   if (left <= 0) return nullptr;
   if (hitsLeft) *hitsLeft = left;

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "chart/scroll_math.h"
 #include "screen/frame_parts.h"
-#include "screen/scroll_math.h"
 
 namespace kb::screen {
 namespace {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "chart/scroll_math.h"
 #include "screen/frame_parts.h"
-#include "screen/scroll_math.h"
 
 namespace kb::screen {
 namespace {

@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "chart/scroll_math.h"
 #include "play/judgement.h"
 #include "screen/frame_parts.h"
-#include "screen/scroll_math.h"
 
 namespace kb::screen {
 namespace {
@@ -179,7 +179,7 @@ void DrawTrack(FrameContext& c, PlayerFrame& pf, const Cells& cells, const Track
   const int judgeX = pf.JudgeX();
   for (size_t i = tp.range.end; i-- > tp.range.first;) {
     const Note& n = set.noteTable[i];
-    if (c.snap.notes[i].state == 1) continue;
+    if (c.snap.notes[i].state == kNoteSettled) continue;
     const double s = ScrollFactorAt(pf.chart, tp.track, n.timeMs);
     int x =
         judgeX + ScrollDistance(pf.chart, pf.t, n.timeMs, s, pf.lane.width, pf.bm, Target::Note);

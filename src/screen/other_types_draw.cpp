@@ -2,10 +2,10 @@
 // keyed game type (notes dropping down key lanes to a line at y = 300).
 #include <algorithm>
 
+#include "chart/scroll_math.h"
 #include "platform/gdi.h"
 #include "play/judgement.h"
 #include "screen/frame_parts.h"
-#include "screen/scroll_math.h"
 
 namespace kb::screen {
 namespace {
@@ -61,11 +61,11 @@ void DrawPanelNotes(FrameContext& c, PlayerFrame& pf) {
     if (n.timeMs == firstTime && ahead > 750) {
       const int fade = 255 - static_cast<int>(std::min<int64_t>(255, ahead - 750));
       DrawFaded(c.fb, marker, x, y, mw, mh, 0, 0, fade);
-    } else if (c.snap.notes[i].state != 1 && ahead > -200 && ahead <= 400) {
+    } else if (c.snap.notes[i].state != kNoteSettled && ahead > -200 && ahead <= 400) {
       // Lights up over the 600 ms before the note's time, brightest as it comes due.
       const int frame = static_cast<int>(11 - (ahead + 200) / 50) + 1;
       DrawSprite(c.fb, marker, x, y, mw, mh, std::clamp(frame, 0, 12) * mw, 0);
-    } else if (c.snap.notes[i].state == 1 && ahead <= 0 && ahead > -400) {
+    } else if (c.snap.notes[i].state == kNoteSettled && ahead <= 0 && ahead > -400) {
       const int frame = static_cast<int>(std::min<int64_t>(7, -ahead / 50)) + 1;
       DrawSprite(c.fb, marker, x, y, mw, mh, frame * mw, 0);
     }
@@ -101,7 +101,7 @@ void DrawKeyedField(FrameContext& c, PlayerFrame& pf) {
   const TrackRange range = TrackNotes(set, pf.p, std::clamp(pf.player.currentTrack, 0, 2));
   for (size_t i = range.end; i-- > range.first;) {
     const Note& n = set.noteTable[i];
-    if (c.snap.notes[i].state == 1) continue;
+    if (c.snap.notes[i].state == kNoteSettled) continue;
     const double s = ScrollFactorAt(chart, track, n.timeMs);
     const int y =
         kKeyedLine - ScrollDistance(chart, pf.t, n.timeMs, s, kKeyedMeasure, pf.bm, Target::Note);

@@ -4,8 +4,8 @@
 #include <chrono>
 #include <vector>
 
+#include "chart/scroll_math.h"
 #include "screen/frame_parts.h"
-#include "screen/scroll_math.h"
 
 namespace kb {
 namespace screen {

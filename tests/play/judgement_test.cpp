@@ -344,3 +344,49 @@ TEST(PressTimes, PressesFromBeforePlayAreForgotten) {
 
 }  // namespace
 }  // namespace kb
+
+namespace kb {
+namespace {
+
+// After a player's life ran out, what has not yet come onto the frame (at or beyond its right
+// edge + 24 px, where the renderer would draw it) is settled, so nothing new comes in; what is
+// already on the field plays out. The other player is left alone. Lane as Notedist 1 draws it:
+// the mark at x 137 and 461 px per measure of 2000 ms, so x 536 is 1731 ms ahead.
+TEST(FailureCleanup, SettlesTheFailedPlayersNotesBeyondTheRightEdge) {
+  struct Case {
+    int32_t time;
+    double scroll;  // the note's #SCROLL
+    bool settled;
+  } cases[] = {
+      {900, 2, true},  // a fast note is further out
+      {1000, 1, false}, {1730, 1, false}, {1735, 1, true}, {2500, 1, true}, {3500, 1, true},
+  };
+  for (bool mirrored : {false, true}) {
+    SCOPED_TRACE(mirrored ? "mirrored" : "plain");
+    Engine e;
+    std::vector<Note> notes;
+    for (const Case& c : cases) notes.push_back(MakeNote(c.time, Don));
+    e.SetTracks({notes}, notes, 2);
+    for (int p = 0; p < 2; ++p) {
+      Chart& chart = e.charts.charts[p];
+      // One scroll change per note, in time order: the factor from the note's own time on.
+      chart.scrollChangeFirst[0] = static_cast<uint16_t>(chart.scrollChanges.size());
+      for (const Case& c : cases) chart.scrollChanges.push_back({c.time, c.scroll});
+      chart.scrollChangeCount[0] = static_cast<uint16_t>(std::size(cases));
+      e.ctx.settings.fields[p] = {137, 461};
+    }
+    e.ctx.settings.mirrorPlay = mirrored ? 1 : 0;
+    e.players[0].failureCleanup = 1;
+    e.clock.chartTime = 0;
+    FailureCleanup(e.ctx, 0);
+    FailureCleanup(e.ctx, 1);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+      SCOPED_TRACE(cases[i].time);
+      EXPECT_EQ(e.NoteOf(0, 0, i).state, cases[i].settled ? kNoteSettled : kNotePending);
+      EXPECT_EQ(e.NoteOf(1, 0, i).state, kNotePending) << "player 2 still plays";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kb

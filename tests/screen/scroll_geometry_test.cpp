@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "screen/scroll_math.h"
+#include "chart/scroll_math.h"
 #include "screen_fixture.h"
 
 namespace kb {
@@ -141,7 +141,7 @@ struct DistanceCase {
   const char* rule;
   bool bm;
   int32_t t, x;
-  screen::Target target;
+  Target target;
   int32_t expected;
 };
 
@@ -150,12 +150,12 @@ class ScrollDistances : public ::testing::TestWithParam<DistanceCase> {};
 TEST_P(ScrollDistances, FollowTheRule) {
   const DistanceCase dc = GetParam();
   const Chart chart = TempoChart();
-  const int32_t t = dc.bm ? screen::FrozenTime(chart, dc.t) : dc.t;
-  EXPECT_EQ(screen::ScrollDistance(chart, t, dc.x, 1.0, 512, dc.bm, dc.target), dc.expected)
+  const int32_t t = dc.bm ? FrozenTime(chart, dc.t) : dc.t;
+  EXPECT_EQ(ScrollDistance(chart, t, dc.x, 1.0, 512, dc.bm, dc.target), dc.expected)
       << dc.rule;
 }
 
-using screen::Target;
+
 INSTANTIATE_TEST_SUITE_P(
     Rules, ScrollDistances,
     ::testing::Values(
@@ -179,14 +179,14 @@ TEST(ScrollLookups, TheLastEntryAtOrBeforeTheTimeWins) {
   Chart c = TempoChart();
   c.scrollChanges = {{0, 1.0, 0, 1}, {1000, 2.0, 0, 0}, {900, -1.0, 0, 0}};
   c.scrollChangeCount[0] = 3;
-  EXPECT_EQ(screen::TempoIndexAt(c, -100), 0);
-  EXPECT_EQ(screen::TempoIndexAt(c, 2000), 1);
-  EXPECT_DOUBLE_EQ(screen::ScrollFactorAt(c, 0, 950), -1.0);  // the list order decides
-  EXPECT_DOUBLE_EQ(screen::ScrollFactorAt(c, 0, 1100), -1.0);
-  EXPECT_DOUBLE_EQ(screen::ScrollFactorAt(c, 1, 1100), 1.0);  // a track without changes
-  EXPECT_TRUE(screen::BmScrolling(c, 1, 0));
-  EXPECT_FALSE(screen::BmScrolling(c, 1, 128));  // Reg.Speed
-  EXPECT_FALSE(screen::BmScrolling(c, 0, 0));
+  EXPECT_EQ(TempoIndexAt(c, -100), 0);
+  EXPECT_EQ(TempoIndexAt(c, 2000), 1);
+  EXPECT_DOUBLE_EQ(ScrollFactorAt(c, 0, 950), -1.0);  // the list order decides
+  EXPECT_DOUBLE_EQ(ScrollFactorAt(c, 0, 1100), -1.0);
+  EXPECT_DOUBLE_EQ(ScrollFactorAt(c, 1, 1100), 1.0);  // a track without changes
+  EXPECT_TRUE(BmScrolling(c, 1, 0));
+  EXPECT_FALSE(BmScrolling(c, 1, 128));  // Reg.Speed
+  EXPECT_FALSE(BmScrolling(c, 0, 0));
 }
 
 }  // namespace

@@ -1,13 +1,14 @@
 // Where objects stand on the scroll field: the tempo and scroll look-ups, the frozen time of
 // the BM / HB scroll modes and the distance in pixels from the judgement point to an object's
-// time. Pure functions of the chart; the frame routine and the tests share them.
+// time. Pure functions of the chart; the frame routine, the play engine's failure clean-up and
+// the tests share them.
 #pragma once
 
 #include <cstdint>
 
 #include "chart/chart.h"
 
-namespace kb::screen {
+namespace kb {
 
 // The time of four beats in milliseconds.
 inline double MeasureLength(double bpm) {
@@ -37,4 +38,4 @@ enum class Target { Note, BarLine };
 int32_t ScrollDistance(const Chart& chart, int32_t t, int32_t x, double s, int laneWidth, bool bm,
                        Target target);
 
-}  // namespace kb::screen
+}  // namespace kb

@@ -1,8 +1,8 @@
-#include "screen/scroll_math.h"
+#include "chart/scroll_math.h"
 
 #include <cmath>
 
-namespace kb::screen {
+namespace kb {
 namespace {
 
 // The whole product is computed in floating point and cut toward zero once.
@@ -97,4 +97,4 @@ int32_t ScrollDistance(const Chart& chart, int32_t t, int32_t x, double s, int l
   return Cut(static_cast<double>(d));
 }
 
-}  // namespace kb::screen
+}  // namespace kb
