@@ -80,6 +80,35 @@ int32_t LastNoteTimeOfAll(const ChartSet& set) {
   return last;
 }
 
+bool PrepareHeadlessStage(GameState& game, StageServices& services, const FakePlatform& platform,
+                          const HeadlessStagePlan& plan, std::ostream& errors) {
+  services.ComputeJudgeWindows(game);
+  if (plan.drawsFrames) services.InstallBlitters(game);
+  services.ResetPlayersForStage(game);
+  if (services.ReadChart(game) != 0) {
+    errors << ChartReadFailure(platform) << "\n";
+    return false;
+  }
+  if (plan.drawsFrames) {
+    services.LoadSkin(game);
+    if (!game.skin.images.pic.notes.pixels) {
+      errors << "the skin in " << game.settings.programDirectory << " has no notes picture\n";
+      return false;
+    }
+  }
+  // The records are read and kept in memory only, unless the plan lets the play count.
+  if (!plan.writeRecords) game.stageSong.path.clear();
+  for (PlayerState& p : game.players) p.autoplay = plan.autoplay ? 1 : 0;
+  services.CopyGreatWindowOverGood(game);
+  services.PreparePlayers(game);
+  for (PlayerState& p : game.players) {
+    if (plan.playOption) p.playOption = *plan.playOption;
+    if (plan.gaugeMode) p.gaugeMode = *plan.gaugeMode;
+  }
+  StartHeadlessPlay(game, services);
+  return true;
+}
+
 void StartHeadlessPlay(GameState& game, StageServices& services) {
   services.ClearJudgementCounts(game);
   game.stage.stageStatus = 1;

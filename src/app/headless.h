@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <optional>
 #include <string>
 
 #include "app/game_state.h"
@@ -58,5 +59,20 @@ int32_t LastNoteTimeOfAll(const ChartSet& set);
 // The ready screen's one tick and the start of play, as a stage with Autostart runs them once
 // the chart is read and the players are prepared.
 void StartHeadlessPlay(GameState& game, StageServices& services);
+
+// What differs between the headless stages (--simulate, --snapshot); the steps are the same.
+struct HeadlessStagePlan {
+  bool writeRecords = false;  // the play may change the chart's high-score file
+  bool autoplay = true;       // every player by autoplay; else by the presses the caller taps
+  bool drawsFrames = false;   // the skin is loaded (and must have its notes picture)
+  // Every player's play option and gauge after the chart's reading; unset: as it left them.
+  std::optional<uint16_t> playOption, gaugeMode;
+};
+
+// Reads the pending chart and starts play as a stage with Autostart does, up to the first
+// tick of play. False, with the reason written to errors, when the chart cannot be read or the
+// skin has no notes picture.
+bool PrepareHeadlessStage(GameState& game, StageServices& services, const FakePlatform& platform,
+                          const HeadlessStagePlan& plan, std::ostream& errors);
 
 }  // namespace kb

@@ -252,18 +252,10 @@ int RunSimulation(const SimulateArgs& args, std::ostream& out, std::ostream& err
   SetUpGame(*game, args, scripted);
   std::unique_ptr<StageServices> services = CreateGameServices(platform);
 
-  services->ComputeJudgeWindows(*game);
-  services->ResetPlayersForStage(*game);
-  if (services->ReadChart(*game) != 0) {
-    errors << ChartReadFailure(platform) << "\n";
-    return 1;
-  }
-  // Unless asked to, a simulation never writes the high-score file.
-  if (!args.record) game->stageSong.path.clear();
-  game->players[0].autoplay = game->players[1].autoplay = scripted ? 0 : 1;
-  services->CopyGreatWindowOverGood(*game);
-  services->PreparePlayers(*game);
-  StartHeadlessPlay(*game, *services);
+  HeadlessStagePlan plan;
+  plan.writeRecords = args.record;
+  plan.autoplay = !scripted;
+  if (!PrepareHeadlessStage(*game, *services, platform, plan, errors)) return 1;
 
   std::vector<PlayerReport> reports(static_cast<size_t>(args.players));
   for (int p = 0; p < args.players; ++p) game->engine.judgementLog[p] = &reports[p].judgements;

@@ -80,33 +80,6 @@ void SetUpWindow(GameState& game, StageServices& services) {
   game.window.lanes = layout.lanes;
 }
 
-bool PrepareStage(GameState& game, StageServices& services, FakePlatform& platform,
-                  const SnapshotArgs& args, std::ostream& errors) {
-  services.ComputeJudgeWindows(game);
-  services.InstallBlitters(game);
-  services.ResetPlayersForStage(game);
-  if (services.ReadChart(game) != 0) {
-    errors << ChartReadFailure(platform) << "\n";
-    return false;
-  }
-  services.LoadSkin(game);
-  if (!game.skin.images.pic.notes.pixels) {
-    errors << "the skin in " << game.settings.programDirectory << " has no notes picture\n";
-    return false;
-  }
-  // The records of the chart are read and kept in memory only: a snapshot never writes them.
-  game.stageSong.path.clear();
-  for (PlayerState& p : game.players) p.autoplay = 1;
-  services.CopyGreatWindowOverGood(game);
-  services.PreparePlayers(game);
-  for (PlayerState& p : game.players) {
-    p.playOption = args.playOption;
-    p.gaugeMode = args.gaugeMode;
-  }
-  StartHeadlessPlay(game, services);
-  return true;
-}
-
 }  // namespace
 
 bool ParseSnapshotArgs(int argc, char** argv, SnapshotArgs& a, std::ostream& errors) {
@@ -154,7 +127,11 @@ std::unique_ptr<HeadlessPlay> HeadlessPlay::Start(const SnapshotArgs& args, std:
   SetUpGame(game, args);
   play->services_ = CreateGameServices(platform);
   SetUpWindow(game, *play->services_);
-  if (!PrepareStage(game, *play->services_, platform, args, errors)) return nullptr;
+  HeadlessStagePlan plan;
+  plan.drawsFrames = true;
+  plan.playOption = args.playOption;
+  plan.gaugeMode = args.gaugeMode;
+  if (!PrepareHeadlessStage(game, *play->services_, platform, plan, errors)) return nullptr;
   const double factor = game.settings.options.playSpeedFactor;
   play->musicStart_ = MusicStartPoint(game.clock);
   const int64_t songEnd =
