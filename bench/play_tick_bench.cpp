@@ -105,9 +105,11 @@ struct Bench {
     // Skip the pre-roll: start a few seconds in, inside gogo and the notes.
     for (int i = 0; i < 600; ++i) Tick();
   }
+  KeyFrame input;
   void Tick() {
     platform.Advance(8);
-    PlayContext c{platform, sounds, engine, clock, set, players, keys, settings, stable};
+    platform.ReadKeyFrame(input);
+    PlayContext c{platform, sounds, engine, clock, set, players, keys, input, settings, stable};
     TickStage stage;
     stage.showResult = 1;
     RunPlayTick(c, audio, stage);

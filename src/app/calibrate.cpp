@@ -96,33 +96,29 @@ void DrawCalibrationFrame(std::vector<uint32_t>& frame, int32_t chartTime, int32
   }
 }
 
+bool PressedSince(const KeyFrame& keys, int key, bool& wasDown) {
+  const bool down = keys.DownNow(key);
+  const bool pressed = keys.WentDown(key) || (down && !wasDown);
+  wasDown = down;
+  return pressed;
+}
+
 // The chart times of the key's presses since the last look, each at its own moment as in play
 // (the platform's key-down times taken back from the tick's clock); without those times, one
 // press at the tick's time when the key went down since.
-int TakePresses(Platform& platform, int key, const PlayClock& clock, uint32_t now, bool& wasDown,
+int TakePresses(const KeyFrame& keys, int key, const PlayClock& clock, uint32_t now, bool& wasDown,
                 std::array<int32_t, 8>& out) {
-  std::array<uint32_t, 8> times{};
-  const int n = platform.TakeKeyDownTimes(key, times.data(), static_cast<int>(times.size()));
-  const int16_t state = platform.GetAsyncKeyState(key);
-  const bool down = (state & kKeyDownNow) != 0;
-  const bool pressed = (state & kKeyPressedSince) != 0 || (down && !wasDown);
-  wasDown = down;
-  if (n < 0) {
+  const bool pressed = PressedSince(keys, key, wasDown);
+  if (!keys.timesKnown) {
     out[0] = clock.chartTime;
     return pressed ? 1 : 0;
   }
+  const int n = keys.DownTimes(key);
   for (int i = 0; i < n; ++i) {
-    const int64_t ago = std::max<int64_t>(0, static_cast<int32_t>(now - times[i]));
+    const int64_t ago = std::max<int64_t>(0, static_cast<int32_t>(now - keys.downTimes[key][i]));
     out[i] = SaturateToClock(int64_t{clock.chartTime} - ago);
   }
   return n;
-}
-
-bool PressedSince(int16_t state, bool& wasDown) {
-  const bool down = (state & kKeyDownNow) != 0;
-  const bool pressed = (state & kKeyPressedSince) != 0 || (down && !wasDown);
-  wasDown = down;
-  return pressed;
 }
 
 bool WindowClosed(Platform& platform) {
@@ -141,6 +137,7 @@ CalibrationRun RunCalibrationSession(Platform& platform, WaveOut* waveOut,
                                        keys.L_KaP2, keys.L_DongP2, keys.R_DongP2, keys.R_KaP2};
   std::array<bool, 8> wasDown{};
   bool escapeDown = false;
+  KeyFrame input;  // read once per turn of the loop
   std::vector<uint8_t> track = ClickTrack();
   const PcmFormat format = MonoFormat();
   WaveHeader header{track.data(), static_cast<uint32_t>(track.size())};
@@ -167,13 +164,14 @@ CalibrationRun RunCalibrationSession(Platform& platform, WaveOut* waveOut,
   while (clock.chartTime < end) {
     const uint32_t now = platform.TimeGetTime();
     AdvancePlayClock(clock, audio, now, 1.0, measures);
+    platform.ReadKeyFrame(input);
     for (size_t k = 0; k < drumKeys.size(); ++k) {
       std::array<int32_t, 8> presses{};
-      const int n = TakePresses(platform, drumKeys[k], clock, now, wasDown[k], presses);
+      const int n = TakePresses(input, drumKeys[k], clock, now, wasDown[k], presses);
       for (int i = 0; i < n; ++i) run.pressTimes.push_back(presses[i]);
       if (n > 0) lastPress = clock.chartTime;
     }
-    if (PressedSince(platform.GetAsyncKeyState(vk::Escape), escapeDown) || WindowClosed(platform)) {
+    if (PressedSince(input, vk::Escape, escapeDown) || WindowClosed(platform)) {
       run.cancelled = true;
       break;
     }

@@ -230,6 +230,7 @@ class GameServices : public StageServices {
                   game.charts,
                   game.players,
                   game.settings.keys,
+                  game.input,
                   PlaySettingsOf(game),
                   game.stage.stableScoreMode};
     c.windowActive = game.flags.windowActive != 0;

@@ -154,6 +154,8 @@ struct GameState {
   AudioState audio;
   PlayClock clock;         // chartTime, the music's progress (musicFinished), the cursors
   PlayEngineState engine;  // judgement, autoplay and option state of the play engine
+  // Lifetime: one tick. The keyboard as the loop that owns the tick read it at its start.
+  KeyFrame input;
   SongList songList;
   SelectScreenState selectScreen;
   SelectArt selectArt;

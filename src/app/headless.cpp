@@ -114,6 +114,7 @@ void StartHeadlessPlay(GameState& game, StageServices& services) {
   game.stage.stageStatus = 1;
   game.clock.chartTime =
       game.charts.measureStartTimes.empty() ? -2000 : game.charts.measureStartTimes[0] - 2000;
+  game.input = KeyFrame{};  // nothing is pressed before a headless play begins
   services.PlayTick(game);
   services.ClearSharedBalloonState(game);
   services.ResetTimingAdjustments(game);

@@ -281,6 +281,7 @@ int RunSimulation(const SimulateArgs& args, std::ostream& out, std::ostream& err
       ++next;
     }
     platform.Advance(step);
+    platform.ReadKeyFrame(game->input);
     services->PlayTick(*game);
     ++ticks;
     if (game->clock.musicStarted &&

@@ -151,6 +151,7 @@ bool HeadlessPlay::Tick() {
   GameState& game = *game_;
   if (game.flags.quitRequested || ticks_ >= tickLimit_) return false;
   platform_.Advance(step_);
+  platform_.ReadKeyFrame(game.input);
   services_->PlayTick(game);
   ++ticks_;
   const double factor = game.settings.options.playSpeedFactor;

@@ -19,8 +19,16 @@ struct Stage {
   const Options& options() { return game.settings.options; }
   double factor() { return game.settings.options.playSpeedFactor; }
   uint32_t Now() { return platform.TimeGetTime(); }
-  // Down now, or pressed since the last look: a tap between two polls still counts.
-  bool Down(int key) { return platform.GetAsyncKeyState(key) != 0; }
+  // The one read of the keyboard per tick (or per turn of a wait), which the tick's play step
+  // and the stage's own keys share.
+  void ReadKeys() { platform.ReadKeyFrame(game.input); }
+  // Down in the frame read last: down now, or tapped since the frame before it.
+  bool Down(int key) { return game.input.Down(key); }
+  // A tick of its own: the keys are read for it first.
+  void Tick() {
+    ReadKeys();
+    services.PlayTick(game);
+  }
   bool KeysAct() { return flags().windowActive != 0 || options().KeyAction != 0; }
   bool Quitting() { return flags().quitRequested != 0; }
   int Mode() { return flags().stageMode; }
@@ -59,7 +67,8 @@ void FramePacing(Stage& s, uint32_t t0) {
 
 // Keeps a Q press that caused a retry from acting again.
 void QReleaseWait(Stage& s) {
-  while (s.Down('Q') && !s.Quitting()) PumpMessagesFor(s.game, s.platform, 1);
+  for (s.ReadKeys(); s.Down('Q') && !s.Quitting(); s.ReadKeys())
+    PumpMessagesFor(s.game, s.platform, 1);
 }
 
 void RenderThreadMain(GameState* game, Platform* platform, StageServices* services) {
@@ -99,7 +108,7 @@ void OpeningWipe(Stage& s) {
   s.render().wipeOpening = 1;
   // Compared unrounded: with 136.4 ms the tick at 136 ms still belongs to the wipe.
   while (s.Now() - s.render().wipeStart < 150 * s.factor()) {
-    s.services.PlayTick(s.game);
+    s.Tick();
     FramePacing(s, st.stageStart);
   }
 }
@@ -139,7 +148,7 @@ void LoadMusic(Stage& s) {
   const int kind = s.services.MusicKind(s.game);
   const bool streaming = s.Streaming();
   if (st.stageStatus == 0 && (s.Mode() != kStageReload || streaming)) {
-    s.services.PlayTick(s.game);
+    s.Tick();
     s.platform.UpdateWindow();
     st.stageStatus = static_cast<int16_t>(s.services.MusicLoader(s.game));
   }
@@ -175,7 +184,7 @@ void PrepareForReady(Stage& s) {
   if (!s.game.course.courseMode || s.game.course.courseSongIndex == 0)
     s.services.ClearJudgementCounts(s.game);
   s.flags().renderRequest = 2;
-  s.services.PlayTick(s.game);
+  s.Tick();
   s.platform.UpdateWindow();
   s.services.SelectSkinFont(s.game);
   st.rememberedGaugeMode = s.services.GaugeMode(s.game);
@@ -211,14 +220,16 @@ void CloseTowardsNextStage(Stage& s, int stageMode, uint32_t now) {
 void ReadyScreen(Stage& s) {
   StageControl& st = s.st();
   SharedFlags& flags = s.flags();
-  while ((s.Down(vk::Space) || s.Down(vk::Escape)) && !s.Quitting())
+  for (s.ReadKeys(); (s.Down(vk::Space) || s.Down(vk::Escape)) && !s.Quitting(); s.ReadKeys())
     PumpMessagesFor(s.game, s.platform, 1);
   st.previewTime = s.MeasureStart(st.startMeasure);
   StartPointRepeat repeat;
   bool escLatched = false;
   const uint32_t wipe = static_cast<uint32_t>(150 * s.factor());
   for (;;) {
-    const bool space = s.platform.GetAsyncKeyState(vk::Space) != 0;
+    // One frame for the whole turn: the tick below and the stage's own keys read it.
+    s.ReadKeys();
+    const bool space = s.Down(vk::Space);
     if ((space && st.stageStatus != 0 && s.KeysAct() && s.services.HasMusicBuffer(s.game)) ||
         s.Quitting())
       break;
@@ -274,9 +285,11 @@ void BeginPlaying(Stage& s) {
 void PlayLoop(Stage& s) {
   StageControl& st = s.st();
   SharedFlags& flags = s.flags();
+  // The frame the Q-release wait read just before: an Esc still held from the ready screen.
   bool escLatched = s.Down(vk::Escape);
   while (!s.Quitting()) {
     const uint32_t t0 = s.Now();
+    s.ReadKeys();
     if (st.stageStatus == 2) s.services.PlayTick(s.game);
     const bool esc = s.KeysAct() && s.Down(vk::Escape);
     if (esc && !escLatched && flags.nextStagePending == 0) {
@@ -293,7 +306,7 @@ void PlayLoop(Stage& s) {
     escLatched = esc;
     if (flags.nextStagePending == 1 && s.Now() - s.render().wipeStart > 350 * s.factor()) {
       flags.quitRequested = 1;
-      s.services.PlayTick(s.game);
+      s.Tick();
     }
     FramePacing(s, t0);
   }

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/key_frame.h"
+
 namespace kb {
 
 // Windows virtual-key codes: the KeyAssignment values and the game's fixed keys use them.
@@ -102,6 +104,10 @@ class Platform {
   // key, oldest first; at most `max` of the newest are given. -1 when the platform cannot tell
   // when a key went down (the caller then polls GetAsyncKeyState alone).
   virtual int TakeKeyDownTimes(int /*virtualKey*/, uint32_t* /*times*/, int /*max*/) { return -1; }
+
+  // Every key's state and key-down moments since the previous frame, as the per-key queries
+  // above give them; the one read of the keyboard per tick.
+  virtual void ReadKeyFrame(KeyFrame& frame);
 
   // Uniform values 0..32767 from a seeded generator (autoplay's misses, Shuffle).
   virtual uint16_t Random15() = 0;

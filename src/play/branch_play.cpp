@@ -151,7 +151,7 @@ void TrackBranches(PlayContext& c, int p) {
 void BranchArrowKeys(PlayContext& c) {
   const std::array<int, 2> keys{vk::Up, vk::Down};
   for (int k = 0; k < 2; ++k) {
-    const bool down = c.platform.GetAsyncKeyState(keys[k]) != 0;
+    const bool down = c.input.Down(keys[k]);
     uint16_t& latch = c.engine.arrowLatch[k];
     if (!down) {
       latch = 0;

@@ -334,14 +334,16 @@ void ReadDrumKeys(PlayContext& c, int p) {
              : std::array<int, 4>{k.L_DongP2, k.R_DongP2, k.L_KaP2, k.R_KaP2};
   const bool reading = !pl.autoplay && c.KeysAct();
   for (int slot = 0; slot < 4; ++slot) {
-    std::array<uint32_t, 8> times{};
-    // Taken every tick, so presses made while the keys do not count never come back later.
-    const int n = c.platform.TakeKeyDownTimes(keys[slot], times.data(), 8);
+    // The frame holds only this tick's presses: those made while the keys do not count are
+    // gone with it and never come back later.
     if (!reading) continue;
-    pl.keyHeld[slot] = c.platform.GetAsyncKeyState(keys[slot]) != 0;
+    const int key = keys[slot];
+    const int n = c.downTimesDropped ? 0 : c.input.DownTimes(key);
+    pl.keyHeld[slot] = c.input.Down(key);
     if (n > 0) {
       // Every press since the last tick, each at its own moment, taps within it included.
-      for (int i = 0; i < n; ++i) AddPress(c, p, HeardAt(c, ChartTimeAt(c, times[i])), slot);
+      for (int i = 0; i < n; ++i)
+        AddPress(c, p, HeardAt(c, ChartTimeAt(c, c.input.downTimes[key][i])), slot);
       pl.keyLatch[slot] = pl.keyHeld[slot];
       continue;
     }
@@ -357,11 +359,7 @@ void ReadDrumKeys(PlayContext& c, int p) {
 }
 
 void DrainDrumKeys(PlayContext& c) {
-  const KeyAssignment& k = c.keys;
-  const int keys[] = {k.L_DongP1, k.R_DongP1, k.L_KaP1, k.R_KaP1,
-                      k.L_DongP2, k.R_DongP2, k.L_KaP2, k.R_KaP2};
-  std::array<uint32_t, 8> times{};
-  for (int key : keys) c.platform.TakeKeyDownTimes(key, times.data(), 8);
+  c.downTimesDropped = true;
 }
 
 namespace {

@@ -28,7 +28,7 @@ void SettleNotesAt(PlayContext& c, int p, int32_t at);
 void SynthesizeAutoplay(PlayContext& c, int p);
 void ReadDrumKeys(PlayContext& c, int p);
 void HandlePresses(PlayContext& c, int p);
-// Forgets the key-down times gathered so far (play begins; presses of the ready screen).
+// Forgets this tick's key-down times (play begins: they are presses of the ready screen).
 void DrainDrumKeys(PlayContext& c);
 
 // A life run out: notes that have not come into view are cleared.

@@ -134,6 +134,7 @@ struct PlayContext {
   ChartSet& charts;
   std::array<PlayerState, kMaxPlayers>& players;
   const KeyAssignment& keys;
+  const KeyFrame& input;  // the tick's keyboard, read once by the loop that owns the tick
   PlaySettings settings;
   bool& stableScoreMode;
   bool windowActive = true;
@@ -141,6 +142,9 @@ struct PlayContext {
   // Presses gathered for this tick per player (key reading or autoplay).
   std::array<std::array<TimedPress, kMaxPressesPerTick>, kMaxPlayers> presses{};
   std::array<int, kMaxPlayers> pressCount{};
+  // The frame's key-down moments are from before play (the first tick): the drum keys go by
+  // their held state alone.
+  bool downTimesDropped = false;
   PlayRequests requests{};
 
   // The stage's song record and how a play may change it; records are not kept without one.

@@ -11,7 +11,7 @@ namespace {
 constexpr uint16_t kRegSpeed = 128, kRedOnly = 256, kBlueOnly = 512;
 
 bool Down(PlayContext& c, int key) {
-  return c.platform.GetAsyncKeyState(key) != 0;
+  return c.input.Down(key);
 }
 
 void Feedback(PlayContext& c, uint16_t code, uint32_t time) {

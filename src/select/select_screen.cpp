@@ -18,7 +18,11 @@ constexpr uint32_t kDrawIntervalMs = 8;
 
 bool Down(SelectContext& ctx, int vk) {
   if (!ctx.windowActive && ctx.options.KeyAction != 1) return false;
-  return ctx.platform.GetAsyncKeyState(vk) != 0;
+  return ctx.input.Down(vk);
+}
+
+void ReadKeys(SelectContext& ctx) {
+  ctx.platform.ReadKeyFrame(ctx.input);
 }
 
 // Arrow keys of the two layouts: horizontal rows and vertical columns.
@@ -358,8 +362,9 @@ void Enter(SelectContext& ctx, uint32_t now) {
   st.drawnOnce = false;
   ctx.host.Enter(ctx);
   // The key that started the screen must not act in it.
-  while (!ctx.quitRequested &&
-         (Down(ctx, ctx.keys.L_DongP1) || Down(ctx, ctx.keys.R_DongP1) || Down(ctx, vk::Escape)))
+  for (ReadKeys(ctx); !ctx.quitRequested && (Down(ctx, ctx.keys.L_DongP1) ||
+                                             Down(ctx, ctx.keys.R_DongP1) || Down(ctx, vk::Escape));
+       ReadKeys(ctx))
     ctx.host.PumpMessagesFor(1);
   // No press from before counts as the first half of a double press.
   const uint32_t entered = ctx.platform.TimeGetTime();
@@ -389,6 +394,7 @@ bool Step(SelectContext& ctx, std::string& path) {
   SelectScreenState& st = ctx.state;
   const uint32_t now = ctx.platform.TimeGetTime();
   if (ctx.quitRequested) return true;
+  ReadKeys(ctx);
   if (!ctx.pendingChartPath.empty()) {
     path.swap(ctx.pendingChartPath);
     ctx.pendingChartPath.clear();

@@ -101,6 +101,8 @@ struct SelectContext {
   std::atomic<int>& stageMode;
   std::atomic<int>& windowActive;
   std::string windowTitle;  // set on entering
+  // The keyboard, read once at the start of each pass of the screen's loop.
+  KeyFrame input{};
 };
 
 // Runs the screen until a choice is made or the player leaves: the chosen entry's path, a

@@ -115,6 +115,40 @@ TEST_F(SdlPlatformTest, KeyDownTimesAreKeptPerPressOnTheGameTimer) {
   EXPECT_EQ(platform_->TakeKeyDownTimes(-1, times, 8), -1);
 }
 
+// A frame reads every key at once, as the per-key queries would, and takes what it read: the
+// next frame holds only what happened after it.
+TEST_F(SdlPlatformTest, AKeyFrameHoldsEveryKeyOnceAndTakesItsPresses) {
+  KeyFrame frame;
+  const uint32_t before = platform_->TimeGetTime();
+  Key(SDL_SCANCODE_F, true);  // tapped between two frames
+  Key(SDL_SCANCODE_F, false);
+  Key(SDL_SCANCODE_J, true);      // held
+  for (int i = 0; i < 10; ++i) {  // more taps than a frame keeps times of
+    Key(SDL_SCANCODE_K, true);
+    Key(SDL_SCANCODE_K, false);
+  }
+  platform_->ReadKeyFrame(frame);
+  EXPECT_TRUE(frame.timesKnown);
+  EXPECT_TRUE(frame.Down('F') && frame.WentDown('F') && !frame.DownNow('F'));
+  EXPECT_TRUE(frame.DownNow('J') && frame.WentDown('J'));
+  EXPECT_EQ(frame.DownTimes('F'), 1);
+  EXPECT_EQ(frame.DownTimes('K'), kMaxKeyDownTimes);
+  EXPECT_LE(frame.downTimes['F'][0] - before, platform_->TimeGetTime() - before + 1);
+  EXPECT_FALSE(frame.Down('D'));
+
+  platform_->ReadKeyFrame(frame);
+  EXPECT_FALSE(frame.Down('F')) << "a tap is in one frame only";
+  EXPECT_TRUE(frame.DownNow('J') && !frame.WentDown('J'));
+  EXPECT_EQ(frame.DownTimes('J'), 0);
+  EXPECT_EQ(frame.DownTimes('K'), 0);
+  EXPECT_EQ(platform_->GetAsyncKeyState('F'), 0) << "the frame took the latch";
+  Key(SDL_SCANCODE_J, false);
+  platform_->ReadKeyFrame(frame);
+  EXPECT_FALSE(frame.Down('J'));
+  EXPECT_FALSE(frame.Down(-1));
+  EXPECT_FALSE(frame.Down(kKeyCount));
+}
+
 TEST_F(SdlPlatformTest, WindowEventsAreTranslatedOneAtATime) {
   Drain();
   Drop({"/songs/a.kba"});

@@ -190,16 +190,20 @@ TEST(BranchPlay, AutoplayPlayersChooseTheirTrackByHand) {
   // Ready screen: Up raises every track field at once.
   b.clock.stageBaseTime = 0;
   b.platform.SetKeyDown(vk::Up, true);
+  b.ReadKeys();
   BranchArrowKeys(b.ctx);
+  b.ReadKeys();
   BranchArrowKeys(b.ctx);  // held: once
   EXPECT_EQ(b.players[0].currentTrack, 1);
   EXPECT_EQ(b.players[0].shownTrack, 1);
   EXPECT_EQ(b.players[0].branchHold, 0);
   // During play Up sets the target, holds the branch and the current track follows the steps.
   b.platform.SetKeyDown(vk::Up, false);
+  b.ReadKeys();
   BranchArrowKeys(b.ctx);
   b.clock.stageBaseTime = b.base;
   b.platform.SetKeyDown(vk::Up, true);
+  b.ReadKeys();
   BranchArrowKeys(b.ctx);
   EXPECT_EQ(b.players[0].targetTrack, 2);
   EXPECT_EQ(b.players[0].branchHold, 1);
@@ -212,6 +216,7 @@ TEST(BranchPlay, AutoplayPlayersChooseTheirTrackByHand) {
   Branched m;
   m.platform.SetKeyDown(vk::Down, true);
   m.players[0].targetTrack = m.players[0].currentTrack = 1;
+  m.ReadKeys();
   BranchArrowKeys(m.ctx);
   EXPECT_EQ(m.players[0].targetTrack, 1);
 }

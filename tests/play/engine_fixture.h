@@ -49,7 +49,9 @@ struct Engine {
   std::array<PlayerState, kMaxPlayers> players{};
   KeyAssignment keys;
   bool stable = false;
-  PlayContext ctx{platform, sounds, engine, clock, charts, players, keys, PlaySettings{}, stable};
+  KeyFrame input;
+  PlayContext ctx{platform, sounds, engine, clock,          charts,
+                  players,  keys,   input,  PlaySettings{}, stable};
   std::array<std::vector<JudgementRecord>, kMaxPlayers> log;
   uint32_t base = 100000;  // timer value at chart time 0
 
@@ -103,14 +105,20 @@ struct Engine {
     return charts.noteTable[charts.charts[p].firstNote[t] + i];
   }
 
-  // Moves both clocks to chart time `at` and runs every player's part of the tick.
+  // The keyboard as a tick's owner reads it, for the engine's next step.
+  void ReadKeys() { platform.ReadKeyFrame(input); }
+
+  // Moves both clocks to chart time `at`, reads the keys and runs every player's part of the
+  // tick.
   void TickAt(int32_t at) {
     clock.chartTime = at;
     platform.now = base + static_cast<uint32_t>(at);
     ctx.now = platform.now;
+    ReadKeys();
     TickStage stage;
     StampFailure(ctx);
     for (int p = 0; p < ctx.settings.playerCount; ++p) PlayerTick(ctx, p, stage);
+    ctx.downTimesDropped = false;  // a context lasts one tick in the game
   }
   // Ticks from `from` to `to` at the frame rate's step.
   void RunUntil(int32_t from, int32_t to, int32_t step) {

@@ -14,12 +14,17 @@ namespace {
 using test::Engine;
 using test::MakeNote;
 
-// One press of a key: down for one call of `keys`, then up for another.
+// One press of a key: down for one tick of `keys`, then up for another; each tick reads the
+// keyboard first, as the tick's owner does.
 template <typename F>
 void Press(Engine& e, int key, F keys) {
   e.platform.SetKeyDown(key, true);
+  e.ReadKeys();
+  e.ReadKeys();
   keys();
   e.platform.SetKeyDown(key, false);
+  e.ReadKeys();
+  e.ReadKeys();
   keys();
 }
 
@@ -40,7 +45,9 @@ TEST(PlayOptions, AutoplayLevelArrows) {
   EXPECT_EQ(e.engine.autoLevel, 5);
   EXPECT_EQ(e.engine.feedbackCode, 0);
   e.platform.SetKeyDown(vk::Right, true);  // held: once
+  e.ReadKeys();
   keys();
+  e.ReadKeys();
   keys();
   EXPECT_EQ(e.engine.autoLevel, 10);
   e.engine.autoplayOn = 0;  // only while autoplay is on
@@ -142,6 +149,7 @@ TEST(PlayOptions, LetterCodesWithShift) {
     e.platform.SetKeyDown(vk::Shift, true);
     for (char ch : letters) Press(e, ch, [&] { ReadyScreenInput(e.ctx, 0); });
     e.platform.SetKeyDown(vk::Shift, false);
+    e.ReadKeys();
     ReadyScreenInput(e.ctx, 0);
   };
   const uint16_t expected[] = {256, 512, 0};
@@ -179,6 +187,7 @@ TEST(PlayOptions, TimingKeysRepeatAfterHalfASecond) {
   for (uint32_t t = 0; t <= 800; t += 8) {
     e.ctx.now = 50000 + t;
     const int32_t before = e.clock.timingAdjust;
+    e.ReadKeys();
     FunctionKeys(e.ctx);
     if (e.clock.timingAdjust != before) steps.push_back(t);
   }
@@ -187,10 +196,12 @@ TEST(PlayOptions, TimingKeysRepeatAfterHalfASecond) {
   EXPECT_EQ(e.engine.feedbackCode, 8);
   EXPECT_EQ(e.engine.feedbackTime, 50800u - 50);
   e.platform.SetKeyDown(vk::F12, false);
+  e.ReadKeys();
   FunctionKeys(e.ctx);
   EXPECT_EQ(e.engine.timingRepeatStart, 0u);
   e.clock.stageBaseTime = 0;  // not before play
   e.platform.SetKeyDown(vk::F11, true);
+  e.ReadKeys();
   FunctionKeys(e.ctx);
   EXPECT_EQ(e.clock.timingAdjust, 80);
 }
@@ -244,9 +255,11 @@ TEST(PlayOptions, QRetriesUnlessAFileIsPending) {
 
 TEST(PlayOptions, ShiftAtTheFirstTickMirrorsTheField) {
   Engine e;
+  e.ReadKeys();
   FirstTickOptions(e.ctx);
   EXPECT_EQ(e.ctx.requests.mirrorPlay, -1);
   e.platform.SetKeyDown(vk::Shift, true);
+  e.ReadKeys();
   FirstTickOptions(e.ctx);
   EXPECT_EQ(e.ctx.requests.mirrorPlay, 1);
   EXPECT_EQ(e.engine.arrowLatch, (std::array<uint16_t, 4>{1, 1, 1, 1}));

@@ -72,6 +72,28 @@ class SdlPlatform : public Platform {
     return latched ? kKeyPressedSince : 0;
   }
 
+  // The events are taken once for the whole frame, not once per key.
+  void ReadKeyFrame(KeyFrame& frame) override {
+    const bool main = std::this_thread::get_id() == mainThread_;
+    if (main) TakeKeyEvents();
+    frame.timesKnown = hasVideo_;
+    for (int key = 0; key < kKeyCount; ++key) {
+      frame.downCount[key] = 0;
+      if (hasVideo_) {
+        DownTimes& d = downTimes_[key];
+        const int n = std::min(d.count, kMaxKeyDownTimes);
+        for (int i = 0; i < n; ++i)
+          frame.downTimes[key][i] =
+              d.times[(d.next - static_cast<uint32_t>(n) + i) % d.times.size()];
+        frame.downCount[key] = static_cast<uint8_t>(n);
+        d.count = 0;
+      }
+      frame.downNow[key] = downCount_[key] > 0 || rawDown_[key];
+      frame.wentDown[key] = latched_[key];
+      latched_[key] = false;
+    }
+  }
+
   bool DisplaySize(int& width, int& height) override {
     if (!hasVideo_ || SDL_GetNumVideoDisplays() < 1) return false;
     SDL_Rect usable;
