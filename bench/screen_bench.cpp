@@ -93,3 +93,29 @@ void BM_DrawPlayFrame(benchmark::State& state) {
 BENCHMARK(BM_DrawPlayFrame)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+namespace {
+
+// The copy a play tick makes for the renderer before each frame, late in a hand-played song
+// with two players: 2 x 1,500 notes and the presses kept for the replay (2,400 for a
+// five-minute Oni song, 60,000 near the limit; room made for the whole limit, as play start
+// does).
+void BM_TakeFrameSnapshot(benchmark::State& state) {
+  PlayClock clock;
+  ChartSet charts;
+  charts.noteTable.resize(3000);
+  std::array<PlayerState, kMaxPlayers> players{};
+  PlayEngineState engine;
+  engine.recordedPresses.reserve(kRecordedPressLimit);
+  for (int i = 0; i < state.range(0); ++i)
+    engine.recordedPresses.push_back({i * 100, static_cast<uint8_t>(i % 2), 0});
+  FrameSnapshot snap;
+  const SnapshotSources from{clock, charts, players, engine, 2, 1000};
+  for (auto _ : state) {
+    TakeFrameSnapshot(from, snap);
+    benchmark::DoNotOptimize(snap);
+  }
+}
+BENCHMARK(BM_TakeFrameSnapshot)->Arg(2400)->Arg(60000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -97,13 +97,13 @@ struct PlayRequests {
   int mirrorPlay = -1;           // 0 / 1: the field's mirroring changes (skin loaded again)
 };
 
-// What the engine reads of the settings and the stage.
 // A player's scroll field as the renderer lays it out, unmirrored.
 struct FieldGeometry {
   int32_t judgeX = 0;     // the judgement mark's x on the frame
   int32_t laneWidth = 0;  // the pixels one measure of four beats spans
 };
 
+// What the engine reads of the settings and the stage.
 struct PlaySettings {
   uint32_t framerate = 120;
   double factor = 1.0;  // play-speed factor

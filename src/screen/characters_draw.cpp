@@ -231,7 +231,7 @@ void DrawSongTitle(FrameContext& c) {
 // The dancers (one player, the full window): one more joins at each level of the gauge.
 void DrawDancers(FrameContext& c, const PlayerFrame& pf) {
   if (c.screen.playerCount != 1 || !c.FullWindow() || !c.skin().dancers[0].pixels) return;
-  const PlayEngineState& engine = c.snap.engine;
+  const EngineView& engine = c.snap.engine;
   ScreenState& st = c.state;
   if (engine.dancerLevelShown != st.dancersShown) {
     st.dancersBefore = st.dancersShown;

@@ -18,8 +18,10 @@ void TakeFrameSnapshot(const SnapshotSources& from, FrameSnapshot& to) {
   to.storedHighScore = from.storedHighScore;
   to.highScoreBeforePlay = from.highScoreBeforePlay;
   to.players = from.players;
-  to.engine = from.engine;
-  to.engine.judgementLog = {};  // the simulator's log is the main thread's alone
+  const PlayEngineState& e = from.engine;
+  to.engine = {e.gJudgeMode,   e.sharedPotatoHits, e.lastBurstAmount,  e.lastBurstTime,
+               e.autoplayOn,   e.autoplayTarget,   e.autoLevel,        e.scrollOption,
+               e.feedbackCode, e.feedbackTime,     e.dancerLevelShown, e.dancerChangeTime};
   const std::vector<Note>& table = from.charts.noteTable;
   to.notes.resize(table.size());
   for (size_t i = 0; i < table.size(); ++i) to.notes[i] = {table[i].state, table[i].hitCount};

@@ -21,6 +21,24 @@ struct NoteLive {
   uint16_t hitCount = 0;
 };
 
+// What the screen shows of the engine's own state: option feedback, the burst numbers, the
+// dancers and the autoplay level; its latches, the presses kept for the replay and the
+// simulator's log stay behind.
+struct EngineView {
+  int32_t gJudgeMode = 0;
+  int32_t sharedPotatoHits = 0;
+  int32_t lastBurstAmount = 0;
+  uint32_t lastBurstTime = 0;
+  int32_t autoplayOn = 0;
+  uint16_t autoplayTarget = 0;
+  int32_t autoLevel = 100;
+  int32_t scrollOption = 0;
+  uint16_t feedbackCode = 0;
+  uint32_t feedbackTime = 0;
+  int32_t dancerLevelShown = 0;
+  uint32_t dancerChangeTime = 0;
+};
+
 // Lifetime: one stage, overwritten at every frame request.
 struct FrameSnapshot {
   bool taken = false;  // false until the first copy: nothing to draw yet
@@ -40,7 +58,7 @@ struct FrameSnapshot {
   // The best kept before this play began: a score that only equals it is no new record.
   uint32_t highScoreBeforePlay = 0;
   std::array<PlayerState, kMaxPlayers> players{};
-  PlayEngineState engine;
+  EngineView engine;
   std::vector<NoteLive> notes;  // one per note table entry
 };
 

@@ -119,7 +119,7 @@ namespace {
 // from 5000 on, fading out after 600 ms.
 void DrawPotatoBonus(FrameContext& c) {
   const Sprite& digits = c.pic().potatoNumber;
-  const PlayEngineState& engine = c.snap.engine;
+  const EngineView& engine = c.snap.engine;
   if (!digits.pixels || engine.lastBurstTime == 0) return;
   const uint32_t e = Raised(c, engine.lastBurstTime);
   if (e >= 800 * c.f) return;

@@ -41,7 +41,7 @@ std::string PlayOptionText(const PlayerState& pl) {
 
 // The answer to an option key, by the engine's feedback code.
 std::string FeedbackText(const FrameContext& c) {
-  const PlayEngineState& e = c.snap.engine;
+  const EngineView& e = c.snap.engine;
   const PlayerState& p1 = c.snap.players[0];
   const Chart& chart = c.screen.charts.charts[0];
   char text[64];
