@@ -328,7 +328,7 @@ class GameServices : public StageServices {
     if (kb::LoadSkin(platform_, fonts_, game.settings.options, in,
                      {skin.frame, skin.layout, game.window.lanes, skin.imageSettings},
                      skin.images) != 0) {
-      game.stage.stageStatus = -1;
+      game.stage.stageStatus = kStageLoadFailed;
       game.stage.exitStatus = 1;
       // A load that stopped early leaves the frame as the window was made.
       skin.frame.height = game.window.frameHeight;
@@ -501,7 +501,7 @@ void GameServices::PlayTick(GameState& game) {
   // Mirror play turned on or off: the field caches are composed again the other way round.
   if (game.stage.mirrorPlay != skinMirror_) LoadSkin(game);
   // The renderer is idle: the copy it will draw from is made now, before the request.
-  if (game.flags.renderRequest.load() == 1)
+  if (game.flags.renderRequest.load() == kRenderIdle)
     TakeFrameSnapshot(SnapshotSourcesOf(game, c.now), game.render.snapshot);
   kb::RequestFrame(game.clock, game.flags.renderRequest);
 }

@@ -83,8 +83,8 @@ struct SharedFlags {
   std::atomic<int> quitRequested{0};
   std::atomic<int> nextStagePending{0};
   std::atomic<int> stageMode{0};
-  // 0 no render thread / stop, 1 idle, 2 frame requested, 3 drawing.
-  std::atomic<int16_t> renderRequest{0};
+  // RenderRequest: stopped, idle, frame requested, drawing.
+  std::atomic<int16_t> renderRequest{kRenderStopped};
 };
 
 enum StageMode : int {
@@ -94,9 +94,14 @@ enum StageMode : int {
   kStageTogglePlayers = 3  // reload with 1 <-> 2 players
 };
 
+// Reload and the players' toggle open the stage's chart again; the others a new one.
+inline bool ReopensSameChart(int stageMode) {
+  return stageMode == kStageReload || stageMode == kStageTogglePlayers;
+}
+
 // Lifetime: the run, though most fields are renewed by each stage.
 struct StageControl {
-  int16_t stageStatus = 0;  // -1 load failed, 0 decoding, 1 music ready, 2 playing
+  int16_t stageStatus = kStageDecoding;  // StageStatus
   // The program's exit status: 1 once a skin or a named chart could not be loaded, which ends
   // the program with nothing else to play.
   int exitStatus = 0;

@@ -111,7 +111,7 @@ bool PrepareHeadlessStage(GameState& game, StageServices& services, const FakePl
 
 void StartHeadlessPlay(GameState& game, StageServices& services) {
   services.ClearJudgementCounts(game);
-  game.stage.stageStatus = 1;
+  game.stage.stageStatus = kStageMusicReady;
   game.clock.chartTime =
       game.charts.measureStartTimes.empty() ? -2000 : game.charts.measureStartTimes[0] - 2000;
   game.input = KeyFrame{};  // nothing is pressed before a headless play begins
@@ -119,7 +119,7 @@ void StartHeadlessPlay(GameState& game, StageServices& services) {
   services.ClearSharedBalloonState(game);
   services.ResetTimingAdjustments(game);
   services.ApplyPlayOptions(game);
-  game.stage.stageStatus = 2;
+  game.stage.stageStatus = kStagePlaying;
   services.BeginPlay(game);
 }
 

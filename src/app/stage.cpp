@@ -75,29 +75,29 @@ void RenderThreadMain(GameState* game, Platform* platform, StageServices* servic
   SharedFlags& flags = game->flags;
   for (;;) {
     platform->Sleep(5);
-    if (flags.renderRequest.load() == 0 || flags.quitRequested.load() ||
+    if (flags.renderRequest.load() == kRenderStopped || flags.quitRequested.load() ||
         flags.nextStagePending.load())
       break;
-    int16_t requested = 2;
-    if (flags.renderRequest.compare_exchange_strong(requested, 3)) {
+    int16_t requested = kRenderRequested;
+    if (flags.renderRequest.compare_exchange_strong(requested, kRenderDrawing)) {
       services->DrawFrame(*game);
-      flags.renderRequest.store(1);
+      flags.renderRequest.store(kRenderIdle);
     }
   }
-  flags.renderRequest.store(0);
+  flags.renderRequest.store(kRenderStopped);
 }
 
 void StartRenderThread(Stage& s) {
   SharedFlags& flags = s.flags();
-  if (flags.renderRequest.load() != 0) return;
+  if (flags.renderRequest.load() != kRenderStopped) return;
   if (s.render().renderThread.joinable()) s.render().renderThread.join();  // ended by itself
-  flags.renderRequest = 1;
+  flags.renderRequest = kRenderIdle;
   s.render().renderThread = std::thread(RenderThreadMain, &s.game, &s.platform, &s.services);
-  flags.renderRequest = 2;
+  flags.renderRequest = kRenderRequested;
 }
 
 void StopRenderThread(Stage& s) {
-  s.flags().renderRequest = 0;
+  s.flags().renderRequest = kRenderStopped;
   if (s.render().renderThread.joinable()) s.render().renderThread.join();
 }
 
@@ -119,12 +119,12 @@ void PrepareStage(Stage& s) {
   flags.nextStagePending = 0;
   s.game.clock.musicStarted = 0;
   s.game.clock.musicFinished = 0;
-  st.stageStatus = 0;
+  st.stageStatus = kStageDecoding;
   s.services.ResetPlayersForStage(s.game);
   s.services.FillWindowBlack(s.game);
   s.platform.UpdateWindow();
   QReleaseWait(s);
-  if (s.Mode() % 2 == 1) st.pendingChartPath = st.currentChartPath;
+  if (ReopensSameChart(s.Mode())) st.pendingChartPath = st.currentChartPath;
   const std::string consumed = st.pendingChartPath;
   st.stageStatus = static_cast<int16_t>(s.services.ReadChart(s.game));
   // A chart that was named (command line, drop, course) and failed; an empty choice is a quit.
@@ -138,7 +138,7 @@ void PrepareStage(Stage& s) {
   st.startTime = 0;
   StartRenderThread(s);
   s.services.CourseCarryOver(s.game);
-  if (!s.Quitting() && s.Mode() % 2 == 0) OpeningWipe(s);
+  if (!s.Quitting() && !ReopensSameChart(s.Mode())) OpeningWipe(s);
   PumpMessagesFor(s.game, s.platform, 17);
   s.render().wipeStart = 0;
 }
@@ -147,20 +147,20 @@ void LoadMusic(Stage& s) {
   StageControl& st = s.st();
   const int kind = s.services.MusicKind(s.game);
   const bool streaming = s.Streaming();
-  if (st.stageStatus == 0 && (s.Mode() != kStageReload || streaming)) {
+  if (st.stageStatus == kStageDecoding && (s.Mode() != kStageReload || streaming)) {
     s.Tick();
     s.platform.UpdateWindow();
     st.stageStatus = static_cast<int16_t>(s.services.MusicLoader(s.game));
   }
   if (!streaming) {
     // A retry takes the decoded music from the cache instead of decoding again.
-    if (s.Mode() % 2 == 0 && kind == 0) s.services.SaveMusicCache(s.game);
-    if (s.Mode() % 2 == 1 || kind == 0) s.services.LoadMusicCache(s.game);
+    if (!ReopensSameChart(s.Mode()) && kind == kMusicWav) s.services.SaveMusicCache(s.game);
+    if (ReopensSameChart(s.Mode()) || kind == kMusicWav) s.services.LoadMusicCache(s.game);
   }
 }
 
 void FinishBackgroundDecode(Stage& s) {
-  s.st().stageStatus = 1;
+  s.st().stageStatus = kStageMusicReady;
   s.services.MusicLoader(s.game);
   s.services.SaveMusicCache(s.game);
   s.services.LoadMusicCache(s.game);
@@ -170,20 +170,20 @@ void PrepareForReady(Stage& s) {
   StageControl& st = s.st();
   const int kind = s.services.MusicKind(s.game);
   s.services.CopyGreatWindowOverGood(s.game);
-  if (s.Mode() % 2 == 0 || s.options().Autostart || s.game.course.courseMode) {
+  if (!ReopensSameChart(s.Mode()) || s.options().Autostart || s.game.course.courseMode) {
     st.startMeasure = -1;
     s.game.clock.chartTime = s.MeasureStart(-1);
     s.services.ResetPlayOptions(s.game);
   }
   s.services.PreparePlayers(s.game);
-  const bool ready = kind == 0 || s.Streaming() || s.Mode() == kStageReload ||
-                     (s.Mode() == kStageTogglePlayers && kind != 2);
-  st.stageStatus = ready ? 1 : 0;
+  const bool ready = kind == kMusicWav || s.Streaming() || s.Mode() == kStageReload ||
+                     (s.Mode() == kStageTogglePlayers && kind != kMusicMp3);
+  st.stageStatus = ready ? kStageMusicReady : kStageDecoding;
   s.game.clock.musicFinished = 0;
   s.game.clock.stageBaseTime = 0;
   if (!s.game.course.courseMode || s.game.course.courseSongIndex == 0)
     s.services.ClearJudgementCounts(s.game);
-  s.flags().renderRequest = 2;
+  s.flags().renderRequest = kRenderRequested;
   s.Tick();
   s.platform.UpdateWindow();
   s.services.SelectSkinFont(s.game);
@@ -230,14 +230,16 @@ void ReadyScreen(Stage& s) {
     // One frame for the whole turn: the tick below and the stage's own keys read it.
     s.ReadKeys();
     const bool space = s.Down(vk::Space);
-    if ((space && st.stageStatus != 0 && s.KeysAct() && s.services.HasMusicBuffer(s.game)) ||
+    if ((space && st.stageStatus != kStageDecoding && s.KeysAct() &&
+         s.services.HasMusicBuffer(s.game)) ||
         s.Quitting())
       break;
     const uint32_t t0 = s.Now();
     const int kind = s.services.MusicKind(s.game);
     // An Ogg song is decoded in the background whenever it is not streamed: a WavBufferSize
     // below 0 as well as 0.
-    if (st.stageStatus == 0 && (kind == 2 || (kind == 1 && !s.Streaming())) &&
+    if (st.stageStatus == kStageDecoding &&
+        (kind == kMusicMp3 || (kind == kMusicOgg && !s.Streaming())) &&
         s.services.BackgroundDecodeEnded(s.game))
       FinishBackgroundDecode(s);
     s.game.clock.musicFinished = 0;
@@ -252,7 +254,7 @@ void ReadyScreen(Stage& s) {
     }
     if (s.KeysAct()) {
       const bool esc = s.Down(vk::Escape);
-      if (esc && !escLatched && st.stageStatus == 1) {
+      if (esc && !escLatched && st.stageStatus == kStageMusicReady) {
         if (s.options().SongSelect >= 1) {
           CloseTowardsNextStage(s, kStageOpenPending, t0);
         } else {
@@ -278,7 +280,7 @@ void BeginPlaying(Stage& s) {
       st.startTime < s.services.MusicOffset(s.game) + s.services.TimingAdjust(s.game))
     st.startMeasure = -1;  // a start before the music begins plays from the beginning
   s.services.ApplyPlayOptions(s.game);
-  st.stageStatus = 2;
+  st.stageStatus = kStagePlaying;
   s.services.BeginPlay(s.game);
 }
 
@@ -290,7 +292,7 @@ void PlayLoop(Stage& s) {
   while (!s.Quitting()) {
     const uint32_t t0 = s.Now();
     s.ReadKeys();
-    if (st.stageStatus == 2) s.services.PlayTick(s.game);
+    if (st.stageStatus == kStagePlaying) s.services.PlayTick(s.game);
     const bool esc = s.KeysAct() && s.Down(vk::Escape);
     if (esc && !escLatched && flags.nextStagePending == 0) {
       s.services.EndPlayRecords(s.game);
@@ -321,7 +323,7 @@ void TearDown(Stage& s) {
   s.services.RestoreGoodWindows(s.game);
   const bool retry = flags.nextStagePending == 1 && s.Mode() == kStageReload && !s.Streaming();
   s.services.ReleaseStageAudio(s.game, retry);
-  if (st.stageStatus != -1) s.services.ReleaseCharts(s.game);
+  if (st.stageStatus != kStageLoadFailed) s.services.ReleaseCharts(s.game);
 }
 
 void AfterStage(Stage& s) {
@@ -332,7 +334,7 @@ void AfterStage(Stage& s) {
     if (s.Mode() == kStageTogglePlayers) {
       st.playerCount = static_cast<int16_t>((st.playerCount & 1) + 1);
       s.game.charts.charts[1].course = s.game.charts.charts[0].course;
-    } else if (s.Mode() % 2 == 0) {
+    } else if (!ReopensSameChart(s.Mode())) {
       s.services.ReleaseTextBitmap(s.game);
     }
     s.services.LeaveStageAudio(s.game);
@@ -371,14 +373,14 @@ void RunStage(GameState& game, Platform& platform, StageServices& services) {
   }
   // Only a failure that ends the program is its exit status.
   if (st.stageStatus >= 0) st.exitStatus = 0;
-  if (st.stageStatus == -1) {
+  if (st.stageStatus == kStageLoadFailed) {
     flags.quitRequested = 1;
   } else {
     PrepareForReady(s);
     QReleaseWait(s);
     if (!s.options().Autostart && !game.course.courseMode) {
       ReadyScreen(s);
-    } else if (st.stageStatus == 0) {
+    } else if (st.stageStatus == kStageDecoding) {
       services.WaitBackgroundDecode(game);
       FinishBackgroundDecode(s);
     }
@@ -390,7 +392,7 @@ void RunStage(GameState& game, Platform& platform, StageServices& services) {
   TearDown(s);
   AfterStage(s);
   // A stage entered after a failed load only tears down; the following one loads again.
-  if (enteredFailed) st.stageStatus = 0;
+  if (enteredFailed) st.stageStatus = kStageDecoding;
 }
 
 }  // namespace kb

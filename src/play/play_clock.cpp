@@ -208,17 +208,17 @@ SongEndActions CheckSongEnd(PlayClock& c, ClockAudio& audio, uint32_t now, doubl
 }
 
 void RequestFrame(PlayClock& c, std::atomic<int16_t>& renderRequest) {
-  if (renderRequest.load(std::memory_order_acquire) != 1) return;
+  if (renderRequest.load(std::memory_order_acquire) != kRenderIdle) return;
   c.snapshotChartTime.store(c.chartTime, std::memory_order_relaxed);
   c.snapshotMeasureCursor.store(c.measureCursor, std::memory_order_relaxed);
-  int16_t idle = 1;
-  renderRequest.compare_exchange_strong(idle, 2, std::memory_order_acq_rel);
+  int16_t idle = kRenderIdle;
+  renderRequest.compare_exchange_strong(idle, kRenderRequested, std::memory_order_acq_rel);
 }
 
 void HoldFrames(std::atomic<int16_t>& renderRequest, const std::function<void()>& pause) {
-  int16_t requested = 2;
-  renderRequest.compare_exchange_strong(requested, 1, std::memory_order_acq_rel);
-  while (renderRequest.load(std::memory_order_acquire) == 3) pause();
+  int16_t requested = kRenderRequested;
+  renderRequest.compare_exchange_strong(requested, kRenderIdle, std::memory_order_acq_rel);
+  while (renderRequest.load(std::memory_order_acquire) == kRenderDrawing) pause();
 }
 
 void StepStartMeasure(int32_t& sm, StartPointRepeat& r, const StartPointKeys& k, uint32_t now,

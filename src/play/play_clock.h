@@ -121,6 +121,22 @@ SongEndActions CheckSongEnd(PlayClock& clock, ClockAudio& audio, uint32_t now, d
                             const std::vector<int32_t>& measureStartTimes,
                             const SongEndInputs& inputs, int16_t& courseSongIndex);
 
+// The word the main thread and the render thread hand frames over with.
+enum RenderRequest : int16_t {
+  kRenderStopped = 0,    // no render thread, or it is to stop
+  kRenderIdle = 1,       // waiting for a request
+  kRenderRequested = 2,  // a frame is asked for
+  kRenderDrawing = 3,    // the renderer took the request and draws
+};
+
+// Where a stage stands.
+enum StageStatus : int16_t {
+  kStageLoadFailed = -1,  // the chart or the skin could not be loaded
+  kStageDecoding = 0,     // the music is still being decoded
+  kStageMusicReady = 1,   // the ready screen can start play
+  kStagePlaying = 2,
+};
+
 // End of the tick: when the renderer is idle (1), the snapshot is stored and a frame asked (2).
 void RequestFrame(PlayClock& clock, std::atomic<int16_t>& renderRequest);
 

@@ -83,7 +83,7 @@ void PlayerTick(PlayContext& c, int p, const TickStage& stage) {
     SettleNotesAt(c, p, settleAt);
     SynthesizeAutoplay(c, p);
     HandlePresses(c, p);
-  } else if (stage.stageStatus == 1 && !c.Playing()) {
+  } else if (stage.stageStatus == kStageMusicReady && !c.Playing()) {
     ReadyScreenInput(c, p);
   }
   UpdateClearState(c.players[p]);
@@ -209,7 +209,7 @@ SongEndActions RunPlayTick(PlayContext& c, ClockAudio& audio, const TickStage& s
     RecomputeCursors(c.clock, measures);
     for (int p = 0; p < c.settings.playerCount; ++p) TrackGogo(c, p, true);
   }
-  if (HasNotes(c) && stage.stageStatus != 0) {
+  if (HasNotes(c) && stage.stageStatus != kStageDecoding) {
     StampFailure(c);
     for (int p = 0; p < c.settings.playerCount; ++p) PlayerTick(c, p, stage);
   }

@@ -125,7 +125,7 @@ void DrawBackgrounds(FrameContext& c) {
   for (int p = 0; p < players; ++p) state[p] = UpdateState(c, p);
   if (!Has(set, kBg)) return;
   const ImageSettings& s = c.screen.settings;
-  const bool playing = c.snap.stageStatus == 2;
+  const bool playing = c.snap.stageStatus == kStagePlaying;
   const bool scrolling = s.backGroundScrollSpeed != 0 && playing;
   const int loop = std::max(1, s.backGroundLoopWidth);
   const Band band = BandOf(c);

@@ -121,7 +121,7 @@ bool PotatoJustBroke(const FrameContext& c) {
 Pose PoseOf(const FrameContext& c, const PlayerFrame& pf) {
   const PlayerState& pl = pf.player;
   const bool balloonPicture = c.pic().playerCharBalloon[pf.p].pixels != nullptr;
-  if (c.snap.stageStatus != 2 || (!balloonPicture && !pl.inPotato)) return Pose::Dance;
+  if (c.snap.stageStatus != kStagePlaying || (!balloonPicture && !pl.inPotato)) return Pose::Dance;
   if (PotatoJustBroke(c)) return Pose::Potato;
   if (c.snap.engine.lastBurstTime == 0 && Within(c.now, pl.lastBurstTime, 300 * c.f))
     return balloonPicture ? Pose::Balloon : Pose::Dance;

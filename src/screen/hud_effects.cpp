@@ -59,7 +59,7 @@ void DrawDrum(FrameContext& c, const PlayerFrame& pf) {
   }
   const Sprite& flower = c.pic().mTaikoFlower;
   const uint32_t e = Since(c.now, pf.player.bigMilestoneTime);
-  if (!flower.pixels || c.snap.stageStatus != 2 || e >= 3000 * c.f) return;
+  if (!flower.pixels || c.snap.stageStatus != kStagePlaying || e >= 3000 * c.f) return;
   if (e < 100 * c.f) {
     const int s = static_cast<int>((100 * c.f - e) / c.f) / 32;
     DrawScaled(c.fb, flower, cx - flower.width / 2 - s, cy - flower.height / 2 - s,

@@ -90,7 +90,7 @@ void DrawNoteBound(FrameContext& c, const PlayerFrame& pf) {
 // is in (one player only, while playing).
 void DrawGoGoSplash(FrameContext& c, const PlayerFrame& pf) {
   const Sprite& splash = c.pic().goGoSplash;
-  if (c.screen.playerCount != 1 || c.snap.stageStatus != 2 || !splash.pixels) return;
+  if (c.screen.playerCount != 1 || c.snap.stageStatus != kStagePlaying || !splash.pixels) return;
   const PlayerState& pl = pf.player;
   if (!InGogo(pl)) return;
   const Chart& chart = pf.chart;
@@ -150,7 +150,7 @@ void DrawPotatoBonus(FrameContext& c) {
 }  // namespace
 
 void DrawBalloonCounter(FrameContext& c, const PlayerFrame& pf) {
-  if (!c.FullWindow() || c.snap.stageStatus != 2) return;
+  if (!c.FullWindow() || c.snap.stageStatus != kStagePlaying) return;
   if (pf.p == 0) DrawPotatoBonus(c);
   const PlayerState& pl = pf.player;
   int left = 0;

@@ -88,15 +88,15 @@ void DrawPlayerTexts(FrameContext& c, const PlayerFrame& pf) {
   const int x = pf.JudgeX() + 29, y = pf.CentreY() - 6;
   const FrameSnapshot& snap = c.snap;
   const auto& starts = c.screen.charts.measureStartTimes;
-  if (snap.stageStatus < 2 && !starts.empty() && c.frameTime > starts[0] - 2000) {
+  if (snap.stageStatus < kStagePlaying && !starts.empty() && c.frameTime > starts[0] - 2000) {
     char measure[48];
     std::snprintf(measure, sizeof measure, "Measure : %03d/%03d", snap.startMeasure + 1,
                   static_cast<int>(starts.size()));
     StatusText(c, 80, pf.lane.top - 14, measure);
   }
-  if (snap.stageStatus == 0) {
+  if (snap.stageStatus == kStageDecoding) {
     StatusText(c, x, y, "Wait a moment...");
-  } else if (snap.stageStatus == 1 && !c.screen.options.Autostart) {
+  } else if (snap.stageStatus == kStageMusicReady && !c.screen.options.Autostart) {
     StatusText(c, x, y, "PRESS SPACE KEY");
   } else if (snap.players[0].failedAt != 0 && snap.players[0].failedFlag != 0 &&
              !snap.musicFinished && c.screen.options.ShowResult != 2) {
@@ -115,7 +115,8 @@ void DrawStatusTexts(FrameContext& c) {
   if (c.snap.engine.gJudgeMode == 1) StatusText(c, 0, h - 15, "G.Judge-H");
   if (c.snap.engine.gJudgeMode == 2) StatusText(c, 0, h - 15, "G.Judge-A");
   // The ready screen says when latency.ini moves the judgement or the notes.
-  if (c.snap.stageStatus < 2 && (c.screen.audioOffsetMs != 0 || c.screen.videoOffsetMs != 0)) {
+  if (c.snap.stageStatus < kStagePlaying &&
+      (c.screen.audioOffsetMs != 0 || c.screen.videoOffsetMs != 0)) {
     char text[48];
     std::snprintf(text, sizeof text, "AUDIO %+dms VIDEO %+dms",
                   static_cast<int>(c.screen.audioOffsetMs),
