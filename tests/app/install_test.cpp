@@ -145,7 +145,11 @@ std::optional<int> RunWithReadOnlyFolder(const fs::path& folder, const std::stri
 // The play's score goes to the data folder when the chart's folder cannot be written, and the
 // next song list shows it from there.
 TEST_F(InstalledProgram, KeepsTheHighScoreOfAReadOnlyChartInTheDataFolder) {
-  if (geteuid() == 0 && RunProcess({"unshare", "-m", "true"}) != 0)
+  // The same mount the test makes, on a folder of its own: a machine without mount namespaces
+  // (or without the right to bind mounts) cannot make a folder read-only to root.
+  fs::create_directories(user_ / "probe");
+  if (geteuid() == 0 && RunProcess({"unshare", "-m", "sh", "-c", "mount --bind -o ro \"$0\" \"$0\"",
+                                    (user_ / "probe").string()}) != 0)
     GTEST_SKIP() << "root without mount namespaces cannot make a folder read-only to itself";
   const fs::path folder = user_ / "readonly";
   const fs::path chart = folder / "song/ro.kba";
