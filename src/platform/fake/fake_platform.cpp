@@ -88,6 +88,29 @@ int FakePlatform::TakeKeyDownTimes(int virtualKey, uint32_t* times, int max) {
   return n;
 }
 
+void FakePlatform::ReadKeyFrame(KeyFrame& frame) {
+  RunDueActions();
+  frame.timesKnown = true;
+  frame.downNow.reset();
+  frame.wentDown.reset();
+  frame.downCount.fill(0);
+  for (const auto& [key, down] : down_)
+    if (key >= 0 && key < kKeyCount) frame.downNow[key] = down;
+  for (auto& [key, latched] : latched_) {
+    if (key >= 0 && key < kKeyCount) frame.wentDown[key] = latched;
+    latched = false;
+  }
+  for (auto& [key, queue] : downTimes_) {
+    while (static_cast<int>(queue.size()) > kMaxKeyDownTimes) queue.pop_front();
+    if (key >= 0 && key < kKeyCount) {
+      int n = 0;
+      for (uint32_t t : queue) frame.downTimes[key][n++] = t;
+      frame.downCount[key] = static_cast<uint8_t>(n);
+    }
+    queue.clear();
+  }
+}
+
 bool FakePlatform::TestFullScreenMode(int, int) {
   return fullScreenAvailable_;
 }

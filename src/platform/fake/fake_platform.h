@@ -78,6 +78,8 @@ class FakePlatform : public Platform {
   bool OpenFileDialog(std::string& pathOut) override;
   void PostWaveBufferDone() override;
   int TakeKeyDownTimes(int virtualKey, uint32_t* times, int max) override;
+  // As the per-key queries give it, walking only the keys the test ever touched.
+  void ReadKeyFrame(KeyFrame& frame) override;
   uint16_t Random15() override { return random_.Next(); }
   void SeedRandom(uint32_t seed) override { random_.state = seed; }
 
