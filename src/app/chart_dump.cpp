@@ -10,7 +10,7 @@
 #include "app/startup.h"
 #include "chart/song_entry.h"
 #include "platform/encoding.h"
-#include "platform/fake/fake_platform.h"
+#include "platform/headless/headless_platform.h"
 #include "play/player_state.h"
 
 namespace kb {
@@ -229,7 +229,7 @@ int RunChartDump(int argc, char** argv, const ProgramPaths& paths) {
     std::fputs(kUsage, stderr);
     return 2;
   }
-  FakePlatform platform;
+  HeadlessPlatform platform;
   // The settings files as start-up reads them: the title's texts follow Language=.
   RunSettings settings;
   SetProgramPaths(settings, paths);

@@ -65,7 +65,7 @@ bool SetCommandLineCourses(const std::string& path, int course, int p2Course, Ch
   return true;
 }
 
-std::string ChartReadFailure(const FakePlatform& platform) {
+std::string ChartReadFailure(const HeadlessPlatform& platform) {
   if (platform.messageBoxes.empty()) return "cannot read the chart";
   return Cp932ToUtf8(platform.messageBoxes.back().text);
 }
@@ -80,8 +80,9 @@ int32_t LastNoteTimeOfAll(const ChartSet& set) {
   return last;
 }
 
-bool PrepareHeadlessStage(GameState& game, StageServices& services, const FakePlatform& platform,
-                          const HeadlessStagePlan& plan, std::ostream& errors) {
+bool PrepareHeadlessStage(GameState& game, StageServices& services,
+                          const HeadlessPlatform& platform, const HeadlessStagePlan& plan,
+                          std::ostream& errors) {
   services.ComputeJudgeWindows(game);
   if (plan.drawsFrames) services.InstallBlitters(game);
   services.ResetPlayersForStage(game);

@@ -9,7 +9,7 @@
 
 #include "app/game_state.h"
 #include "app/stage_services.h"
-#include "platform/fake/fake_platform.h"
+#include "platform/headless/headless_platform.h"
 
 namespace kb {
 
@@ -51,7 +51,7 @@ class CommandWords {
 bool SetCommandLineCourses(const std::string& path, int course, int p2Course, ChartSet& set);
 
 // The message the stage showed when its chart could not be read (UTF-8), or a plain one.
-std::string ChartReadFailure(const FakePlatform& platform);
+std::string ChartReadFailure(const HeadlessPlatform& platform);
 
 // The latest time of any real note of any player, 0 when there is none.
 int32_t LastNoteTimeOfAll(const ChartSet& set);
@@ -72,7 +72,8 @@ struct HeadlessStagePlan {
 // Reads the pending chart and starts play as a stage with Autostart does, up to the first
 // tick of play. False, with the reason written to errors, when the chart cannot be read or the
 // skin has no notes picture.
-bool PrepareHeadlessStage(GameState& game, StageServices& services, const FakePlatform& platform,
-                          const HeadlessStagePlan& plan, std::ostream& errors);
+bool PrepareHeadlessStage(GameState& game, StageServices& services,
+                          const HeadlessPlatform& platform, const HeadlessStagePlan& plan,
+                          std::ostream& errors);
 
 }  // namespace kb

@@ -13,8 +13,8 @@
 #include "app/game_state.h"
 #include "app/headless.h"
 #include "platform/encoding.h"
-#include "platform/fake/fake_platform.h"
 #include "platform/files.h"
+#include "platform/headless/headless_platform.h"
 #include "platform/program_paths.h"
 #include "play/judgement.h"
 #include "play/replay.h"
@@ -63,6 +63,20 @@ bool ParseInputLine(const std::string& line, int playerCount, ScriptedPress& pre
   }
   press = {static_cast<int32_t>(time), static_cast<int>(player), static_cast<int>(slot)};
   return true;
+}
+
+// A key that went down at `at` and came up again before the frame is read; a frame keeps the
+// newest presses of a key only.
+void TapInFrame(KeyFrame& frame, int key, uint32_t at) {
+  if (key < 0 || key >= kKeyCount) return;
+  auto& times = frame.downTimes[key];
+  uint8_t& count = frame.downCount[key];
+  if (count == kMaxKeyDownTimes) {
+    std::copy(times.begin() + 1, times.end(), times.begin());
+    --count;
+  }
+  times[count++] = at;
+  frame.wentDown[key] = true;
 }
 
 int KeyOf(const KeyAssignment& k, int player, int slot) {
@@ -244,9 +258,8 @@ int RunSimulation(const SimulateArgs& args, std::ostream& out, std::ostream& err
     }
     presses = ParseInputs(*text, args.players, errors);
   }
-  FakePlatform platform;
+  HeadlessPlatform platform;  // its clock moves only with the ticks
   platform.now = 1;
-  platform.readsPerMillisecond = INT_MAX;  // only the ticks move the clock
   platform.SeedRandom(args.seed);
   auto game = std::make_unique<GameState>();
   SetUpGame(*game, args, scripted);
@@ -270,14 +283,14 @@ int RunSimulation(const SimulateArgs& args, std::ostream& out, std::ostream& err
   const uint64_t tickLimit =
       static_cast<uint64_t>((songEnd - game->clock.chartTime) / chartStep) + 10000;
   while (game->clock.playPhase < 3 && !game->flags.quitRequested && ticks < tickLimit) {
-    // The presses due before the next tick are tapped at their own moments on the virtual
-    // timer, which the engine turns back into chart time.
+    // The presses due before the next tick go into its key frame as taps at their own moments
+    // on the virtual timer, which the engine turns back into chart time.
     const double due = game->clock.chartTime + chartStep;
     while (next < presses.size() && presses[next].timeMs <= due) {
       const double ahead = (presses[next].timeMs - game->clock.chartTime) * factor;
       const uint32_t at = platform.now + static_cast<uint32_t>(std::max(0.0, ahead));
       const int key = KeyOf(game->settings.keys, presses[next].player, presses[next].slot);
-      platform.At(at, [&platform, key] { platform.TapKey(key); });
+      TapInFrame(platform.nextKeys, key, at);
       ++next;
     }
     platform.Advance(step);

@@ -15,8 +15,8 @@
 #include "app/window_layout.h"
 #include "chart/song_header.h"
 #include "platform/encoding.h"
-#include "platform/fake/fake_platform.h"
 #include "platform/files.h"
+#include "platform/headless/headless_platform.h"
 #include "platform/program_paths.h"
 #include "screen/frame_png.h"
 #include "screen/frame_snapshot.h"
@@ -119,9 +119,8 @@ bool ParseSnapshotArgs(int argc, char** argv, SnapshotArgs& a, std::ostream& err
 
 std::unique_ptr<HeadlessPlay> HeadlessPlay::Start(const SnapshotArgs& args, std::ostream& errors) {
   std::unique_ptr<HeadlessPlay> play(new HeadlessPlay);
-  FakePlatform& platform = play->platform_;
+  HeadlessPlatform& platform = play->platform_;
   platform.now = 1;
-  platform.readsPerMillisecond = INT_MAX;  // only the ticks move the clock
   play->game_ = std::make_unique<GameState>();
   GameState& game = *play->game_;
   SetUpGame(game, args);

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "gfx/text_drawers.h"
-#include "platform/fake/fake_platform.h"
+#include "platform/headless/headless_platform.h"
 #include "screen/play_frame.h"
 
 namespace kb {
@@ -52,7 +52,7 @@ class HeadlessPlay {
   HeadlessPlay() = default;
   bool Tick();
   double ShownTime() const;  // the chart time the next frame follows
-  FakePlatform platform_;
+  HeadlessPlatform platform_;
   std::unique_ptr<GameState> game_;
   std::unique_ptr<StageServices> services_;
   TextFallback text_;

@@ -8,7 +8,7 @@
 
 #include "app/startup.h"
 #include "platform/encoding.h"
-#include "platform/fake/fake_platform.h"
+#include "platform/headless/headless_platform.h"
 
 namespace kb {
 namespace {
@@ -82,7 +82,7 @@ int RunSongListDump(int argc, char** argv, const ProgramPaths& paths) {
   SetProgramPaths(settings, paths);
   LoadRunSettings(settings);
   const std::string& programDirectory = settings.programDirectory;
-  FakePlatform platform;  // the messages go to stderr instead of a window
+  HeadlessPlatform platform;  // the messages go to stderr instead of a window
   SongListInputs in;
   in.programDirectory = programDirectory;
   in.extraFolders = ListedSongFolders(settings);

@@ -1,6 +1,7 @@
 // The services the game takes from its host: time, keys, the main window and its events,
 // message boxes, the open-file dialog and presenting a frame. The SDL implementation drives a
-// real window; the fake one (fake/fake_platform.h) is scripted by tests.
+// real window; the headless one (headless/) serves the commands without a window; the fake one
+// (fake/fake_platform.h, a library of its own the program never links) is scripted by tests.
 #pragma once
 
 #include <cstdint>
