@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <vector>
 
 #include "app/stage.h"
@@ -122,14 +121,12 @@ void LoadRunSettings(RunSettings& settings) {
   if (!MakeUserFolders(paths))
     std::fprintf(stderr, "korinbo: the folders %s and %s could not be made\n",
                  paths.configDirectory.c_str(), paths.dataDirectory.c_str());
-  if (paths.installed) {
-    // The first start of an installed program plays by hand on the select screen, as a build
-    // tree's does; the user's songs folder is made for them to fill.
-    const std::string config = paths.configDirectory + "/config.ini";
-    const auto starter = ReadWholeFile(paths.programDirectory + "/starter-config.ini", 1 << 20);
-    if (!FileExists(config) && starter) WriteFileAtomic(config, *starter);
-    std::error_code error;
-    std::filesystem::create_directories(paths.dataDirectory + "/songs", error);
+  // The first start of an installed program plays by hand on the select screen, as a build
+  // tree's does.
+  const std::string config = paths.configDirectory + "/config.ini";
+  if (paths.installed && !FileExists(config)) {
+    if (const auto starter = ReadWholeFile(paths.programDirectory + "/starter-config.ini", 1 << 20))
+      WriteFileAtomic(config, *starter);
   }
   const std::string configDirectory = ConfigDirectory(settings);
   LoadOptions(configDirectory, settings.options, settings.keys);

@@ -50,6 +50,12 @@ struct WindowEvent {
   std::vector<std::string> files;  // dropped files, filesystem bytes
 };
 
+// A message box as shown: what the headless and scripted platforms keep of one.
+struct MessageBoxRecord {
+  std::string text;     // CP932
+  std::string caption;  // CP932
+};
+
 struct WindowSpec {
   int clientWidth = 512;
   int clientHeight = 48;

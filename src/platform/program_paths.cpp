@@ -90,7 +90,8 @@ bool MakeUserFolders(const ProgramPaths& paths) {
   if (!paths.installed) return true;
   std::error_code error;
   bool made = true;
-  for (const std::string& folder : {paths.configDirectory, paths.dataDirectory}) {
+  for (const std::string& folder :
+       {paths.configDirectory, paths.dataDirectory, paths.dataDirectory + "/songs"}) {
     fs::create_directories(folder, error);
     made = made && DirectoryExists(folder);
   }

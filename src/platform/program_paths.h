@@ -40,8 +40,9 @@ ProgramPaths FindProgramPaths(const std::string& executableDirectory, const XdgE
 // The process's own layout.
 ProgramPaths ProgramPathsOfProcess();
 
-// The folders the user's files go to, made when missing (installed layout only; a portable
-// program directory exists already). False when one could not be made.
+// The folders the user's files go to, made when missing: the config folder, the data folder and
+// its songs/ for the user to fill (installed layout only; a portable program directory exists
+// already). False when one could not be made.
 bool MakeUserFolders(const ProgramPaths& paths);
 
 // True when files may be written beside the chart or course file (its high score, the music

@@ -1,7 +1,6 @@
 #include "play/judgement.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstdlib>
 
 #include "chart/scroll_math.h"
@@ -537,21 +536,28 @@ void HandlePresses(PlayContext& c, int p) {
 
 namespace {
 
-// Where the frame draws a note now, measured along the scroll from the left: the renderer's
-// formula at the drawn time (its video and audio offsets included). Mirror play only reflects
-// the field, so a note that has not come in yet lies beyond the right edge either way.
-int32_t DrawnNoteX(const PlayContext& c, int p, int track, const Note& n) {
-  const Chart& chart = c.charts.charts[p];
-  const PlayerState& pl = c.players[p];
-  const FieldGeometry& field = c.settings.fields[p];
-  const bool bm = BmScrolling(chart, pl.scrollOption, pl.playOption);
-  const int64_t drawn =
-      int64_t{c.clock.chartTime} + c.settings.videoOffsetMs - c.settings.audioOffsetMs;
-  const int32_t t = static_cast<int32_t>(std::clamp<int64_t>(drawn, INT32_MIN, INT32_MAX));
-  const double s = ScrollFactorAt(chart, track, n.timeMs);
-  return field.judgeX + ScrollDistance(chart, bm ? FrozenTime(chart, t) : t, n.timeMs, s,
-                                       field.laneWidth, bm, Target::Note);
-}
+// Where the frame draws the player's notes now, measured along the scroll from the left: the
+// renderer's formula at the drawn time (its video and audio offsets included). Mirror play only
+// reflects the field, so a note that has not come in yet lies beyond the right edge either way.
+struct DrawnField {
+  const Chart& chart;
+  FieldGeometry field;
+  bool bm;
+  int32_t t;  // the drawn time, frozen during a #DELAY when bm is on
+
+  DrawnField(const PlayContext& c, int p)
+      : chart(c.charts.charts[p]),
+        field(c.settings.fields[p]),
+        bm(BmScrolling(chart, c.players[p].scrollOption, c.players[p].playOption)),
+        t(SaturateToClock(int64_t{c.clock.chartTime} + c.settings.videoOffsetMs -
+                          c.settings.audioOffsetMs)) {
+    if (bm) t = FrozenTime(chart, t);
+  }
+  int32_t NoteX(int track, const Note& n) const {
+    const double s = ScrollFactorAt(chart, track, n.timeMs);
+    return field.judgeX + ScrollDistance(chart, t, n.timeMs, s, field.laneWidth, bm, Target::Note);
+  }
+};
 
 }  // namespace
 
@@ -560,6 +566,7 @@ void FailureCleanup(PlayContext& c, int p) {
   if (!pl.failureCleanup || !c.Playing()) return;
   constexpr int32_t kOffFrame = 512 + 24;
   const Chart& chart = c.charts.charts[p];
+  const DrawnField drawn(c, p);
   for (int t = 0; t < chart.trackCount && t < kMaxTracks; ++t) {
     const TrackRange r = TrackNotes(c.charts, p, t);
     for (size_t i = r.first; i < r.end; ++i) {
@@ -567,7 +574,7 @@ void FailureCleanup(PlayContext& c, int p) {
       if (n.state == kNoteSettled || n.state == kNoteMissed) continue;
       // Past the frame's right edge, or too far ahead to be worth placing (a field too narrow
       // to reach the edge).
-      if (DrawnNoteX(c, p, t, n) >= kOffFrame || int64_t{n.timeMs} - c.clock.chartTime > 3000)
+      if (drawn.NoteX(t, n) >= kOffFrame || int64_t{n.timeMs} - c.clock.chartTime > 3000)
         n.state = kNoteSettled;
     }
   }

@@ -20,11 +20,6 @@ namespace kb {
 
 class FakePlatform : public Platform {
  public:
-  struct MessageBoxRecord {
-    std::string text;     // CP932
-    std::string caption;  // CP932
-  };
-
   // Test-side controls.
   void Advance(uint32_t ms);  // moves the clock, firing due scripted actions
   void At(uint32_t timeMs, std::function<void()> action);  // runs once the clock reaches timeMs

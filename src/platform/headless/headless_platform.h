@@ -17,11 +17,6 @@ namespace kb {
 
 class HeadlessPlatform : public Platform {
  public:
-  struct MessageBoxRecord {
-    std::string text;     // CP932
-    std::string caption;  // CP932
-  };
-
   std::atomic<uint32_t> now{0};
   std::vector<MessageBoxRecord> messageBoxes;
   // Handed out by the next ReadKeyFrame, then emptied: presses given for one tick only.
