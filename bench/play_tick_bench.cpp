@@ -88,6 +88,7 @@ struct Bench {
   std::array<PlayerState, kMaxPlayers> players{};
   KeyAssignment keys;
   bool stable = false;
+  Random15Generator random;
   ClockAudio audio;
   PlaySettings settings;
 
@@ -109,7 +110,8 @@ struct Bench {
   void Tick() {
     platform.Advance(8);
     platform.ReadKeyFrame(input);
-    PlayContext c{platform, sounds, engine, clock, set, players, keys, input, settings, stable};
+    PlayContext c{random, sounds, engine, clock, set, players, keys, input, settings, stable};
+    c.now = platform.TimeGetTime();
     TickStage stage;
     stage.showResult = 1;
     RunPlayTick(c, audio, stage);

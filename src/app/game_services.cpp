@@ -223,7 +223,7 @@ class GameServices : public StageServices {
 
   // The engine's context for this moment of the stage.
   PlayContext Context(GameState& game, PlaySounds& sounds) {
-    PlayContext c{platform_,
+    PlayContext c{game.random,
                   sounds,
                   game.engine,
                   game.clock,
@@ -289,7 +289,8 @@ class GameServices : public StageServices {
   void ClearSharedBalloonState(GameState& game) override { game.engine.sharedPotatoHits = 0; }
   void ApplyPlayOptions(GameState& game) override {
     for (int p = 0; p < game.stage.playerCount && p < kMaxPlayers; ++p)
-      kb::ApplyPlayOptions(game.charts, p, game.players[p], game.engine.scrollOption, platform_);
+      kb::ApplyPlayOptions(game.charts, p, game.players[p], game.engine.scrollOption, game.random,
+                           platform_.TimeGetTime());
   }
   void EndPlayRecords(GameState& game) override { game.players[0].countsForRecords = 0; }
 
@@ -487,6 +488,7 @@ void GameServices::PlayTick(GameState& game) {
   stage.courseSongIndex = &game.course.courseSongIndex;
   stage.dancerIntervalBeats =
       static_cast<uint32_t>(std::max(1, game.skin.imageSettings.dancerLoopBeats));
+  c.now = platform_.TimeGetTime();
   const SongEndActions act = RunPlayTick(c, clockAudio_, stage);
   if (act.quit) game.flags.quitRequested = 1;
   if (act.startResultWipe || act.showResultScreen) {

@@ -159,6 +159,9 @@ struct GameState {
   AudioState audio;
   PlayClock clock;         // chartTime, the music's progress (musicFinished), the cursors
   PlayEngineState engine;  // judgement, autoplay and option state of the play engine
+  // The run's random numbers (autoplay's misses, the shuffle option); seed 1 unless --simulate
+  // names one, so a headless run repeats exactly.
+  Random15Generator random;
   // Lifetime: one tick. The keyboard as the loop that owns the tick read it at its start.
   KeyFrame input;
   SongList songList;

@@ -260,8 +260,8 @@ int RunSimulation(const SimulateArgs& args, std::ostream& out, std::ostream& err
   }
   HeadlessPlatform platform;  // its clock moves only with the ticks
   platform.now = 1;
-  platform.SeedRandom(args.seed);
   auto game = std::make_unique<GameState>();
+  game->random.state = args.seed;
   SetUpGame(*game, args, scripted);
   std::unique_ptr<StageServices> services = CreateGameServices(platform);
 

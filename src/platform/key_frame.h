@@ -9,6 +9,20 @@
 
 namespace kb {
 
+// Windows virtual-key codes: the KeyAssignment values and the game's fixed keys use them.
+namespace vk {
+constexpr int Back = 0x08, Tab = 0x09, Return = 0x0D, Shift = 0x10, Control = 0x11, Menu = 0x12;
+constexpr int Escape = 0x1B, Space = 0x20, Prior = 0x21, Next = 0x22, End = 0x23, Home = 0x24;
+constexpr int Left = 0x25, Up = 0x26, Right = 0x27, Down = 0x28, Insert = 0x2D, Delete = 0x2E;
+constexpr int F1 = 0x70, F2 = 0x71, F3 = 0x72, F4 = 0x73, F5 = 0x74, F6 = 0x75;
+constexpr int F7 = 0x76, F8 = 0x77, F9 = 0x78, F10 = 0x79, F11 = 0x7A, F12 = 0x7B;
+constexpr int LShift = 0xA0, RShift = 0xA1;
+constexpr int Oem1 = 0xBA, OemPlus = 0xBB, OemComma = 0xBC, OemMinus = 0xBD, OemPeriod = 0xBE;
+constexpr int Oem2 = 0xBF, Oem3 = 0xC0, Oem4 = 0xDB, Oem5 = 0xDC, Oem6 = 0xDD, Oem7 = 0xDE;
+constexpr int Oem102 = 0xE2;
+// Letters and digits are their ASCII upper-case codes: 'A' = 0x41, '0' = 0x30.
+}  // namespace vk
+
 constexpr int kKeyCount = 256;       // virtual-key codes 0..255
 constexpr int kMaxKeyDownTimes = 8;  // the newest key-down moments kept per key and frame
 

@@ -37,7 +37,7 @@ int CurrentTrack(const PlayerState& pl) {
 
 // The autoplay level turns a press into nothing, or a Great into a Good, this often.
 bool AutoplayMisses(PlayContext& c) {
-  const int32_t draw = static_cast<int32_t>(c.platform.Random15()) * 100 / 32768;
+  const int32_t draw = static_cast<int32_t>(c.random.Next()) * 100 / 32768;
   return c.engine.autoLevel < draw;
 }
 

@@ -8,10 +8,11 @@
 #include <vector>
 
 #include "chart/chart.h"
-#include "platform/platform.h"
+#include "platform/key_frame.h"
 #include "play/high_score.h"
 #include "play/play_clock.h"
 #include "play/player_state.h"
+#include "play/random15.h"
 #include "settings/options.h"
 
 namespace kb {
@@ -127,7 +128,7 @@ struct PlaySettings {
 
 // Everything one engine step works on. Built by the stage (and the simulator) per tick.
 struct PlayContext {
-  Platform& platform;
+  Random15Generator& random;  // the run's one generator: autoplay misses, the shuffle
   PlaySounds& sounds;
   PlayEngineState& engine;
   PlayClock& clock;
@@ -138,7 +139,7 @@ struct PlayContext {
   PlaySettings settings;
   bool& stableScoreMode;
   bool windowActive = true;
-  uint32_t now = 0;  // the tick's "now"
+  uint32_t now = 0;  // the tick's "now", read by the tick's owner before it runs
   // Presses gathered for this tick per player (key reading or autoplay).
   std::array<std::array<TimedPress, kMaxPressesPerTick>, kMaxPlayers> presses{};
   std::array<int, kMaxPlayers> pressCount{};

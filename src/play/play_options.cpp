@@ -77,7 +77,7 @@ void SwitchScoreStyle(PlayContext& c) {
   const bool continues = c.settings.courseMode && c.settings.courseSongIndex > 0;
   for (int p = 0; p < c.settings.playerCount; ++p)
     ComputeScoreParameters(c.charts, p, c.players[p], c.stableScoreMode, continues);
-  Feedback(c, 7, c.platform.TimeGetTime());
+  Feedback(c, 7, c.now);
 }
 
 void TimingKeys(PlayContext& c) {
@@ -343,8 +343,8 @@ void Recolour(Note& n, uint16_t r) {
 }
 
 // Colours drawn per time, the same on every track that has a note then.
-void Shuffle(ChartSet& set, int p, Platform& platform) {
-  platform.SeedRandom(platform.TimeGetTime());
+void Shuffle(ChartSet& set, int p, Random15Generator& random, uint32_t now) {
+  random.state = now;  // a new draw every play
   const Chart& chart = set.charts[p];
   const int tracks = std::clamp(chart.trackCount, 1, kMaxTracks);
   std::array<size_t, kMaxTracks> cursor{}, end{};
@@ -365,7 +365,7 @@ void Shuffle(ChartSet& set, int p, Platform& platform) {
       any = true;
     }
     if (!any) return;
-    const auto r = static_cast<uint16_t>(platform.Random15() / 16384);
+    const auto r = static_cast<uint16_t>(random.Next() / 16384);
     bool found = false;
     for (int t = 0; t < tracks; ++t) {
       if (cursor[t] >= end[t] || set.noteTable[cursor[t]].timeMs != at) continue;
@@ -391,7 +391,7 @@ void LeaveOneColour(ChartSet& set, int p, PlayerState& player, uint16_t small, u
 }  // namespace
 
 void ApplyPlayOptions(ChartSet& set, int p, PlayerState& player, int32_t scrollOption,
-                      Platform& platform) {
+                      Random15Generator& random, uint32_t now) {
   Chart& chart = set.charts[p];
   const int last = std::clamp(chart.trackCount - 1, 0, kMaxTracks - 1);
   const size_t scrollEnd =
@@ -414,7 +414,7 @@ void ApplyPlayOptions(ChartSet& set, int p, PlayerState& player, int32_t scrollO
       ForEachNote(set, p, [](Note& n, int) { Turn(n); });
       break;
     case 64:
-      Shuffle(set, p, platform);
+      Shuffle(set, p, random, now);
       break;
     case kRegSpeed:
       for (TempoChange& t : chart.tempoChanges) t.bpm = player.regularSpeed;

@@ -19,8 +19,9 @@ void FirstTickOptions(PlayContext& c);
 void ReadyScreenInput(PlayContext& c, int p);
 
 // The play option's rewrite of the player's chart and score parameters when play begins.
+// The shuffle seeds the generator with now.
 void ApplyPlayOptions(ChartSet& set, int p, PlayerState& player, int32_t scrollOption,
-                      Platform& platform);
+                      Random15Generator& random, uint32_t now);
 
 // The option after five right-Ka presses (forward) or five left-Ka presses (back).
 uint16_t NextPlayOption(uint16_t option);

@@ -186,7 +186,6 @@ void ClearPlayForNextStage(PlayContext& c) {
 }
 
 SongEndActions RunPlayTick(PlayContext& c, ClockAudio& audio, const TickStage& stage) {
-  c.now = c.platform.TimeGetTime();
   if (c.KeysAct()) GlobalKeys(c);
   SongEndActions act;
   const std::vector<int32_t>& measures = c.charts.measureStartTimes;

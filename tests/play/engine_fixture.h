@@ -50,7 +50,8 @@ struct Engine {
   KeyAssignment keys;
   bool stable = false;
   KeyFrame input;
-  PlayContext ctx{platform, sounds, engine, clock,          charts,
+  Random15Generator random;
+  PlayContext ctx{random,   sounds, engine, clock,          charts,
                   players,  keys,   input,  PlaySettings{}, stable};
   std::array<std::vector<JudgementRecord>, kMaxPlayers> log;
   uint32_t base = 100000;  // timer value at chart time 0

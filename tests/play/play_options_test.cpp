@@ -296,7 +296,7 @@ struct OptionChart : Engine {
   }
   void Apply(uint16_t option, int32_t scrollOption = 0) {
     players[0].playOption = option;
-    ApplyPlayOptions(charts, 0, players[0], scrollOption, platform);
+    ApplyPlayOptions(charts, 0, players[0], scrollOption, random, platform.TimeGetTime());
   }
 };
 

@@ -48,6 +48,7 @@ struct EndOfSong : Engine {
   void PlayToTheEnd() {
     for (int i = 0; i < 2000 && clock.playPhase < 3; ++i) {
       platform.now += 8;
+      ctx.now = platform.TimeGetTime();
       RunPlayTick(ctx, audio, stage);
       if (clock.chartTime >= 3000) clock.musicFinished = 1;
     }

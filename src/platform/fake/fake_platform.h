@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "platform/random15.h"
 
 namespace kb {
 
@@ -75,8 +74,6 @@ class FakePlatform : public Platform {
   int TakeKeyDownTimes(int virtualKey, uint32_t* times, int max) override;
   // As the per-key queries give it, walking only the keys the test ever touched.
   void ReadKeyFrame(KeyFrame& frame) override;
-  uint16_t Random15() override { return random_.Next(); }
-  void SeedRandom(uint32_t seed) override { random_.state = seed; }
 
  private:
   void RunDueActions();
@@ -91,7 +88,6 @@ class FakePlatform : public Platform {
   std::thread::id mainThread_ = std::this_thread::get_id();
   bool fullScreenAvailable_ = true;
   std::string openFileResult_;
-  Random15Generator random_;  // seed 1 unless a test seeds it
   std::mutex frameMutex_;     // the render thread presents while the test reads
   std::vector<uint32_t> lastFrame_;
   int lastWidth_ = 0, lastHeight_ = 0;

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "platform/random15.h"
 
 namespace kb {
 
@@ -45,13 +44,10 @@ class HeadlessPlatform : public Platform {
   }
   bool OpenFileDialog(std::string&) override { return false; }
   void PostWaveBufferDone() override { waveDonePending_.fetch_add(1); }
-  uint16_t Random15() override { return random_.Next(); }
-  void SeedRandom(uint32_t seed) override { random_.state = seed; }
 
  private:
   std::atomic<int> waveDonePending_{0};
   std::thread::id mainThread_ = std::this_thread::get_id();
-  Random15Generator random_;  // seed 1 unless the caller seeds it
 };
 
 }  // namespace kb

@@ -14,7 +14,6 @@
 
 #include "platform/encoding.h"
 #include "platform/process.h"
-#include "platform/random15.h"
 #include "platform/sdl/sdl_keys.h"
 #include "platform/sdl/x11_raw_keys.h"
 
@@ -250,8 +249,6 @@ class SdlPlatform : public Platform {
   void PostWaveBufferDone() override { waveDone_.fetch_add(1, std::memory_order_acq_rel); }
 
   // Main thread only, like the play engine that draws from it.
-  uint16_t Random15() override { return random_.Next(); }
-  void SeedRandom(uint32_t seed) override { random_.state = seed; }
 
   bool ReadPixels(std::vector<uint32_t>& pixels, int& width, int& height) {
     if (!renderer_) return false;
@@ -263,7 +260,6 @@ class SdlPlatform : public Platform {
   }
 
  private:
-  Random15Generator random_;
   void TakeKeyEvents() {
     if (!hasVideo_) return;
     SDL_PumpEvents();

@@ -1,5 +1,5 @@
-// A small seeded generator of uniform values 0..32767 for the platforms: the same seed gives
-// the same run, which the tests and the simulator rely on.
+// A small seeded generator of uniform values 0..32767 for the play (autoplay's misses, the
+// shuffle): the same seed gives the same run, which the tests and the simulator rely on.
 #pragma once
 
 #include <cstdint>
