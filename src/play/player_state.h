@@ -33,10 +33,10 @@ struct DrumFlash {
   uint16_t big = 0;
 };
 
-// A player's state is four plain records by lifetime, so a reset is one assignment of the part
-// that ends (static_cast<PlayerPlayState&>(player) = {}); PlayerState joins them and keeps
-// every field reachable by its own name. Time stamps are timer values (unsigned milliseconds
-// compared as differences).
+// A player's state is plain records by lifetime and, within a play, by reader, so a reset is
+// one assignment of the part that ends; PlayerState joins them and keeps every field reachable
+// by its own name. Time stamps are timer values (unsigned milliseconds compared as
+// differences).
 
 // Lifetime: one chart read. The header's score and gauge values and the course statistics the
 // chart reader and the automatic score parameters fill.
@@ -84,12 +84,11 @@ struct PlayerChoices {
   std::span<const uint16_t> comboVoiceTable;  // combo counts of the voices, ascending
 };
 
-// Lifetime: one play, from the start of play to the result.
+// Lifetime: one play, from the start of play to the result. The play's truth: what the
+// judgement, the score, the gauge and the branches go by (the renderer shows much of it).
 struct PlayerPlayState {
   int16_t failedFlag = 0;  // life ran out
-  uint16_t hitEffectIndex = 0;
-  uint16_t drumFlashIndex = 0;
-  int32_t score = 0;  // the score shown
+  int32_t score = 0;       // the score shown
   int32_t combo = 0;
   double gauge = 0.0;                   // norma gauge: +2 per Great
   std::array<int32_t, 3> gogo{};        // gogo flag per track
@@ -101,20 +100,11 @@ struct PlayerPlayState {
   int32_t currentTrack = 0;   // track whose notes are judged
   int32_t targetTrack = 0;    // result of the last branch evaluation
   PendingAdd pendingAdd;
-  std::array<uint32_t, kScoreDigits> digitChangeTimes{};  // per score digit, from the right
-  uint32_t lastHitTime = 0;
-  uint32_t lastRollHitTime = 0;
-  uint32_t lastBurstTime = 0;
-  int16_t judgementShown = 0;
-  uint32_t lastJudgeTime = 0;
   std::array<int16_t, 2> bigHit{};
   int32_t comboMilestone = 0;
-  uint32_t bigMilestoneTime = 0;
-  uint32_t milestoneTime = 0;
   // Branch display.
   int32_t shownTrack = 0;       // moves one step at a time toward targetTrack
   uint32_t branchStepTime = 0;  // 0 = no step pending
-  uint32_t branchChangeTime = 0;
   int16_t branchChangeDirection = 0;  // 0 rising, 1 falling
   uint16_t sectionIndex = 0;
   uint16_t resetIndex = 0;
@@ -127,31 +117,54 @@ struct PlayerPlayState {
   int32_t inPotato = 0;
   int32_t countsForRecords = 0;  // player 1 only: this play may change the high-score file
   int16_t milestoneFlag = 0;
-  uint32_t milestoneFlagTime = 0;
   uint16_t lifeStart = 0;  // LIFE: count, or 10000 for the Hard and course gauges
   uint16_t life = 0;
   uint32_t failedAt = 0;  // player 1 only
   uint16_t comboVoiceIndex = 0;
   int32_t fullCombo = 0;
   uint16_t clearState = 0;  // 0 below the clear line, 1 cleared, 2 gauge full
+  std::array<uint16_t, 3> judgeWindows{};  // Great, Good, Bad widths in ms
+  int16_t failureCleanup = 0;              // set when the life ran out
+  std::array<uint16_t, 3> gogoIndex{};     // per track, the gogo span being tracked
+};
 
-  // Judgement (input, windows, effect rings). Key slots: 0 left Don, 1 right Don, 2 left Ka,
-  // 3 right Ka.
-  std::array<uint16_t, 3> judgeWindows{};     // Great, Good, Bad widths in ms
-  std::array<bool, 4> keyHeld{};              // key levels this tick
-  std::array<bool, 4> keyLatch{};             // slot already handled since it went down
-  int32_t handToggle = 0;                     // autoplay's next hand
-  std::array<HitEffect, 32> hitEffects{};     // ring; hitEffectIndex is its index
-  std::array<DrumFlash, 4> drumFlashes{};     // ring; drumFlashIndex is its index
-  int16_t failureCleanup = 0;                 // set when the life ran out
+// Lifetime: one play. What the engine records only for the renderer to show: the effect
+// rings, the drum's flashes and the moments numbers, judgements and milestones changed.
+struct PlayerEffects {
+  uint16_t hitEffectIndex = 0;
+  uint16_t drumFlashIndex = 0;
+  std::array<HitEffect, 32> hitEffects{};  // ring; hitEffectIndex is its index
+  std::array<DrumFlash, 4> drumFlashes{};  // ring; drumFlashIndex is its index
+  std::array<uint32_t, kScoreDigits> digitChangeTimes{};  // per score digit, from the right
+  uint32_t lastHitTime = 0;
+  uint32_t lastRollHitTime = 0;
+  uint32_t lastBurstTime = 0;
+  int16_t judgementShown = 0;
+  uint32_t lastJudgeTime = 0;
+  uint32_t bigMilestoneTime = 0;
+  uint32_t milestoneTime = 0;
+  uint32_t branchChangeTime = 0;
+  uint32_t milestoneFlagTime = 0;
   uint16_t lastDrumHitKind = 0;               // 0 Don, 1 Ka, 2 a hit during a roll or balloon
   std::array<uint32_t, 4> lastDrumHitTime{};  // per slot, for the drum's flashes
   uint32_t lastRollEffectTime = 0;            // paces the roll effects in the hit-effect ring
-  std::array<uint16_t, 3> gogoIndex{};        // per track, the gogo span being tracked
 };
 
+// Lifetime: one play. The input's own state, which only the engine reads. Key slots: 0 left
+// Don, 1 right Don, 2 left Ka, 3 right Ka.
+struct PlayerInput {
+  std::array<bool, 4> keyHeld{};   // key levels this tick
+  std::array<bool, 4> keyLatch{};  // slot already handled since it went down
+  int32_t handToggle = 0;          // autoplay's next hand
+};
+
+// What the renderer reads of a player: everything but the input's state. The frame snapshot
+// keeps this much; the drawing functions take it.
+struct PlayerView : PlayerReadValues, PlayerCourseCounts, PlayerChoices, PlayerPlayState,
+                    PlayerEffects {};
+
 // One per player.
-struct PlayerState : PlayerReadValues, PlayerCourseCounts, PlayerChoices, PlayerPlayState {};
+struct PlayerState : PlayerView, PlayerInput {};
 
 // Sets gaugeRate, gaugeSecond and clearFraction after the player's course was read.
 inline void SetGaugeConstants(PlayerState& player, uint16_t course, uint16_t level, double total) {

@@ -17,7 +17,7 @@ bool Has(const BackgroundSet& set, int index) {
 // fades out.
 int UpdateState(FrameContext& c, int p) {
   const BackgroundSet& set = c.skin().background;
-  const PlayerState& pl = c.snap.players[p];
+  const PlayerView& pl = c.snap.players[p];
   ScreenState& st = c.state;
   const int count = std::max(1, set.stateCount[0]);
   const int miss = count - 1;

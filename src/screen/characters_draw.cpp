@@ -64,7 +64,7 @@ void AlignBeats(FrameContext& c, const PlayerFrame& pf) {
 namespace {
 
 // Row 3 with a full gauge, 2 while missing outside go-go, else 0.
-int CharacterRow(const PlayerState& pl, const Chart& chart) {
+int CharacterRow(const PlayerView& pl, const Chart& chart) {
   int row = 0;
   if (GaugeShare(pl) * 100.1 >= pl.gaugeRate * 100) row = 3;
   const int current = std::clamp(pl.currentTrack, 0, kMaxTracks - 1);
@@ -78,7 +78,7 @@ int CharacterRow(const PlayerState& pl, const Chart& chart) {
 
 const Note* BalloonUnderWay(const FrameContext& c, const PlayerFrame& pf, int* hitsLeft) {
   const ChartSet& set = c.screen.charts;
-  const PlayerState& pl = pf.player;
+  const PlayerView& pl = pf.player;
   const int track = std::clamp(pl.currentTrack, 0, kMaxTracks - 1);
   const size_t first = pf.chart.firstNote[track];
   size_t i = static_cast<size_t>(std::max(0, pl.noteCursor[track]));
@@ -97,7 +97,7 @@ const Note* BalloonUnderWay(const FrameContext& c, const PlayerFrame& pf, int* h
 void DrawCourseSymbol(FrameContext& c, const PlayerFrame& pf) {
   const Sprite& symbol = c.pic().courseSymbol[pf.p];
   if (!symbol.pixels || pf.chart.gameType != 0) return;
-  const PlayerState& pl = pf.player;
+  const PlayerView& pl = pf.player;
   const bool lit =
       Within(c.now, pl.lastHitTime, 75 * c.f) || Within(c.now, pl.lastRollHitTime, 75 * c.f);
   const PlayerLayout& at = c.screen.layout.play.player[pf.p];
@@ -119,7 +119,7 @@ bool PotatoJustBroke(const FrameContext& c) {
 // still hitting, or one burst moments ago. Without a balloon picture the character keeps
 // dancing, except inside a potato.
 Pose PoseOf(const FrameContext& c, const PlayerFrame& pf) {
-  const PlayerState& pl = pf.player;
+  const PlayerView& pl = pf.player;
   const bool balloonPicture = c.pic().playerCharBalloon[pf.p].pixels != nullptr;
   if (c.snap.stageStatus != kStagePlaying || (!balloonPicture && !pl.inPotato)) return Pose::Dance;
   if (PotatoJustBroke(c)) return Pose::Potato;
@@ -161,7 +161,7 @@ void DrawBalloonPose(FrameContext& c, const PlayerFrame& pf) {
     return;
   }
   const Sprite& pose = c.pic().playerCharBalloon[pf.p];
-  const PlayerState& pl = pf.player;
+  const PlayerView& pl = pf.player;
   const PlayerLayout& at = c.screen.layout.play.player[pf.p];
   int frame = 0, raise = 0;
   const uint32_t burst = Since(c.now, pl.lastBurstTime);
@@ -179,7 +179,7 @@ void DrawCharacter(FrameContext& c, const PlayerFrame& pf) {
   const Sprite& ch = c.pic().playerChar[pf.p];
   if (!ch.pixels || pf.chart.gameType != 0) return;
   if (PoseOf(c, pf) != Pose::Dance) return;  // drawn in its pose after the last player's HUD
-  const PlayerState& pl = pf.player;
+  const PlayerView& pl = pf.player;
   const Beat beat = BeatAt(c, pf);
   const int b = beat.b;
   int row = CharacterRow(pl, pf.chart), col = 0, raise = 0;
@@ -271,7 +271,7 @@ void DrawDancers(FrameContext& c, const PlayerFrame& pf) {
 void DrawMob(FrameContext& c, const PlayerFrame& pf) {
   const Sprite& mob = c.pic().mob;
   if (c.screen.playerCount != 1 || pf.chart.gameType != 0 || !mob.pixels) return;
-  const PlayerState& pl = pf.player;
+  const PlayerView& pl = pf.player;
   const Beat beat = BeatAt(c, pf);
   const int b = beat.b, even = std::max(2, b & ~1);
   const ImageSettings& s = c.screen.settings;

@@ -37,7 +37,7 @@ struct FrameContext {
 struct PlayerFrame {
   int p = 0;
   const Chart& chart;
-  const PlayerState& player;
+  const PlayerView& player;
   LaneViewport lane;  // the mirrored copy in mirrored-field mode
   bool mirrored = false;
   bool bm = false;  // BM / HB scrolling
@@ -62,7 +62,7 @@ inline DeviceContext ShapeContext(FrameContext& c) {
 }
 
 // The player's current track is in go-go.
-inline bool InGogo(const PlayerState& pl) {
+inline bool InGogo(const PlayerView& pl) {
   return pl.currentTrack >= 0 && pl.currentTrack < kMaxTracks && pl.gogo[pl.currentTrack] != 0;
 }
 // The drum's centre: in the middle of the space left of the lane (right of it when mirrored).
@@ -73,11 +73,11 @@ inline int DrumX(const FrameContext& c, const PlayerFrame& pf) {
 
 // The notes the gauge fills over (those of the previous track, at least 1), and the gauge's
 // share of its full mark: the gauge over twice that count.
-int GaugeNotes(const PlayerState& pl);
-double GaugeShare(const PlayerState& pl);
+int GaugeNotes(const PlayerView& pl);
+double GaugeShare(const PlayerView& pl);
 // The fill over width pixels for a share v: it reaches the clear line (the clear fraction of
 // the width) at v = S x R and the right end at v = R.
-int MappedGaugeWidth(double v, const PlayerState& pl, int width);
+int MappedGaugeWidth(double v, const PlayerView& pl, int width);
 // The column group of a unit starting at x: the ends, the parts before and after the clear
 // line, the line itself.
 int GaugeUnitKind(int x, int unit, int line, int width);
@@ -102,7 +102,7 @@ void DrawBranchBalloon(FrameContext& c, const PlayerFrame& pf);
 void DrawRollCounter(FrameContext& c, const PlayerFrame& pf);
 void DrawMilestoneBalloon(FrameContext& c, const PlayerFrame& pf);
 void DrawPlayerTexts(FrameContext& c, const PlayerFrame& pf);
-bool Cleared(const PlayerState& pl);
+bool Cleared(const PlayerView& pl);
 // The result of this kind (ShowResult 1 compact, 2 full) is up: the song is over and settled.
 bool ResultShown(const FrameContext& c, int kind);
 void DrawCompactResult(FrameContext& c, const PlayerFrame& pf);

@@ -57,7 +57,7 @@ struct FrameSnapshot {
   uint32_t storedHighScore = 0;
   // The best kept before this play began: a score that only equals it is no new record.
   uint32_t highScoreBeforePlay = 0;
-  std::array<PlayerState, kMaxPlayers> players{};
+  std::array<PlayerView, kMaxPlayers> players{};  // the input's own state stays behind
   EngineView engine;
   std::vector<NoteLive> notes;  // one per note table entry
 };

@@ -16,7 +16,7 @@ constexpr const char* kJudgementWords[] = {"\x95\x73\x89\xc2", " \x89\xc2 ", " \
 
 void DrawLowerExplosions(FrameContext& c, const PlayerFrame& pf) {
   const ImageSettings& s = c.screen.settings;
-  const PlayerState& pl = pf.player;
+  const PlayerView& pl = pf.player;
   const int interval = std::max(1, s.explosionInterval);
   for (const DrumFlash& slot : pl.drumFlashes) {
     const uint32_t e = Since(c.now, slot.time);
@@ -41,7 +41,7 @@ void DrawLowerExplosions(FrameContext& c, const PlayerFrame& pf) {
 }
 
 void DrawCombo(FrameContext& c, const PlayerFrame& pf) {
-  const PlayerState& pl = pf.player;
+  const PlayerView& pl = pf.player;
   if (pl.combo < 10 || c.screen.options.Notedist == 0) return;
   const std::string text = std::to_string(pl.combo);
   const int n = static_cast<int>(text.size());
@@ -71,7 +71,7 @@ void DrawCombo(FrameContext& c, const PlayerFrame& pf) {
 
 void DrawScore(FrameContext& c, const PlayerFrame& pf) {
   if (c.screen.options.Showscore != 1) return;
-  const PlayerState& pl = pf.player;
+  const PlayerView& pl = pf.player;
   const PlayerLayout& at = c.screen.layout.play.player[pf.p];
   if (c.screen.options.Notedist == 0) {
     char combo[32];
@@ -100,7 +100,7 @@ void DrawScore(FrameContext& c, const PlayerFrame& pf) {
 }
 
 void DrawJudgementWord(FrameContext& c, const PlayerFrame& pf) {
-  const PlayerState& pl = pf.player;
+  const PlayerView& pl = pf.player;
   const uint32_t e = Since(c.now, pl.lastJudgeTime);
   if (e >= 450 * c.f) return;
   const int drop = static_cast<int>(std::max(0.0, 50 - e / c.f)) / 5;

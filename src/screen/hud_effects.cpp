@@ -152,7 +152,7 @@ void DrawDigitRow(FrameContext& c, const Sprite& digits, const std::string& text
 }  // namespace
 
 void DrawRollCounter(FrameContext& c, const PlayerFrame& pf) {
-  const PlayerState& pl = pf.player;
+  const PlayerView& pl = pf.player;
   if (pl.rollHitsShown == 0) return;
   const uint32_t when = pl.autoplay && pl.autoRollNextHit ? pl.autoRollNextHit : pl.lastRollHitTime;
   const uint32_t e = Raised(c, when);
@@ -188,7 +188,7 @@ void DrawRollCounter(FrameContext& c, const PlayerFrame& pf) {
 }
 
 void DrawMilestoneBalloon(FrameContext& c, const PlayerFrame& pf) {
-  const PlayerState& pl = pf.player;
+  const PlayerView& pl = pf.player;
   const Sprite& balloon = c.pic().comboBalloon;
   if (pl.comboMilestone == 0 || !balloon.pixels || pf.chart.gameType != 0) return;
   const uint32_t e = Raised(c, pl.milestoneTime);

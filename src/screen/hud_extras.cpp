@@ -51,7 +51,7 @@ void DrawNoteBound(FrameContext& c, const PlayerFrame& pf) {
   if (c.screen.options.NoteBound != 1 || pf.chart.gameType != 0) return;
   const Sprite& notes = c.pic().notes;
   if (!notes.pixels) return;
-  const PlayerState& pl = pf.player;
+  const PlayerView& pl = pf.player;
   const GaugePlacement& g = c.skin().gauge[pf.p];
   const int gw = c.screen.layout.play.normaGaugeWidth;
   const int judgeX = c.screen.lanes[pf.p].left + c.screen.lanes[pf.p].hitX;
@@ -91,7 +91,7 @@ void DrawNoteBound(FrameContext& c, const PlayerFrame& pf) {
 void DrawGoGoSplash(FrameContext& c, const PlayerFrame& pf) {
   const Sprite& splash = c.pic().goGoSplash;
   if (c.screen.playerCount != 1 || c.snap.stageStatus != kStagePlaying || !splash.pixels) return;
-  const PlayerState& pl = pf.player;
+  const PlayerView& pl = pf.player;
   if (!InGogo(pl)) return;
   const Chart& chart = pf.chart;
   const int track = pl.currentTrack;
@@ -152,7 +152,7 @@ void DrawPotatoBonus(FrameContext& c) {
 void DrawBalloonCounter(FrameContext& c, const PlayerFrame& pf) {
   if (!c.FullWindow() || c.snap.stageStatus != kStagePlaying) return;
   if (pf.p == 0) DrawPotatoBonus(c);
-  const PlayerState& pl = pf.player;
+  const PlayerView& pl = pf.player;
   int left = 0;
   const Note* under = BalloonUnderWay(c, pf, &left);
   if (!under) return;

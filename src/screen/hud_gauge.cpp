@@ -16,7 +16,7 @@ struct GaugeFill {
   int row = 1;    // 1 below the clear line, 2 above it, 3 full
 };
 
-GaugeFill Fill(const FrameContext& c, const PlayerState& pl, int gw) {
+GaugeFill Fill(const FrameContext& c, const PlayerView& pl, int gw) {
   GaugeFill f;
   f.v = GaugeShare(pl) * 1.001;
   const double r = pl.gaugeRate;
@@ -74,7 +74,7 @@ void DrawSoul(FrameContext& c, int x, int y, int frame, bool used) {
 // Without the gauge picture: a frame, the clear zone and the fill as rectangles, the fill
 // coloured by the first player's background state and an orange bar past the clear line.
 void DrawGaugeRectangles(FrameContext& c, const PlayerFrame& pf) {
-  const PlayerState& pl = pf.player;
+  const PlayerView& pl = pf.player;
   const PlayerLayout& at = c.screen.layout.play.player[pf.p];
   const int gw = c.screen.layout.play.normaGaugeWidth;
   const int gx = at.normaGaugeX - gw / 2, gy = at.normaGaugeY;
@@ -104,16 +104,16 @@ void DrawGaugeRectangles(FrameContext& c, const PlayerFrame& pf) {
 
 }  // namespace
 
-int GaugeNotes(const PlayerState& pl) {
+int GaugeNotes(const PlayerView& pl) {
   const int track = std::clamp(pl.previousTrack, 0, kMaxTracks - 1);
   return std::max<int>(1, pl.stats[track].weightedHitNotes);
 }
 
-double GaugeShare(const PlayerState& pl) {
+double GaugeShare(const PlayerView& pl) {
   return pl.gauge / (2.0 * GaugeNotes(pl));
 }
 
-int MappedGaugeWidth(double v, const PlayerState& pl, int width) {
+int MappedGaugeWidth(double v, const PlayerView& pl, int width) {
   const double r = pl.gaugeRate > 0 ? pl.gaugeRate : 1, s = pl.gaugeSecond, c = pl.clearFraction;
   const double a = std::min(1.0, v / r);
   if (a < s) return static_cast<int>(c / s * a * width);
@@ -136,7 +136,7 @@ void DrawNormaGauge(FrameContext& c, const PlayerFrame& pf) {
     DrawGaugeRectangles(c, pf);
     return;
   }
-  const PlayerState& pl = pf.player;
+  const PlayerView& pl = pf.player;
   const int gw = c.screen.layout.play.normaGaugeWidth;
   const GaugePlacement& g = c.skin().gauge[pf.p];
   const ImageSettings& s = c.screen.settings;

@@ -31,14 +31,14 @@ void CopyRows(FrameBuffer& fb, const Sprite& cache, int srcRow, int rows, int x,
   }
 }
 
-uint32_t LatestDrumHit(const PlayerState& pl) {
+uint32_t LatestDrumHit(const PlayerView& pl) {
   uint32_t latest = 0;
   for (uint32_t t : pl.lastDrumHitTime)
     if (t != 0 && (latest == 0 || static_cast<int32_t>(t - latest) > 0)) latest = t;
   return latest;
 }
 
-bool InGogo(const PlayerState& pl, int track) {
+bool InGogo(const PlayerView& pl, int track) {
   return track >= 0 && track < kMaxTracks && pl.gogo[track] != 0;
 }
 
@@ -60,7 +60,7 @@ void CopyVariant(FrameContext& c, PlayerFrame& pf, int variant) {
 
 // While a step of the shown track is under way the layers slide by one lane height.
 int LayerSlide(const FrameContext& c, const PlayerFrame& pf) {
-  const PlayerState& pl = pf.player;
+  const PlayerView& pl = pf.player;
   if (pl.branchStepTime == 0) return 0;
   const int lh = pf.lane.height;
   const double elapsed = static_cast<double>(c.now - pl.branchStepTime) / c.f;
@@ -122,7 +122,7 @@ void RemakeHitFlash(FrameContext& c, const PlayerFrame& pf, bool gogo) {
 }
 
 void DrawHitFlash(FrameContext& c, PlayerFrame& pf, bool gogo) {
-  const PlayerState& pl = pf.player;
+  const PlayerView& pl = pf.player;
   const Sprite& cache = c.skin().hitFlashCache;
   if (!cache.pixels) return;
   // Remade whenever the lane under it changed since it was last made.
@@ -158,7 +158,7 @@ bool BarLineVisible(const Chart& chart, int track, int m) {
   return visible == 1;
 }
 
-bool BranchStartsAt(const Chart& chart, const PlayerState& pl, int m) {
+bool BranchStartsAt(const Chart& chart, const PlayerView& pl, int m) {
   return pl.sectionIndex < chart.branchSections.size() &&
          chart.branchSections[pl.sectionIndex].startMeasure == m;
 }
@@ -166,7 +166,7 @@ bool BranchStartsAt(const Chart& chart, const PlayerState& pl, int m) {
 }  // namespace
 
 void DrawLane(FrameContext& c, PlayerFrame& pf) {
-  const PlayerState& pl = pf.player;
+  const PlayerView& pl = pf.player;
   const bool gogo = InGogo(pl, pl.currentTrack);
   int variant = gogo ? 4 : 0;
   if (Within(c.now, LatestDrumHit(pl), 75 * c.f))

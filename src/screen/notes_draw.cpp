@@ -51,7 +51,7 @@ int AnimationRow(const FrameContext& c, const PlayerFrame& pf) {
 
 int NoteY(const FrameContext& c, const PlayerFrame& pf, int track, int32_t time) {
   const Chart& chart = pf.chart;
-  const PlayerState& pl = pf.player;
+  const PlayerView& pl = pf.player;
   const int lh = pf.lane.height;
   int y = pf.CentreY();
   if (chart.trackCount <= 1 || chart.branchSections.empty()) return y;

@@ -14,7 +14,7 @@ namespace {
 
 PlayerFrame MakePlayerFrame(const FrameContext& c, int p) {
   const Chart& chart = c.screen.charts.charts[p];
-  const PlayerState& pl = c.snap.players[p];
+  const PlayerView& pl = c.snap.players[p];
   PlayerFrame pf{p, chart, pl, c.screen.lanes[p], false, false, 0};
   pf.lane = c.screen.lanes[p];
   pf.mirrored = c.screen.mirrorPlay != 0;

@@ -8,13 +8,13 @@
 namespace kb::screen {
 namespace {
 
-int Rate(const PlayerState& pl) {
+int Rate(const PlayerView& pl) {
   const int hit = pl.greatCount + pl.goodCount;
   const int total = hit + pl.badCount;
   return static_cast<int>(static_cast<double>(hit) / (total == 0 ? 1 : total) * 100);
 }
 
-bool FullCombo(const PlayerState& pl) {
+bool FullCombo(const PlayerView& pl) {
   return pl.badCount == 0 && pl.greatCount + pl.goodCount != 0;
 }
 
@@ -36,7 +36,7 @@ void PlainText(FrameContext& c, int x, int y, const char* text) {
 
 }  // namespace
 
-bool Cleared(const PlayerState& pl) {
+bool Cleared(const PlayerView& pl) {
   return (pl.clearState >= 1 && pl.lifeStart == 0) || (pl.lifeStart != 0 && pl.life != 0);
 }
 
@@ -54,7 +54,7 @@ constexpr const char* kLabelsInWords[] = {"\x81\x40\x97\xC7", "\x81\x40\x89\xC2"
 constexpr const char* kLabelsInGlyphs[] = {"\x81\x40\\1", "\x81\x40\\2", "\x81\x40\\3  ",
                                            "\x81\x40\\4    "};
 
-void CompactCounts(FrameContext& c, const PlayerState& pl, int r, int y, bool inWords) {
+void CompactCounts(FrameContext& c, const PlayerView& pl, int r, int y, bool inWords) {
   auto write = [&](int x, const char* text) {
     if (inWords) {
       PlainText(c, x, y, text);
@@ -77,7 +77,7 @@ void CompactCounts(FrameContext& c, const PlayerState& pl, int r, int y, bool in
 }  // namespace
 
 void DrawCompactResult(FrameContext& c, const PlayerFrame& pf) {
-  const PlayerState& pl = pf.player;
+  const PlayerView& pl = pf.player;
   const LaneViewport& lane = pf.lane;
   const int r = lane.left + lane.width;
   if (c.screen.options.Showscore == 1) {
@@ -114,7 +114,7 @@ void DrawNumber(FrameContext& c, const Sprite& digits, const char* text, int x, 
 }
 
 // The result gauge: the norma gauge's mapping onto a width of its own, not cut to the glow.
-void DrawResultGauge(FrameContext& c, const PlayerState& pl, const ResultPlayerLayout& at) {
+void DrawResultGauge(FrameContext& c, const PlayerView& pl, const ResultPlayerLayout& at) {
   const Sprite& pic = c.pic().resultGauge;
   const int wg = c.screen.layout.result.gaugeWidth;
   if (!pic.pixels || wg <= 0) return;
@@ -177,7 +177,7 @@ void DrawFullResult(FrameContext& c) {
     DrawCentred(c.fb, board, at.boardX, at.boardY, 0, 0, board.width, board.height);
   }
   for (int p = 0; p < players; ++p) {
-    const PlayerState& pl = snap.players[p];
+    const PlayerView& pl = snap.players[p];
     const ResultPlayerLayout& at = layout.player[p];
     char text[16];
     std::snprintf(text, sizeof text, "%7d", pl.score);

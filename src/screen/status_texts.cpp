@@ -9,7 +9,7 @@
 namespace kb::screen {
 namespace {
 
-std::string PlayOptionText(const PlayerState& pl) {
+std::string PlayOptionText(const PlayerView& pl) {
   switch (pl.playOption) {
     case 1:
       return "x2 Scroll";
@@ -42,7 +42,7 @@ std::string PlayOptionText(const PlayerState& pl) {
 // The answer to an option key, by the engine's feedback code.
 std::string FeedbackText(const FrameContext& c) {
   const EngineView& e = c.snap.engine;
-  const PlayerState& p1 = c.snap.players[0];
+  const PlayerView& p1 = c.snap.players[0];
   const Chart& chart = c.screen.charts.charts[0];
   char text[64];
   switch (e.feedbackCode) {

@@ -249,7 +249,7 @@ TEST(PotatoPose, ReplacesTheDanceWhileThePlayerIsInsideAPotato) {
   for (const Case& c : cases) {
     rig.Snapshot(1500, now);
     rig.snap.stageStatus = c.stageStatus;
-    PlayerState& pl = rig.snap.players[0];
+    PlayerView& pl = rig.snap.players[0];
     pl.noteCursor[0] = 2;  // waiting on the potato's end
     pl.inPotato = c.inPotato;
     pl.lastRollHitTime = c.hitAgo ? now - c.hitAgo : 0;
@@ -308,7 +308,7 @@ TEST(GaugeWithoutPicture, RectanglesFillAndTurnColourPastTheClearLine) {
   };
   for (const Case& c : cases) {
     rig.Snapshot(0, 1000);
-    PlayerState& pl = rig.snap.players[0];
+    PlayerView& pl = rig.snap.players[0];
     pl.stats[0].weightedHitNotes = 100;
     pl.gauge = c.gauge;
     pl.gaugeRate = 1.0;
@@ -418,7 +418,7 @@ TEST(HardGauge, OneMissFromFullLeavesTheFillAtItsLifeCutToTheGlow) {
   g.clearPlusUnit = 150 + unit;
   g.widthMinusUnit = gw - unit;
   rig.Snapshot(0, 1000);
-  PlayerState& pl = rig.snap.players[0];
+  PlayerView& pl = rig.snap.players[0];
   pl.gaugeMode = 1;
   pl.lifeStart = 10000;
   pl.life = 9100;  // one miss on the Hard gauge

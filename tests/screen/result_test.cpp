@@ -72,7 +72,7 @@ struct ResultRig : ScreenRig {
     skin.pic.resultMarkNewRecord = Solid(30, 20, kRecordColour);
   }
   void Counts(int p, uint16_t great, uint16_t good, uint16_t bad, int32_t score) {
-    PlayerState& pl = snap.players[p];
+    PlayerView& pl = snap.players[p];
     pl.greatCount = great, pl.goodCount = good, pl.badCount = bad, pl.score = score;
   }
   // What the text output was asked to write at (x, y); empty when nothing was.
@@ -143,7 +143,7 @@ TEST(ResultGauge, AFullGaugeIsFilledFromEndToEnd) {
   rig.layout.result.gaugeWidth = 160;
   rig.layout.result.player[0].gaugeX = 128;
   rig.layout.result.player[0].gaugeY = 250;
-  PlayerState& pl = rig.snap.players[0];
+  PlayerView& pl = rig.snap.players[0];
   pl.clearFraction = 0.75;
   pl.lifeStart = 10000;  // a life gauge, here full
   pl.life = 10000;
