@@ -74,8 +74,7 @@ void BM_ReadChart(benchmark::State& state) {
   set.charts[0].course = static_cast<uint16_t>(state.range(0));
   size_t notes = 0;
   for (auto _ : state) {
-    ctx.pendingChartPath = ChartPath();
-    if (readChart(ctx) != 0) state.SkipWithError("read failed");
+    if (readChart(ctx, {ChartPath(), true}) != 0) state.SkipWithError("read failed");
     notes = set.charts[0].lastNote[0] + 1u;
     benchmark::DoNotOptimize(set.noteTable.data());
   }

@@ -241,10 +241,9 @@ int RunChartDump(int argc, char** argv, const ProgramPaths& paths) {
   ChartReadContext ctx{platform, settings.texts, settings.options, set, players, song, course};
   ctx.playerCount = args.players;
   ctx.stableScoreMode = args.stable;
-  ctx.pendingChartPath = args.path;
   ctx.programDirectory = settings.programDirectory;
   if (SetCommandLineCourses(args.path, args.course, args.p2Course, set)) ctx.stageMode = 1;
-  if (readChart(ctx) != 0) {
+  if (readChart(ctx, {args.path, true}) != 0) {
     std::cerr << ChartReadFailure(platform) << "\n";
     return 1;
   }

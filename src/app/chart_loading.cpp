@@ -99,28 +99,10 @@ void ApplyPlayerValues(ChartReadContext& ctx, int p, const PlayerChartValues& va
   player.gaugeMarks = GaugeMarks(ctx.gaugeLength, ctx.gaugeMargin, player.clearFraction);
 }
 
-// Picks the path: the current song of a course file, the pending path, the select screen or
-// the open-file dialog. Empty when nothing was chosen.
-std::string ChoosePath(ChartReadContext& ctx, bool& passedAsPath) {
-  passedAsPath = false;
-  CourseModeState& course = ctx.course;
-  if (course.courseMode) {
-    const auto index = static_cast<size_t>(std::max<int16_t>(0, course.courseSongIndex));
-    return index < course.songs.paths.size() ? course.songs.paths[index] : std::string();
-  }
-  std::string path;
-  if (!ctx.pendingChartPath.empty()) {
-    path.swap(ctx.pendingChartPath);
-    passedAsPath = true;
-  } else if (ctx.options.SongSelect != 0) {
-    if (ctx.selectSong) path = ctx.selectSong(ctx);
-  } else if (!ctx.platform.OpenFileDialog(path)) {
-    path.clear();
-  }
-  if (path.size() >= 2 && path.front() == '"' && path.back() == '"') {
-    path = path.substr(1, path.size() - 2);
-  }
-  return path;
+// The current song of the course that runs; empty when the course has no song there.
+std::string CourseSongPath(const CourseModeState& course) {
+  const auto index = static_cast<size_t>(std::max<int16_t>(0, course.courseSongIndex));
+  return index < course.songs.paths.size() ? course.songs.paths[index] : std::string();
 }
 
 void AssignRecordsPath(const ChartReadContext& ctx, SongEntry& entry) {
@@ -234,7 +216,7 @@ int ReadChosenFile(ChartReadContext& ctx, const std::string& path, std::string_v
 
 }  // namespace
 
-int readChart(ChartReadContext& ctx) {
+int readChart(ChartReadContext& ctx, const ChartChoice& choice) {
   freeChart(ctx.set);
   for (PlayerState& player : ctx.players) {
     ResetPlayerHeader(player);
@@ -245,8 +227,10 @@ int readChart(ChartReadContext& ctx) {
   for (int depth = 0; depth <= kCourseFileDepth; ++depth) {
     const bool courseSongPicked = ctx.course.courseMode;
     if (courseSongPicked && ctx.course.courseSongIndex == 0) ReadCourseLife(ctx);
-    bool passedAsPath = false;
-    const std::string path = ChoosePath(ctx, passedAsPath);
+    // A course's song is the course's to pick; only the first file read can be the choice.
+    const bool chosen = !courseSongPicked && depth == 0;
+    const std::string path = courseSongPicked ? CourseSongPath(ctx.course) : chosen ? choice.path : "";
+    const bool passedAsPath = chosen && choice.passedAsPath;
     if (path.empty()) return -1;
     const std::string extension = Extension(path);
     if (extension == ".kbc") {

@@ -1,16 +1,16 @@
-// The stage's chart loading: which file to read (a course file's song, the pending path, the
-// select screen or the file dialog), the course file's songs and life, the high scores, the
-// window title, and the players' header values and score parameters.
+// The stage's chart loading: the chosen file (or a course file's song), the course file's songs
+// and life, the high scores, the window title, and the players' header values and score
+// parameters.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "app/chart_choice.h"
 #include "chart/chart.h"
 #include "chart/course_file.h"
 #include "chart/song_entry.h"
@@ -55,15 +55,11 @@ struct ChartReadContext {
   int playerCount = 1;           // 1 or 2
   int stageMode = 0;             // 0 open the pending path; odd: reload; 2: back to select
   bool stableScoreMode = false;  // F6: every note worth the same
-  std::string pendingChartPath;  // consumed by the read
   std::string programDirectory;  // SONG: paths are relative to it
   // A course file in one of these collections takes its SONG: paths from that folder instead.
   std::vector<std::string> songFolders;
   // Where the records of charts in folders that may not be written go; unset: beside each.
   std::optional<ProgramPaths> recordPaths;
-  // The select screen: returns the chosen path ("" when none) and may set the players'
-  // courses. Unset: no select screen is available.
-  std::function<std::string(ChartReadContext&)> selectSong;
 
   // Values the skin provides (the defaults are the skin files' own defaults).
   int32_t gaugeLength = 256;     // the norma gauge's length in pixels (NormaGaugeWidth)
@@ -72,10 +68,10 @@ struct ChartReadContext {
   bool notesStripHas13 = false;  // the "notes" strip holds 13 pictures: potatoes look like rolls
 };
 
-// Chooses the chart (path, course file, select screen or dialog) and reads every player's
-// course into context.set and context.players. 0 on success, -1 when no chart was chosen,
-// its extension is wrong or it cannot be opened.
-int readChart(ChartReadContext& context);
+// Reads the chosen chart (or, while a course runs, the course's current song; a chosen course
+// file starts its first) with every player's course into context.set and context.players. 0 on
+// success, -1 when nothing was chosen, its extension is wrong or it cannot be opened.
+int readChart(ChartReadContext& context, const ChartChoice& choice);
 
 // Reads a chart as readChart does once the file is chosen, from bytes already read; path names
 // the chart (folder, extension, high-score file). For tools and benchmarks.

@@ -145,21 +145,22 @@ class GameServices : public StageServices {
   void BuildSongList(GameState& game) override;
   void FreeSongList(GameState& game) override { kb::FreeSongList(game.songList); }
 
-  int ReadChart(GameState& game) override {
+  ChartChoice ChooseChart(GameState& game) override {
+    return ChooseChartPath(game.course.courseMode, game.stage.pendingChartPath,
+                           game.settings.options.SongSelect != 0, platform_,
+                           [this, &game] { return RunSelectScreen(game, platform_, waveOut_); });
+  }
+  int ReadChart(GameState& game, const ChartChoice& choice) override {
     ChartReadContext context{platform_,   game.settings.texts, game.settings.options,
                              game.charts, game.players,        game.stageSong,
                              game.course};
     context.playerCount = game.stage.playerCount;
     context.stageMode = game.flags.stageMode;
     context.stableScoreMode = game.stage.stableScoreMode;
-    context.pendingChartPath = game.stage.pendingChartPath;
     context.programDirectory = game.settings.programDirectory;
     context.songFolders = ListedSongFolders(game.settings);
     context.recordPaths = PathsOf(game.settings);
-    context.selectSong = [this, &game](ChartReadContext& reader) {
-      return RunSelectScreen(game, platform_, reader, waveOut_);
-    };
-    const int result = readChart(context);
+    const int result = readChart(context, choice);
     game.stage.currentChartPath = game.charts.currentChartPath;
     return result;
   }

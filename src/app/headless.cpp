@@ -86,7 +86,7 @@ bool PrepareHeadlessStage(GameState& game, StageServices& services,
   services.ComputeJudgeWindows(game);
   if (plan.drawsFrames) services.InstallBlitters(game);
   services.ResetPlayersForStage(game);
-  if (services.ReadChart(game) != 0) {
+  if (services.ReadChart(game, services.ChooseChart(game)) != 0) {
     errors << ChartReadFailure(platform) << "\n";
     return false;
   }

@@ -73,10 +73,47 @@ void GameSelectHost::ClearFrame() {
   std::fill(frame.section.begin(), frame.section.end(), 0u);
 }
 
-std::string RunSelectScreen(GameState& game, Platform& platform, ChartReadContext& reader,
-                            std::unique_ptr<WaveOut>& waveOut) {
+// The program's choices as the screen starts from them.
+SelectChoice CurrentChoice(const GameState& game) {
+  SelectChoice choice;
+  for (int p = 0; p < kMaxPlayers; ++p) {
+    choice.courses[p] = game.charts.charts[p].course;
+    choice.autoplay[p] = game.players[p].autoplay;
+    choice.gaugeMode[p] = game.players[p].gaugeMode;
+  }
+  choice.playerCount = game.stage.playerCount;
+  choice.stableScoreMode = game.stage.stableScoreMode;
+  return choice;
+}
+
+void TakeSelectChoice(GameState& game, const SelectChoice& choice) {
+  for (int p = 0; p < kMaxPlayers; ++p) {
+    game.charts.charts[p].course = choice.courses[p];
+    game.players[p].autoplay = choice.autoplay[p];
+    game.players[p].gaugeMode = choice.gaugeMode[p];
+  }
+  game.stage.playerCount = choice.playerCount;
+  game.stage.stableScoreMode = choice.stableScoreMode;
+  switch (choice.outcome) {
+    case SelectOutcome::Chosen:
+      game.stageSong = choice.song;
+      break;
+    case SelectOutcome::Dropped:
+      // The dropped file is played now, not again by the stage after it.
+      game.stage.pendingChartPath.clear();
+      game.flags.nextStagePending = 0;
+      break;
+    case SelectOutcome::Left:
+      game.flags.quitRequested = 1;
+      game.flags.stageMode = kStageOpenPending;
+      break;
+    case SelectOutcome::Closed:
+      break;
+  }
+}
+
+std::string RunSelectScreen(GameState& game, Platform& platform, std::unique_ptr<WaveOut>& waveOut) {
   GameSelectHost host(game, platform, waveOut);
-  StageControl& st = game.stage;
   SelectContext ctx{platform,
                     host,
                     game.songList,
@@ -84,22 +121,16 @@ std::string RunSelectScreen(GameState& game, Platform& platform, ChartReadContex
                     game.settings.options,
                     game.settings.keys,
                     game.settings.texts,
-                    {&reader.set.charts[0].course, &reader.set.charts[1].course},
-                    game.players,
-                    st.playerCount,
-                    st.stableScoreMode,
                     game.stageSong,
-                    st.pendingChartPath,
+                    game.stage.pendingChartPath,
                     game.flags.quitRequested,
-                    game.flags.nextStagePending,
-                    game.flags.stageMode,
                     game.flags.windowActive,
-                    WindowTitle(game.settings.texts.AppName)};
-  std::string path = SelectSong(ctx);
-  st.sortMode = game.songList.sortMode;
-  reader.playerCount = st.playerCount;
-  reader.stableScoreMode = st.stableScoreMode;
-  return path;
+                    WindowTitle(game.settings.texts.AppName),
+                    CurrentChoice(game)};
+  const SelectChoice choice = SelectSong(ctx);
+  game.stage.sortMode = game.songList.sortMode;
+  TakeSelectChoice(game, choice);
+  return choice.path;
 }
 
 }  // namespace kb

@@ -5,7 +5,6 @@
 #include <memory>
 #include <string>
 
-#include "app/chart_loading.h"
 #include "app/game_state.h"
 #include "platform/platform.h"
 #include "platform/wave_out.h"
@@ -35,9 +34,12 @@ class GameSelectHost : public SelectHost {
   std::unique_ptr<WaveOut>& waveOut_;
 };
 
-// Runs the select screen for the chart reader: the chosen path ("" when none), with the
-// players' courses set in the reader's charts.
-std::string RunSelectScreen(GameState& game, Platform& platform, ChartReadContext& reader,
-                            std::unique_ptr<WaveOut>& waveOut);
+// The program takes over what the player chose: courses, players, options and the chosen song;
+// Escape ends the program, a dropped file is taken from the pending path.
+void TakeSelectChoice(GameState& game, const SelectChoice& choice);
+
+// Runs the select screen with the program's current choices and takes over the player's: the
+// chosen path ("" when none).
+std::string RunSelectScreen(GameState& game, Platform& platform, std::unique_ptr<WaveOut>& waveOut);
 
 }  // namespace kb

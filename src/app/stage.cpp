@@ -126,7 +126,8 @@ void PrepareStage(Stage& s) {
   QReleaseWait(s);
   if (ReopensSameChart(s.Mode())) st.pendingChartPath = st.currentChartPath;
   const std::string consumed = st.pendingChartPath;
-  st.stageStatus = static_cast<int16_t>(s.services.ReadChart(s.game));
+  const ChartChoice choice = s.services.ChooseChart(s.game);
+  st.stageStatus = static_cast<int16_t>(s.services.ReadChart(s.game, choice));
   // A chart that was named (command line, drop, course) and failed; an empty choice is a quit.
   if (st.stageStatus < 0 && !consumed.empty()) st.exitStatus = 1;
   if (s.services.MarkerImageMissing(s.game)) s.platform.ShowMessageBox(kNoMarkerImageText, "");

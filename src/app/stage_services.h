@@ -27,8 +27,13 @@ class StageServices {
   virtual void InstallBlitters(GameState&) {}
   virtual void LoadSkin(GameState&) {}
   virtual void ResetPlayersForStage(GameState&) {}
+  // The stage's chart: the pending path, else the select screen or the open-file dialog;
+  // nothing while a course runs. By default the pending path alone.
+  virtual ChartChoice ChooseChart(GameState& game) {
+    return {game.stage.pendingChartPath, !game.stage.pendingChartPath.empty()};
+  }
   // 0 when a chart was read, -1 when none could be (the reader reports why).
-  virtual int ReadChart(GameState&) { return -1; }
+  virtual int ReadChart(GameState&, const ChartChoice&) { return -1; }
   virtual bool MarkerImageMissing(const GameState&) { return false; }
   virtual void CourseCarryOver(GameState&) {}
   virtual void PreparePlayers(GameState&) {}           // regular speed, carry-over, additions

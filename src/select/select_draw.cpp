@@ -118,7 +118,7 @@ std::vector<int> CourseRows(const SelectContext& ctx, const SongEntry& e, bool v
   std::vector<int> rows;
   for (int i = 0; i < 6; ++i) {
     const int c = vertical ? 5 - i : i;
-    if ((e.courseMask & (1u << c)) && CourseFitsPlayers(e.playStyles[c], ctx.playerCount))
+    if ((e.courseMask & (1u << c)) && CourseFitsPlayers(e.playStyles[c], ctx.choice.playerCount))
       rows.push_back(c);
   }
   return rows;
@@ -150,7 +150,7 @@ void DrawLevelRight(Painter& p, int centre, double level, int extent, uint32_t c
 
 void DrawClearMark(Painter& p, int centre, uint16_t mark) {
   const Sprite& s = p.art.clearmark;
-  if (!s.pixels || p.ctx.playerCount != 1) return;
+  if (!s.pixels || p.ctx.choice.playerCount != 1) return;
   const int frameW = s.width / 5;
   if (frameW <= 0) return;
   const int h = s.height;
@@ -164,13 +164,13 @@ void DrawCourseRow(Painter& p, const SongEntry& e, int course, int centre, int e
   const SelectContext& ctx = p.ctx;
   const SelectScreenState& st = ctx.state;
   p.Text(125, centre, ctx.texts.CourseName(course), colour);
-  if (st.phase >= kPhaseCourse && *ctx.course[st.askedPlayer] == course) {
+  if (st.phase >= kPhaseCourse && ctx.choice.courses[st.askedPlayer] == course) {
     p.Text(105, centre, ">>", colour);
     p.Text(106, centre, ">>", colour);
   }
-  if (ctx.playerCount == 2) {
-    if (*ctx.course[0] == course) p.Status(60, centre, "P1");
-    if (*ctx.course[1] == course) p.Status(80, centre, "P2");
+  if (ctx.choice.playerCount == 2) {
+    if (ctx.choice.courses[0] == course) p.Status(60, centre, "P1");
+    if (ctx.choice.courses[1] == course) p.Status(80, centre, "P2");
   }
   DrawStars(p, centre, course, e.level[course], colour);
   // A column has no room for the level text after its ten stars.
@@ -203,7 +203,7 @@ void DrawExpandedChart(Painter& p, const SongEntry& e, int centre, int extent, u
   const size_t g = e.genreIndex;
   const bool genre = g != 0 && g <= list.genres.brushes.size();
   if (ctx.options.Showscore == 0) {
-    const int course = *ctx.course[0];
+    const int course = ctx.choice.courses[0];
     if (course <= 5 && (e.courseMask & (1u << course)))
       DrawCourseRow(p, e, course, centre, extent, colour);
     return;
@@ -257,7 +257,7 @@ void DrawEntry(Painter& p, const SongEntry& e, int centre, bool current, int row
   }
   p.Text(15 * indent + 25, centre, title, colour);
   const bool expanded = current && ctx.options.Showscore != 0;
-  const int course = *ctx.course[0];
+  const int course = ctx.choice.courses[0];
   if (e.kind == kEntryChart && !expanded && !current && course <= 5 &&
       (e.courseMask & (1u << course)))
     DrawLevelRight(p, centre, e.level[course], extent, colour);
@@ -331,7 +331,7 @@ void DrawHighScore(Painter& p) {
   const SongEntry* e = ctx.state.current;
   if (!e) return;
   const int course = e->kind == kEntryCourseFile ? static_cast<int>(e->firstCourse)
-                                                 : static_cast<int>(*ctx.course[0]);
+                                                 : static_cast<int>(ctx.choice.courses[0]);
   if (course < 0 || course > 5 || e->highScore[course] == 0) return;
   const int w = p.fb.width, h = p.fb.height;
   const int top = p.g.vertical ? 0 : h - 20;

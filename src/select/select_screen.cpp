@@ -154,7 +154,7 @@ void ChangeSort(SelectContext& ctx, int step, uint32_t now) {
   static constexpr const char* kNames[3] = {"FileName", "Level", "SongTitle"};
   SongList& list = ctx.list;
   list.sortMode = static_cast<uint16_t>((list.sortMode + step) % 3);
-  SortSongList(list, *ctx.course[0]);
+  SortSongList(list, ctx.choice.courses[0]);
   SetMessage(ctx, std::string("Sort : ") + kNames[list.sortMode], now);
 }
 
@@ -208,14 +208,14 @@ void AfterDecideStep(SelectContext& ctx, uint32_t now) {
   SelectScreenState& st = ctx.state;
   if (std::popcount(MaskOf(*st.current)) == 1) {
     if (st.phase != kPhaseDecided) Decide(ctx, now);
-    *ctx.course[1] = *ctx.course[0];
+    ctx.choice.courses[1] = ctx.choice.courses[0];
   }
   if (st.phase != kPhaseDecided) st.cursorRow = 0;
 }
 
 void StartCourseChoice(SelectContext& ctx, uint32_t now) {
   SelectScreenState& st = ctx.state;
-  *ctx.course[0] = static_cast<uint16_t>(NextCourseInMask(MaskOf(*st.current), 0));
+  ctx.choice.courses[0] = static_cast<uint16_t>(NextCourseInMask(MaskOf(*st.current), 0));
   st.courseFileChosen = st.current->kind == kEntryCourseFile;
   st.phase = kPhaseCourse;
   st.askedPlayer = 0;
@@ -237,7 +237,7 @@ void ChooseCourse(SelectContext& ctx, uint32_t now) {
   for (const int key : {kKeyPrevious, kKeyNext}) {
     if (KeyState(ctx, key) != kKeyNewlyPressed) continue;
     const bool back = (key == kKeyPrevious) != vertical;
-    uint16_t& course = *ctx.course[st.askedPlayer];
+    uint16_t& course = ctx.choice.courses[st.askedPlayer];
     course = static_cast<uint16_t>(back ? PreviousCourseInMask(mask, course - 1)
                                         : NextCourseInMask(mask, course + 1));
     st.cursorRow = (st.cursorRow + (back ? rows - 1 : 1)) % rows;
@@ -245,9 +245,9 @@ void ChooseCourse(SelectContext& ctx, uint32_t now) {
   }
   if (KeyState(ctx, kKeyDecide) == kKeyNewlyPressed) {
     if (ctx.options.PlaySongDemo) ctx.host.PlayDon();
-    if (st.askedPlayer < ctx.playerCount - 1 && e.kind != kEntryCourseFile) {
+    if (st.askedPlayer < ctx.choice.playerCount - 1 && e.kind != kEntryCourseFile) {
       ++st.askedPlayer;
-      *ctx.course[st.askedPlayer] = static_cast<uint16_t>(NextCourseInMask(mask, 0));
+      ctx.choice.courses[st.askedPlayer] = static_cast<uint16_t>(NextCourseInMask(mask, 0));
     } else {
       Decide(ctx, now);
     }
@@ -272,16 +272,16 @@ bool CourseFileGivesLife(const std::string& path) {
 }
 
 void ToggleAutoplay(SelectContext& ctx, uint32_t now) {
-  int32_t& p1 = ctx.players[0].autoplay;
-  int32_t& p2 = ctx.players[1].autoplay;
+  int32_t& p1 = ctx.choice.autoplay[0];
+  int32_t& p2 = ctx.choice.autoplay[1];
   const char* shown = "OFF";
   if (!p1 && !p2) {
     p1 = p2 = 1;
     shown = "ON";
-  } else if (ctx.playerCount == 2 && p1 && p2) {
+  } else if (ctx.choice.playerCount == 2 && p1 && p2) {
     p2 = 0;
     shown = "1P Auto";
-  } else if (ctx.playerCount == 2 && p1) {
+  } else if (ctx.choice.playerCount == 2 && p1) {
     p1 = 0;
     p2 = 1;
     shown = "2P Auto";
@@ -292,12 +292,12 @@ void ToggleAutoplay(SelectContext& ctx, uint32_t now) {
 }
 
 void ToggleGauge(SelectContext& ctx, uint32_t now) {
-  const bool hard = ctx.players[0].gaugeMode != 1;
+  const bool hard = ctx.choice.gaugeMode[0] != 1;
   uint16_t mode = hard ? 1 : 0;
   if (!hard && ctx.state.courseFileChosen && ctx.state.current &&
       !CourseFileGivesLife(ctx.state.current->path))
     mode = 2;
-  for (PlayerState& p : ctx.players) p.gaugeMode = mode;
+  ctx.choice.gaugeMode.fill(mode);
   SetMessage(ctx, (mode & 1) ? "NormaGauge : Hard" : "NormaGauge : Normal", now);
 }
 
@@ -315,12 +315,12 @@ void FunctionKey(SelectContext& ctx, int index, uint32_t now) {
       break;
     case 4:
       if (ctx.state.phase != kPhaseBrowse || ctx.options.Windowmode != 2) break;
-      ctx.playerCount = ctx.playerCount == 2 ? 1 : 2;
-      SetMessage(ctx, ctx.playerCount == 2 ? "PlayStyle : Double" : "PlayStyle : Single", now);
+      ctx.choice.playerCount = ctx.choice.playerCount == 2 ? 1 : 2;
+      SetMessage(ctx, ctx.choice.playerCount == 2 ? "PlayStyle : Double" : "PlayStyle : Single", now);
       break;
     case 5:
-      ctx.stableScoreMode = !ctx.stableScoreMode;
-      SetMessage(ctx, ctx.stableScoreMode ? "SCORE : Stable" : "SCORE : Stepwise", now);
+      ctx.choice.stableScoreMode = !ctx.choice.stableScoreMode;
+      SetMessage(ctx, ctx.choice.stableScoreMode ? "SCORE : Stable" : "SCORE : Stepwise", now);
       break;
     default:
       break;
@@ -346,7 +346,7 @@ SongEntry* FirstSong(SongList& list) {
 void Enter(SelectContext& ctx, uint32_t now) {
   SelectScreenState& st = ctx.state;
   ctx.platform.SetWindowTitle(ctx.windowTitle);
-  if (ctx.playerCount == 0) ctx.playerCount = 1;
+  if (ctx.choice.playerCount == 0) ctx.choice.playerCount = 1;
   st.decisionTime = now;
   if (st.current && !ctx.stageSong.path.empty()) {
     // Back from a stage, which may have written a new high score.
@@ -379,8 +379,8 @@ void Enter(SelectContext& ctx, uint32_t now) {
 void KeepCourseInMask(SelectContext& ctx) {
   const SongEntry* e = ctx.state.current;
   if (!e || e->kind != kEntryChart || ctx.state.phase != kPhaseBrowse) return;
-  if (e->courseMask & (1u << (*ctx.course[0] % 16))) return;
-  *ctx.course[0] = *ctx.course[1] = static_cast<uint16_t>(e->firstCourse);
+  if (e->courseMask & (1u << (ctx.choice.courses[0] % 16))) return;
+  ctx.choice.courses[0] = ctx.choice.courses[1] = static_cast<uint16_t>(e->firstCourse);
 }
 
 void Pace(SelectContext& ctx, uint32_t loopStart) {
@@ -389,23 +389,21 @@ void Pace(SelectContext& ctx, uint32_t loopStart) {
   ctx.host.PumpMessagesFor(took >= frameMs ? 0 : frameMs - took);
 }
 
-// One pass of the loop; true when the screen ends, with the path to return.
-bool Step(SelectContext& ctx, std::string& path) {
+// Ends the visit with this outcome.
+bool End(SelectContext& ctx, SelectOutcome outcome, std::string path = {}) {
+  ctx.choice.outcome = outcome;
+  ctx.choice.path = std::move(path);
+  return true;
+}
+
+// One pass of the loop; true when the screen ends.
+bool Step(SelectContext& ctx) {
   SelectScreenState& st = ctx.state;
   const uint32_t now = ctx.platform.TimeGetTime();
-  if (ctx.quitRequested) return true;
+  if (ctx.quitRequested) return End(ctx, SelectOutcome::Closed);
   ReadKeys(ctx);
-  if (!ctx.pendingChartPath.empty()) {
-    path.swap(ctx.pendingChartPath);
-    ctx.pendingChartPath.clear();
-    ctx.nextStagePending = 0;
-    return true;
-  }
-  if (Down(ctx, vk::Escape)) {
-    ctx.quitRequested = 1;
-    ctx.stageMode = 0;
-    return true;
-  }
+  if (!ctx.pendingChartPath.empty()) return End(ctx, SelectOutcome::Dropped, ctx.pendingChartPath);
+  if (Down(ctx, vk::Escape)) return End(ctx, SelectOutcome::Left);
   SampleKeys(ctx, now);
   FunctionKeys(ctx, now);
   if (st.phase == kPhaseBrowse) {
@@ -414,10 +412,9 @@ bool Step(SelectContext& ctx, std::string& path) {
     ChooseCourse(ctx, now);
   } else if (now - st.decisionTime >= kDecisionDelayMs * ctx.options.playSpeedFactor) {
     ctx.host.ClearFrame();
-    ctx.stageSong = *st.current;
-    ReadHighScore(ctx.stageSong);
-    path = st.current->path;
-    return true;
+    ctx.choice.song = *st.current;
+    ReadHighScore(ctx.choice.song);
+    return End(ctx, SelectOutcome::Chosen, st.current->path);
   }
   DemoTick(ctx, now);
   KeepCourseInMask(ctx);
@@ -431,16 +428,15 @@ bool Step(SelectContext& ctx, std::string& path) {
 
 }  // namespace
 
-std::string SelectSong(SelectContext& ctx) {
+SelectChoice SelectSong(SelectContext& ctx) {
   Enter(ctx, ctx.platform.TimeGetTime());
-  std::string path;
   for (;;) {
     const uint32_t loopStart = ctx.platform.TimeGetTime();
-    if (Step(ctx, path)) break;
+    if (Step(ctx)) break;
     Pace(ctx, loopStart);
   }
   StopDemo(ctx, true);
-  return path;
+  return ctx.choice;
 }
 
 }  // namespace kb

@@ -1,6 +1,7 @@
 // The song select screen: browsing the song list, opening genres, sorting, choosing a course
 // for each player, a few play options on the function keys, and the song demo. It runs its own
-// loop on the main thread and returns the chosen file's path.
+// loop on the main thread and returns what the player chose as a value; the program takes it
+// over.
 #pragma once
 
 #include <array>
@@ -81,7 +82,28 @@ class SelectHost {
   virtual void ClearFrame() {}
 };
 
-// The screen's view of the program's state; everything it changes is reached from here.
+// How a visit of the screen ended.
+enum class SelectOutcome {
+  Chosen,   // an entry was decided on: path and song name it
+  Dropped,  // a file was dropped on the window: path names it
+  Left,     // Escape: the player leaves the game
+  Closed,   // someone else asked the program to quit
+};
+
+// What the player chose. The program hands in its current choices and takes back the whole
+// record, whatever the outcome: courses, players and options chosen before leaving stay.
+struct SelectChoice {
+  SelectOutcome outcome = SelectOutcome::Closed;
+  std::string path;
+  SongEntry song;  // Chosen: the entry, with its records read again
+  std::array<uint16_t, kMaxPlayers> courses{3, 3};
+  int16_t playerCount = 1;
+  bool stableScoreMode = false;
+  std::array<int32_t, kMaxPlayers> autoplay{};
+  std::array<uint16_t, kMaxPlayers> gaugeMode{};
+};
+
+// The screen's view of the program's state: what it reads, and the choice it works on.
 struct SelectContext {
   Platform& platform;
   SelectHost& host;
@@ -90,24 +112,18 @@ struct SelectContext {
   Options& options;  // KeyAction is toggled by F2
   const KeyAssignment& keys;
   const LanguageTexts& texts;
-  std::array<uint16_t*, 2> course;                // the players' chart course fields
-  std::array<PlayerState, kMaxPlayers>& players;  // autoplay, gauge choice
-  int16_t& playerCount;
-  bool& stableScoreMode;
-  SongEntry& stageSong;
-  std::string& pendingChartPath;  // set by a file dropped on the window
-  std::atomic<int>& quitRequested;
-  std::atomic<int>& nextStagePending;
-  std::atomic<int>& stageMode;
-  std::atomic<int>& windowActive;
+  const SongEntry& stageSong;            // the song of the stage just played, if any
+  const std::string& pendingChartPath;   // set by a file dropped on the window
+  const std::atomic<int>& quitRequested;
+  const std::atomic<int>& windowActive;
   std::string windowTitle;  // set on entering
+  SelectChoice choice;      // the program's choices on entering, the player's on leaving
   // The keyboard, read once at the start of each pass of the screen's loop.
   KeyFrame input{};
 };
 
-// Runs the screen until a choice is made or the player leaves: the chosen entry's path, a
-// dropped file's path, or "" after Escape (quitRequested set) or when someone else asked to quit.
-std::string SelectSong(SelectContext& ctx);
+// Runs the screen until a choice is made or the player leaves; ctx.choice as it ended.
+SelectChoice SelectSong(SelectContext& ctx);
 
 // Parts of the screen, for its drawing and its tests.
 bool IsVisible(const SongEntry& entry, uint16_t side);

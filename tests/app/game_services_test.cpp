@@ -108,7 +108,7 @@ TEST_F(GameServicesSelectTest, TheChartReaderRunsTheSelectScreenAndReadsTheChoic
     platform_.At(t + at, [this, key] { platform_.SetKeyDown(key, true); });
     platform_.At(t + at + 30, [this, key] { platform_.SetKeyDown(key, false); });
   }
-  ASSERT_EQ(services_->ReadChart(game_), 0);
+  ASSERT_EQ(services_->ReadChart(game_, services_->ChooseChart(game_)), 0);
   EXPECT_EQ(game_.stage.currentChartPath, dir_ + "/G/a.kba");
   EXPECT_EQ(game_.stageSong.path, dir_ + "/G/a.kba");
   EXPECT_EQ(game_.charts.charts[0].course, 3);

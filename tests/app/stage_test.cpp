@@ -35,7 +35,7 @@ class ScriptedServices : public StageServices {
   int waitFrameWidth = 0, waitFrameHeight = 0;
   FakePlatform* platform = nullptr;
 
-  int ReadChart(GameState& game) override {
+  int ReadChart(GameState& game, const ChartChoice&) override {
     readPaths.push_back(game.stage.pendingChartPath);
     readTimes.push_back(platform->now);
     game.stage.currentChartPath = game.stage.pendingChartPath;

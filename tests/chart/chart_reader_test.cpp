@@ -42,15 +42,16 @@ TEST(ChartReader, DialogAndSelectScreenChooseThePath) {
   ChartHarness s;
   s.options.SongSelect = 1;
   ChartReadContext ctx{s.platform, s.texts, s.options, s.set, s.players, s.song, s.course};
-  ctx.selectSong = [&](ChartReadContext& c) {
-    c.set.charts[0].course = 1;
+  auto selectScreen = [&] {
+    s.set.charts[0].course = 1;
     return path;
   };
-  ASSERT_EQ(readChart(ctx), 0);
+  ASSERT_EQ(readChart(ctx, ChooseChartPath(false, "", true, s.platform, selectScreen)), 0);
   EXPECT_EQ(s.chart().course, 1);      // the select screen's course stands
   EXPECT_TRUE(s.Notes(0, 0).empty());  // no Normal block in the file
-  ctx.selectSong = [](ChartReadContext&) { return std::string(); };
-  EXPECT_EQ(readChart(ctx), -1);
+  auto nothing = [] { return std::string(); };
+  EXPECT_EQ(readChart(ctx, ChooseChartPath(false, "", true, s.platform, nothing)), -1);
+  EXPECT_EQ(s.platform.openFileCalls, 0);
 }
 
 TEST(ChartReader, CourseFilePlaysItsSongsInTurn) {
@@ -70,7 +71,7 @@ TEST(ChartReader, CourseFilePlaysItsSongsInTurn) {
   h.course.courseSongIndex = 1;
   ChartReadContext ctx{h.platform, h.texts, h.options, h.set, h.players, h.song, h.course};
   ctx.stageMode = 2;
-  ASSERT_EQ(readChart(ctx), 0);
+  ASSERT_EQ(readChart(ctx, {}), 0);
   EXPECT_EQ(h.chart().title, "Two");
   EXPECT_EQ(h.Kinds(0, 0), std::vector<uint16_t>{Ka});
 }

@@ -41,12 +41,13 @@ int ChartHarness::ReadPath(const std::string& path, int stageMode) {
   ctx.playerCount = playerCount;
   ctx.stageMode = stageMode;
   ctx.stableScoreMode = stable;
-  ctx.pendingChartPath = path;
   ctx.programDirectory = folder;
   ctx.gaugeLength = 200;
   ctx.gaugeMargin = 8;
   ctx.dancerLoopBeats = 4;
-  return readChart(ctx);
+  // As a stage does: the path it was given, else the dialog (no select screen here).
+  return readChart(ctx, ChooseChartPath(course.courseMode, path, options.SongSelect != 0, platform,
+                                        nullptr));
 }
 
 std::vector<Note> ChartHarness::Notes(int player, int track) const {

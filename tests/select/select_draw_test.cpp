@@ -164,15 +164,7 @@ TEST_F(SelectDrawTest, OnceDecidedTheFrameTurnsBlackAfterTheDelay) {
   Chart("a.kba", "a", 7);
   Build();
   state_.current = const_cast<SongEntry*>(Find(list_, "a.kba"));
-  SelectContext ctx{platform_, host_,
-                    list_,     state_,
-                    options_,  keys_,
-                    texts_,    {&course_[0], &course_[1]},
-                    players_,  playerCount_,
-                    stable_,   stageSong_,
-                    pending_,  quit_,
-                    next_,     stageMode_,
-                    active_,   ""};
+  SelectContext ctx = ContextFor(host_, "");
   state_.phase = kPhaseDecided;
   state_.decisionTime = platform_.now;
   DrawSelectFrame(fb_, art_, ctx, platform_.now + 50);  // the closing wipe runs

@@ -61,7 +61,7 @@ class SelectScreenTest : public SelectTree {
   std::string Run() {
     quit_ = 0;  // a visit after an Escape
     SelectContext ctx = Context();
-    return SelectSong(ctx);
+    return Keep(SelectSong(ctx));
   }
 
   // Key presses at times measured from now.
@@ -298,19 +298,15 @@ TEST_F(SelectScreenTest, EscapeLeavesWithNoPathAndEndsTheProgram) {
   BuildList();
   EscapeAt(100);
   EXPECT_EQ(Run(), "");
-  EXPECT_EQ(quit_, 1);
-  EXPECT_EQ(stageMode_, 0);
+  EXPECT_EQ(outcome_, SelectOutcome::Left);
 }
 
 TEST_F(SelectScreenTest, ADroppedFileEndsTheScreenWithItsPath) {
   Chart("a.kba", "a");
   BuildList();
-  next_ = 1;
   platform_.At(platform_.now + 100, [&] { pending_ = "/some/dropped.kba"; });
   EXPECT_EQ(Run(), "/some/dropped.kba");
-  EXPECT_EQ(next_, 0);
-  EXPECT_EQ(quit_, 0);
-  EXPECT_TRUE(pending_.empty());
+  EXPECT_EQ(outcome_, SelectOutcome::Dropped);
 }
 
 TEST_F(SelectScreenTest, TheDemoStartsAfter200MsOfRestAndNeverForMp3) {

@@ -73,12 +73,31 @@ class SelectTree : public SongTree {
     in.threads = 1;
     ASSERT_EQ(BuildSongList(list_, in, platform_), SongListResult::Built);
   }
+  // The screen starts from the choices kept here, as the program hands in its own.
   SelectContext ContextFor(SelectHost& host, const char* version) {
-    return SelectContext{platform_, host,         list_,   state_,
-                         options_,  keys_,        texts_,  {&course_[0], &course_[1]},
-                         players_,  playerCount_, stable_, stageSong_,
-                         pending_,  quit_,        next_,   stageMode_,
-                         active_,   version};
+    SelectChoice choice;
+    choice.courses = course_;
+    choice.playerCount = playerCount_;
+    choice.stableScoreMode = stable_;
+    for (int p = 0; p < kMaxPlayers; ++p) {
+      choice.autoplay[p] = players_[p].autoplay;
+      choice.gaugeMode[p] = players_[p].gaugeMode;
+    }
+    return SelectContext{platform_, host,   list_,      state_, options_, keys_,   texts_,
+                         stageSong_, pending_, quit_, active_, version, choice};
+  }
+  // What the player chose is kept for the next visit, as the program keeps it.
+  std::string Keep(const SelectChoice& choice) {
+    outcome_ = choice.outcome;
+    course_ = choice.courses;
+    playerCount_ = choice.playerCount;
+    stable_ = choice.stableScoreMode;
+    for (int p = 0; p < kMaxPlayers; ++p) {
+      players_[p].autoplay = choice.autoplay[p];
+      players_[p].gaugeMode = choice.gaugeMode[p];
+    }
+    if (choice.outcome == SelectOutcome::Chosen) stageSong_ = choice.song;
+    return choice.path;
   }
 
   FakePlatform platform_;
@@ -93,7 +112,8 @@ class SelectTree : public SongTree {
   bool stable_ = false;
   SongEntry stageSong_;
   std::string pending_;
-  std::atomic<int> quit_{0}, next_{0}, stageMode_{2}, active_{1};
+  std::atomic<int> quit_{0}, active_{1};
+  SelectOutcome outcome_ = SelectOutcome::Closed;
 };
 
 }  // namespace kb::test
