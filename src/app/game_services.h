@@ -1,17 +1,15 @@
+// The stage services of the real game: one part per subsystem (services/game_*.h), joined.
 #pragma once
 
 #include <memory>
 
 #include "app/stage_services.h"
 #include "platform/platform.h"
-#include "platform/wave_out.h"
 
 namespace kb {
 
-// The stage services of the real game, joining the subsystems that exist.
+// The game's services; the state they work on is all in the GameState they are handed (a
+// sound device the caller owns goes in its audioLink.givenOut).
 std::unique_ptr<StageServices> CreateGameServices(Platform& platform);
-// The same on a wave output the caller owns (for tests: the mixer on a virtual clock) instead
-// of the system's.
-std::unique_ptr<StageServices> CreateGameServices(Platform& platform, WaveOut& waveOut);
 
 }  // namespace kb

@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,7 +16,10 @@
 #include "chart/song_entry.h"
 #include "gfx/blitters.h"
 #include "gfx/sprite.h"
+#include "gfx/text_drawers.h"
+#include "platform/font.h"
 #include "platform/program_paths.h"
+#include "platform/wave_out.h"
 #include "play/play_clock.h"
 #include "play/play_engine.h"
 #include "play/player_state.h"
@@ -74,6 +78,7 @@ struct WindowState {
   std::array<int, 2> dragAnchor{-512, 0};  // x = -clientWidth: no press seen yet
   bool created = false;
   bool destroyed = false;  // closed by the user: no further stage runs
+  std::vector<uint32_t> blackFrame;  // what a black window shows (the frame buffer may be busy)
 };
 
 // Flags the window procedure and the play tick write and the render thread reads. Each is a
@@ -121,15 +126,20 @@ struct StageControl {
   bool stableScoreMode = false;
   int rememberedGaugeMode = 0;
   uint16_t sortMode = 0;  // the select screen's sort in use, written at exit
+  // The Good windows as the stage found them: a non-drum game type plays with its Great window
+  // over them, and they are put back at the stage's end.
+  std::array<uint16_t, kMaxPlayers> goodWindowsBeforeStage{};
 };
 
 // Lifetime: the run; the frame buffer is made once, the settings are read again per skin load.
 struct SkinState {
+  FontLibrary fonts;  // the skin's fonts are made from it: it outlives the pictures below
   FrameBuffer frame;  // drawn by the render thread only, once it runs
   BlitTable blitTable;
   Layout layout;
   ImageSettings imageSettings;
   Skin images;  // pictures, caches and drawing objects, rebuilt by every load
+  int composedMirror = 0;  // mirrorPlay as the loaded pictures were composed
 };
 
 // What the stage shares with its render thread, kept apart from the plain records so those can
@@ -143,6 +153,16 @@ struct RenderState {
   std::atomic<int16_t> wipeOpening{0};  // 1 reveals the picture, 0 covers it
   FrameSnapshot snapshot;
   ScreenState screen;
+  TextFallback textFallback;  // the play text's drawers without a font picture (render thread)
+};
+
+// Lifetime: the run. The sound device the stages and the select screen's demo play on, and what
+// the music loader and the play clock were given for the stage under way.
+struct AudioLink {
+  WaveOut* givenOut = nullptr;         // the caller's (tests: the mixer on a virtual clock)
+  std::unique_ptr<WaveOut> systemOut;  // the system's, opened with the first song or demo
+  AudioInputs inputs;                  // kept for the play, which the clock reads them in
+  ClockAudio clockAudio;
 };
 
 struct GameState {
@@ -157,6 +177,7 @@ struct GameState {
   SongEntry stageSong;
   SkinState skin;
   AudioState audio;
+  AudioLink audioLink;  // after the audio: its device goes first, as the audio was stopped
   PlayClock clock;         // chartTime, the music's progress (musicFinished), the cursors
   PlayEngineState engine;  // judgement, autoplay and option state of the play engine
   // The run's random numbers (autoplay's misses, the shuffle option); seed 1 unless --simulate

@@ -83,15 +83,15 @@ int32_t LastNoteTimeOfAll(const ChartSet& set) {
 bool PrepareHeadlessStage(GameState& game, StageServices& services,
                           const HeadlessPlatform& platform, const HeadlessStagePlan& plan,
                           std::ostream& errors) {
-  services.ComputeJudgeWindows(game);
-  if (plan.drawsFrames) services.InstallBlitters(game);
-  services.ResetPlayersForStage(game);
-  if (services.ReadChart(game, services.ChooseChart(game)) != 0) {
+  services.play.ComputeJudgeWindows(game);
+  if (plan.drawsFrames) services.skin.InstallBlitters(game);
+  services.play.ResetPlayersForStage(game);
+  if (services.charts.ReadChart(game, services.charts.ChooseChart(game)) != 0) {
     errors << ChartReadFailure(platform) << "\n";
     return false;
   }
   if (plan.drawsFrames) {
-    services.LoadSkin(game);
+    services.skin.LoadSkin(game);
     if (!game.skin.images.pic.notes.pixels) {
       errors << "the skin in " << game.settings.programDirectory << " has no notes picture\n";
       return false;
@@ -100,8 +100,8 @@ bool PrepareHeadlessStage(GameState& game, StageServices& services,
   // The records are read and kept in memory only, unless the plan lets the play count.
   if (!plan.writeRecords) game.stageSong.path.clear();
   for (PlayerState& p : game.players) p.autoplay = plan.autoplay ? 1 : 0;
-  services.CopyGreatWindowOverGood(game);
-  services.PreparePlayers(game);
+  services.play.CopyGreatWindowOverGood(game);
+  services.play.PreparePlayers(game);
   for (PlayerState& p : game.players) {
     if (plan.playOption) p.playOption = *plan.playOption;
     if (plan.gaugeMode) p.gaugeMode = *plan.gaugeMode;
@@ -111,17 +111,17 @@ bool PrepareHeadlessStage(GameState& game, StageServices& services,
 }
 
 void StartHeadlessPlay(GameState& game, StageServices& services) {
-  services.ClearJudgementCounts(game);
+  services.play.ClearJudgementCounts(game);
   game.stage.stageStatus = kStageMusicReady;
   game.clock.chartTime =
       game.charts.measureStartTimes.empty() ? -2000 : game.charts.measureStartTimes[0] - 2000;
   game.input = KeyFrame{};  // nothing is pressed before a headless play begins
-  services.PlayTick(game);
-  services.ClearSharedBalloonState(game);
-  services.ResetTimingAdjustments(game);
-  services.ApplyPlayOptions(game);
+  services.play.PlayTick(game);
+  services.play.ClearSharedBalloonState(game);
+  services.play.ResetTimingAdjustments(game);
+  services.play.ApplyPlayOptions(game);
   game.stage.stageStatus = kStagePlaying;
-  services.BeginPlay(game);
+  services.play.BeginPlay(game);
 }
 
 }  // namespace kb

@@ -295,7 +295,7 @@ int RunSimulation(const SimulateArgs& args, std::ostream& out, std::ostream& err
     }
     platform.Advance(step);
     platform.ReadKeyFrame(game->input);
-    services->PlayTick(*game);
+    services->play.PlayTick(*game);
     ++ticks;
     if (game->clock.musicStarted &&
         factor * (int64_t{game->clock.chartTime} - k) >= game->clock.musicLength)

@@ -72,10 +72,10 @@ void SetUpGame(GameState& game, const SnapshotArgs& args) {
 
 // The window's sizes as start-up works them out, without a window.
 void SetUpWindow(GameState& game, StageServices& services) {
-  services.LoadLayoutSettings(game);
-  services.LoadImageSettings(game);
+  services.skin.LoadLayoutSettings(game);
+  services.skin.LoadImageSettings(game);
   const WindowLayout layout =
-      ComputeWindowLayout(game.settings.options, services.ScrollFieldHeight(game), false);
+      ComputeWindowLayout(game.settings.options, services.skin.ScrollFieldHeight(game), false);
   game.window.frameHeight = layout.frameHeight;
   game.window.lanes = layout.lanes;
 }
@@ -151,7 +151,7 @@ bool HeadlessPlay::Tick() {
   if (game.flags.quitRequested || ticks_ >= tickLimit_) return false;
   platform_.Advance(step_);
   platform_.ReadKeyFrame(game.input);
-  services_->PlayTick(game);
+  services_->play.PlayTick(game);
   ++ticks_;
   const double factor = game.settings.options.playSpeedFactor;
   if (game.clock.musicStarted &&

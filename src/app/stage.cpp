@@ -27,12 +27,12 @@ struct Stage {
   // A tick of its own: the keys are read for it first.
   void Tick() {
     ReadKeys();
-    services.PlayTick(game);
+    services.play.PlayTick(game);
   }
   bool KeysAct() { return flags().windowActive != 0 || options().KeyAction != 0; }
   bool Quitting() { return flags().quitRequested != 0; }
   int Mode() { return flags().stageMode; }
-  bool Streaming() { return services.MusicKind(game) == 1 && options().WavBufferSize >= 1; }
+  bool Streaming() { return services.music.MusicKind(game) == 1 && options().WavBufferSize >= 1; }
   int32_t MeasureStart(int32_t measure) {
     const auto& times = game.charts.measureStartTimes;
     if (times.empty()) return measure < 0 ? -2000 : 0;
@@ -80,7 +80,7 @@ void RenderThreadMain(GameState* game, Platform* platform, StageServices* servic
       break;
     int16_t requested = kRenderRequested;
     if (flags.renderRequest.compare_exchange_strong(requested, kRenderDrawing)) {
-      services->DrawFrame(*game);
+      services->view.DrawFrame(*game);
       flags.renderRequest.store(kRenderIdle);
     }
   }
@@ -103,7 +103,7 @@ void StopRenderThread(Stage& s) {
 
 void OpeningWipe(Stage& s) {
   StageControl& st = s.st();
-  s.services.FillWindowBlack(s.game);
+  s.services.view.FillWindowBlack(s.game);
   s.render().wipeStart = s.Now();
   s.render().wipeOpening = 1;
   // Compared unrounded: with 136.4 ms the tick at 136 ms still belongs to the wipe.
@@ -120,25 +120,25 @@ void PrepareStage(Stage& s) {
   s.game.clock.musicStarted = 0;
   s.game.clock.musicFinished = 0;
   st.stageStatus = kStageDecoding;
-  s.services.ResetPlayersForStage(s.game);
-  s.services.FillWindowBlack(s.game);
+  s.services.play.ResetPlayersForStage(s.game);
+  s.services.view.FillWindowBlack(s.game);
   s.platform.UpdateWindow();
   QReleaseWait(s);
   if (ReopensSameChart(s.Mode())) st.pendingChartPath = st.currentChartPath;
   const std::string consumed = st.pendingChartPath;
-  const ChartChoice choice = s.services.ChooseChart(s.game);
-  st.stageStatus = static_cast<int16_t>(s.services.ReadChart(s.game, choice));
+  const ChartChoice choice = s.services.charts.ChooseChart(s.game);
+  st.stageStatus = static_cast<int16_t>(s.services.charts.ReadChart(s.game, choice));
   // A chart that was named (command line, drop, course) and failed; an empty choice is a quit.
   if (st.stageStatus < 0 && !consumed.empty()) st.exitStatus = 1;
-  if (s.services.MarkerImageMissing(s.game)) s.platform.ShowMessageBox(kNoMarkerImageText, "");
+  if (s.services.charts.MarkerImageMissing(s.game)) s.platform.ShowMessageBox(kNoMarkerImageText, "");
   st.mirrorPlay = 0;
   // A file dropped while the reader's message box was up is kept for the next stage.
   if (st.pendingChartPath == consumed) st.pendingChartPath.clear();
-  if (s.Mode() != kStageReload) s.services.LoadSkin(s.game);
+  if (s.Mode() != kStageReload) s.services.skin.LoadSkin(s.game);
   s.game.clock.chartTime = -2000;
   st.startTime = 0;
   StartRenderThread(s);
-  s.services.CourseCarryOver(s.game);
+  s.services.play.CourseCarryOver(s.game);
   if (!s.Quitting() && !ReopensSameChart(s.Mode())) OpeningWipe(s);
   PumpMessagesFor(s.game, s.platform, 17);
   s.render().wipeStart = 0;
@@ -146,49 +146,49 @@ void PrepareStage(Stage& s) {
 
 void LoadMusic(Stage& s) {
   StageControl& st = s.st();
-  const int kind = s.services.MusicKind(s.game);
+  const int kind = s.services.music.MusicKind(s.game);
   const bool streaming = s.Streaming();
   if (st.stageStatus == kStageDecoding && (s.Mode() != kStageReload || streaming)) {
     s.Tick();
     s.platform.UpdateWindow();
-    st.stageStatus = static_cast<int16_t>(s.services.MusicLoader(s.game));
+    st.stageStatus = static_cast<int16_t>(s.services.music.MusicLoader(s.game));
   }
   if (!streaming) {
     // A retry takes the decoded music from the cache instead of decoding again.
-    if (!ReopensSameChart(s.Mode()) && kind == kMusicWav) s.services.SaveMusicCache(s.game);
-    if (ReopensSameChart(s.Mode()) || kind == kMusicWav) s.services.LoadMusicCache(s.game);
+    if (!ReopensSameChart(s.Mode()) && kind == kMusicWav) s.services.music.SaveMusicCache(s.game);
+    if (ReopensSameChart(s.Mode()) || kind == kMusicWav) s.services.music.LoadMusicCache(s.game);
   }
 }
 
 void FinishBackgroundDecode(Stage& s) {
   s.st().stageStatus = kStageMusicReady;
-  s.services.MusicLoader(s.game);
-  s.services.SaveMusicCache(s.game);
-  s.services.LoadMusicCache(s.game);
+  s.services.music.MusicLoader(s.game);
+  s.services.music.SaveMusicCache(s.game);
+  s.services.music.LoadMusicCache(s.game);
 }
 
 void PrepareForReady(Stage& s) {
   StageControl& st = s.st();
-  const int kind = s.services.MusicKind(s.game);
-  s.services.CopyGreatWindowOverGood(s.game);
+  const int kind = s.services.music.MusicKind(s.game);
+  s.services.play.CopyGreatWindowOverGood(s.game);
   if (!ReopensSameChart(s.Mode()) || s.options().Autostart || s.game.course.courseMode) {
     st.startMeasure = -1;
     s.game.clock.chartTime = s.MeasureStart(-1);
-    s.services.ResetPlayOptions(s.game);
+    s.services.play.ResetPlayOptions(s.game);
   }
-  s.services.PreparePlayers(s.game);
+  s.services.play.PreparePlayers(s.game);
   const bool ready = kind == kMusicWav || s.Streaming() || s.Mode() == kStageReload ||
                      (s.Mode() == kStageTogglePlayers && kind != kMusicMp3);
   st.stageStatus = ready ? kStageMusicReady : kStageDecoding;
   s.game.clock.musicFinished = 0;
   s.game.clock.stageBaseTime = 0;
   if (!s.game.course.courseMode || s.game.course.courseSongIndex == 0)
-    s.services.ClearJudgementCounts(s.game);
+    s.services.play.ClearJudgementCounts(s.game);
   s.flags().renderRequest = kRenderRequested;
   s.Tick();
   s.platform.UpdateWindow();
-  s.services.SelectSkinFont(s.game);
-  st.rememberedGaugeMode = s.services.GaugeMode(s.game);
+  s.services.skin.SelectSkinFont(s.game);
+  st.rememberedGaugeMode = s.services.play.GaugeMode(s.game);
 }
 
 // The start point moves by measures with Page Up / Page Down (with key repeat), End and Home;
@@ -232,26 +232,26 @@ void ReadyScreen(Stage& s) {
     s.ReadKeys();
     const bool space = s.Down(vk::Space);
     if ((space && st.stageStatus != kStageDecoding && s.KeysAct() &&
-         s.services.HasMusicBuffer(s.game)) ||
+         s.services.music.HasMusicBuffer(s.game)) ||
         s.Quitting())
       break;
     const uint32_t t0 = s.Now();
-    const int kind = s.services.MusicKind(s.game);
+    const int kind = s.services.music.MusicKind(s.game);
     // An Ogg song is decoded in the background whenever it is not streamed: a WavBufferSize
     // below 0 as well as 0.
     if (st.stageStatus == kStageDecoding &&
         (kind == kMusicMp3 || (kind == kMusicOgg && !s.Streaming())) &&
-        s.services.BackgroundDecodeEnded(s.game))
+        s.services.music.BackgroundDecodeEnded(s.game))
       FinishBackgroundDecode(s);
     s.game.clock.musicFinished = 0;
-    s.services.PlayTick(s.game);
+    s.services.play.PlayTick(s.game);
     if (flags.nextStagePending == 1 && t0 - s.render().wipeStart > wipe) flags.quitRequested = 1;
     if (s.options().SongSelect == 1 && flags.nextStagePending == 1 &&
         t0 - s.render().wipeStart > wipe) {
       flags.quitRequested = 1;
       s.render().wipeOpening = 1;
       s.render().wipeStart = t0;
-      s.services.FillWindowBlack(s.game);
+      s.services.view.FillWindowBlack(s.game);
     }
     if (s.KeysAct()) {
       const bool esc = s.Down(vk::Escape);
@@ -272,17 +272,17 @@ void ReadyScreen(Stage& s) {
 
 void BeginPlaying(Stage& s) {
   StageControl& st = s.st();
-  s.services.ClearSharedBalloonState(s.game);
-  if (s.services.GaugeMode(s.game) != st.rememberedGaugeMode) s.services.LoadSkin(s.game);
+  s.services.play.ClearSharedBalloonState(s.game);
+  if (s.services.play.GaugeMode(s.game) != st.rememberedGaugeMode) s.services.skin.LoadSkin(s.game);
   s.game.clock.chartTime = s.MeasureStart(st.startMeasure);
-  s.services.ResetTimingAdjustments(s.game);
-  if (!s.Streaming() && !s.Quitting()) s.services.TrimMusicToStart(s.game);
+  s.services.play.ResetTimingAdjustments(s.game);
+  if (!s.Streaming() && !s.Quitting()) s.services.music.TrimMusicToStart(s.game);
   if (st.startMeasure != -1 &&
-      st.startTime < s.services.MusicOffset(s.game) + s.services.TimingAdjust(s.game))
+      st.startTime < s.services.music.MusicOffset(s.game) + s.services.music.TimingAdjust(s.game))
     st.startMeasure = -1;  // a start before the music begins plays from the beginning
-  s.services.ApplyPlayOptions(s.game);
+  s.services.play.ApplyPlayOptions(s.game);
   st.stageStatus = kStagePlaying;
-  s.services.BeginPlay(s.game);
+  s.services.play.BeginPlay(s.game);
 }
 
 void PlayLoop(Stage& s) {
@@ -293,10 +293,10 @@ void PlayLoop(Stage& s) {
   while (!s.Quitting()) {
     const uint32_t t0 = s.Now();
     s.ReadKeys();
-    if (st.stageStatus == kStagePlaying) s.services.PlayTick(s.game);
+    if (st.stageStatus == kStagePlaying) s.services.play.PlayTick(s.game);
     const bool esc = s.KeysAct() && s.Down(vk::Escape);
     if (esc && !escLatched && flags.nextStagePending == 0) {
-      s.services.EndPlayRecords(s.game);
+      s.services.play.EndPlayRecords(s.game);
       // Also with the select screen on: a course still on would reopen its song.
       s.game.course.courseMode = false;
       if (s.options().SongSelect >= 1) {
@@ -318,13 +318,13 @@ void PlayLoop(Stage& s) {
 void TearDown(Stage& s) {
   StageControl& st = s.st();
   SharedFlags& flags = s.flags();
-  s.services.DropCourseGauge(s.game);
-  s.services.StopAudioThread(s.game);
+  s.services.play.DropCourseGauge(s.game);
+  s.services.music.StopAudioThread(s.game);
   StopRenderThread(s);
-  s.services.RestoreGoodWindows(s.game);
+  s.services.play.RestoreGoodWindows(s.game);
   const bool retry = flags.nextStagePending == 1 && s.Mode() == kStageReload && !s.Streaming();
-  s.services.ReleaseStageAudio(s.game, retry);
-  if (st.stageStatus != kStageLoadFailed) s.services.ReleaseCharts(s.game);
+  s.services.music.ReleaseStageAudio(s.game, retry);
+  if (st.stageStatus != kStageLoadFailed) s.services.charts.ReleaseCharts(s.game);
 }
 
 void AfterStage(Stage& s) {
@@ -336,23 +336,23 @@ void AfterStage(Stage& s) {
       st.playerCount = static_cast<int16_t>((st.playerCount & 1) + 1);
       s.game.charts.charts[1].course = s.game.charts.charts[0].course;
     } else if (!ReopensSameChart(s.Mode())) {
-      s.services.ReleaseTextBitmap(s.game);
+      s.services.skin.ReleaseTextBitmap(s.game);
     }
-    s.services.LeaveStageAudio(s.game);
-    if (s.Mode() != kStageReload) s.services.ReleaseStageSkin(s.game);
+    s.services.music.LeaveStageAudio(s.game);
+    if (s.Mode() != kStageReload) s.services.skin.ReleaseStageSkin(s.game);
     flags.quitRequested = 0;
     s.game.clock.stageBaseTime = 0;
     return;
   }
-  s.services.ReleaseCourseData(s.game);
-  s.services.EndProgramAudio(s.game);
+  s.services.charts.ReleaseCourseData(s.game);
+  s.services.music.EndProgramAudio(s.game);
   WriteSortMode(ConfigDirectory(s.game.settings), st.sortMode);
-  s.services.ReleaseSkin(s.game);
+  s.services.skin.ReleaseSkin(s.game);
 }
 
 }  // namespace
 
-void StageServices::PlayTick(GameState& game) {
+void PlayServices::PlayTick(GameState& game) {
   RequestFrame(game.clock, game.flags.renderRequest);
 }
 
@@ -361,11 +361,11 @@ void RunStage(GameState& game, Platform& platform, StageServices& services) {
   StageControl& st = game.stage;
   SharedFlags& flags = game.flags;
   st.stageStart = s.Now();
-  services.ComputeJudgeWindows(game);
-  services.InstallBlitters(game);
+  services.play.ComputeJudgeWindows(game);
+  services.skin.InstallBlitters(game);
   st.displayedFps = static_cast<int>(s.options().Framerate);
-  services.FillWindowBlack(game);
-  if (flags.nextStagePending == 0) services.LoadSkin(game);
+  services.view.FillWindowBlack(game);
+  if (flags.nextStagePending == 0) services.skin.LoadSkin(game);
 
   const bool enteredFailed = st.stageStatus < 0;
   if (!enteredFailed) {
@@ -382,12 +382,12 @@ void RunStage(GameState& game, Platform& platform, StageServices& services) {
     if (!s.options().Autostart && !game.course.courseMode) {
       ReadyScreen(s);
     } else if (st.stageStatus == kStageDecoding) {
-      services.WaitBackgroundDecode(game);
+      services.music.WaitBackgroundDecode(game);
       FinishBackgroundDecode(s);
     }
     BeginPlaying(s);
   }
-  if (!game.course.courseMode || game.course.courseSongIndex == 0) services.ClearCourseTotals(game);
+  if (!game.course.courseMode || game.course.courseSongIndex == 0) services.play.ClearCourseTotals(game);
   QReleaseWait(s);
   if (!s.Quitting()) PlayLoop(s);
   TearDown(s);

@@ -17,8 +17,8 @@ namespace {
 void ReadSettings(GameState& game, StageServices& services) {
   RunSettings& settings = game.settings;
   LoadRunSettings(settings);
-  services.LoadLayoutSettings(game);
-  services.LoadImageSettings(game);
+  services.skin.LoadLayoutSettings(game);
+  services.skin.LoadImageSettings(game);
   game.stage.sortMode = settings.options.SortMode;
   // Playmode 0 means autoplay for both players.
   for (PlayerState& player : game.players) player.autoplay = settings.options.Playmode == 0;
@@ -38,7 +38,7 @@ void SizeWindow(GameState& game, Platform& platform, StageServices& services) {
   }
   WindowState& window = game.window;
   const WindowLayout layout =
-      ComputeWindowLayout(options, services.ScrollFieldHeight(game), options.FullScreen != 0);
+      ComputeWindowLayout(options, services.skin.ScrollFieldHeight(game), options.FullScreen != 0);
   window.frameHeight = layout.frameHeight;
   window.clientWidth = layout.clientWidth;
   window.clientHeight = layout.clientHeight;
@@ -167,7 +167,7 @@ int RunProgram(GameState& game, Platform& platform, StageServices& services,
          platform.TimeGetTime() - holdStart < game.settings.waitScreenHoldMs)
     PumpMessagesFor(game, platform, 10);
 
-  services.BuildSongList(game);
+  services.charts.BuildSongList(game);
   if (game.flags.quitRequested) {
     platform.DestroyMainWindow();
     return 0;
@@ -175,7 +175,7 @@ int RunProgram(GameState& game, Platform& platform, StageServices& services,
   do {
     RunStage(game, platform, services);
   } while (game.flags.nextStagePending == 1 && !game.window.destroyed);
-  services.FreeSongList(game);
+  services.charts.FreeSongList(game);
   platform.DestroyMainWindow();
   return game.stage.exitStatus;
 }

@@ -157,7 +157,8 @@ int RunOnTheMixer(MixingPlatform& platform, BreakingWaveOut& out, GameState& gam
   platform.Start();
   platform.out = &out;
   platform.game = &game;
-  auto services = CreateGameServices(platform, out);
+  game.audioLink.givenOut = &out;
+  auto services = CreateGameServices(platform);
   return RunProgram(game, platform, *services, PortablePaths(prog), path);
 }
 

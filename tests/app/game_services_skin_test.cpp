@@ -37,28 +37,28 @@ struct SkinStage {
       lane.left = 51;
       lane.width = 461;
     }
-    services->InstallBlitters(game);
+    services->skin.InstallBlitters(game);
   }
   ~SkinStage() { fs::remove_all(root); }
 };
 
 TEST(GameServicesSkin, TheDefaultSkinLoadsAndIsReleasedAtTheEnd) {
   SkinStage s("default", true);
-  s.services->LoadSkin(s.game);
+  s.services->skin.LoadSkin(s.game);
   EXPECT_EQ(s.game.stage.stageStatus, 0);
   EXPECT_TRUE(s.platform.messageBoxes.empty());
-  EXPECT_FALSE(s.services->MarkerImageMissing(s.game));
+  EXPECT_FALSE(s.services->charts.MarkerImageMissing(s.game));
   EXPECT_TRUE(s.game.skin.images.scrollFieldCache.pixels);
-  s.services->ReleaseStageSkin(s.game);
+  s.services->skin.ReleaseStageSkin(s.game);
   EXPECT_TRUE(s.game.skin.images.pic.font.pixels);
   EXPECT_FALSE(s.game.skin.images.pic.notes.pixels);
-  s.services->ReleaseSkin(s.game);
+  s.services->skin.ReleaseSkin(s.game);
   EXPECT_FALSE(s.game.skin.images.pic.font.pixels);
 }
 
 TEST(GameServicesSkin, WithoutNotesTheStageIsAbandoned) {
   SkinStage s("empty", false);
-  s.services->LoadSkin(s.game);
+  s.services->skin.LoadSkin(s.game);
   EXPECT_EQ(s.game.stage.stageStatus, -1);
   EXPECT_EQ(s.game.stage.exitStatus, 1) << "the program ends as a failure";
   ASSERT_EQ(s.platform.messageBoxes.size(), 1u);
@@ -69,21 +69,21 @@ TEST(GameServicesSkin, WithoutNotesTheStageIsAbandoned) {
 
 TEST(GameServicesSkin, MirrorPlayComposesTheFieldAgainMirrored) {
   SkinStage s("mirror", true);
-  s.services->LoadSkin(s.game);
+  s.services->skin.LoadSkin(s.game);
   const Sprite before = s.game.skin.images.scrollFieldCache;
   const int w = before.width, h = before.height;
   const auto at = [](const Sprite& c, int x, int y) {
     return c.pixels[static_cast<size_t>(y) * c.header.header.biWidth + x];
   };
   s.game.stage.mirrorPlay = 1;
-  s.services->PlayTick(s.game);
+  s.services->play.PlayTick(s.game);
   const Sprite& after = s.game.skin.images.scrollFieldCache;
   ASSERT_NE(after.pixels, before.pixels);
   // The red flash (image 1) that faded from the left edge now fades from the right one.
   EXPECT_EQ(at(after, w - 1, h + h / 2) >> 24, at(before, 0, h + h / 2) >> 24);
   EXPECT_NE(at(after, 0, h + h / 2) >> 24, at(before, 0, h + h / 2) >> 24);
   // Once composed, further ticks keep it.
-  s.services->PlayTick(s.game);
+  s.services->play.PlayTick(s.game);
   EXPECT_EQ(s.game.skin.images.scrollFieldCache.pixels, after.pixels);
 }
 

@@ -36,7 +36,7 @@ TEST(GameServicesPlay, PlayStartsWithTheCursorsAtTheStartPoint) {
     game.clock.chartTime =
         c.startMeasure < 0 ? -2000 : game.charts.measureStartTimes[c.startMeasure];
     game.clock.measureCursor = game.clock.barCursor = 2;  // left from a stage before
-    services->BeginPlay(game);
+    services->play.BeginPlay(game);
     EXPECT_EQ(game.clock.measureCursor, c.measureCursor);
     EXPECT_EQ(game.clock.barCursor, c.barCursor);
   }
@@ -52,10 +52,10 @@ TEST(GameServicesPlay, AStagePlayedByHandLeavesItsReplayAtItsEnd) {
   game.settings.programDirectory = dir;
   game.stage.currentChartPath = "/songs/genre/tune.kba";
   game.charts.charts[0].course = 3;
-  services->ReleaseCharts(game);  // nothing played by hand: no replay
+  services->charts.ReleaseCharts(game);  // nothing played by hand: no replay
   EXPECT_FALSE(DirectoryExists(dir + "/replays"));
   game.engine.recordedPresses = {{1000, 0, 0}, {1250, 0, 3}};
-  services->ReleaseCharts(game);
+  services->charts.ReleaseCharts(game);
   const auto text = ReadWholeFile(dir + "/replays/tune.kba.3.replay");
   ASSERT_TRUE(text.has_value());
   EXPECT_NE(text->find("\n1000 1 0\n1250 1 3\n"), std::string::npos);
@@ -87,34 +87,34 @@ class GameServicesSelectTest : public ::testing::Test {
 };
 
 TEST_F(GameServicesSelectTest, TheSongListIsBuiltWithTheRunsSortModeAndShownProgress) {
-  services_->BuildSongList(game_);
+  services_->charts.BuildSongList(game_);
   EXPECT_EQ(game_.songList.entries.size(), 2u);
   EXPECT_EQ(game_.songList.sortMode, 2);
   EXPECT_GT(platform_.framesPresented, 0);
-  services_->FreeSongList(game_);
+  services_->charts.FreeSongList(game_);
   EXPECT_TRUE(game_.songList.entries.empty());
   // A program directory that cannot be listed turns the select screen off.
   game_.settings.programDirectory = dir_ + "/missing";
-  services_->BuildSongList(game_);
+  services_->charts.BuildSongList(game_);
   EXPECT_EQ(game_.settings.options.SongSelect, 0);
   EXPECT_EQ(platform_.messageBoxes.size(), 1u);
 }
 
 TEST_F(GameServicesSelectTest, TheChartReaderRunsTheSelectScreenAndReadsTheChoice) {
-  services_->BuildSongList(game_);
+  services_->charts.BuildSongList(game_);
   // Open the genre, move into it, decide (a single course decides at once).
   const uint32_t t = platform_.now;
   for (const auto& [at, key] : {std::pair{100u, vk::Space}, {200u, vk::Down}, {300u, vk::Space}}) {
     platform_.At(t + at, [this, key] { platform_.SetKeyDown(key, true); });
     platform_.At(t + at + 30, [this, key] { platform_.SetKeyDown(key, false); });
   }
-  ASSERT_EQ(services_->ReadChart(game_, services_->ChooseChart(game_)), 0);
+  ASSERT_EQ(services_->charts.ReadChart(game_, services_->charts.ChooseChart(game_)), 0);
   EXPECT_EQ(game_.stage.currentChartPath, dir_ + "/G/a.kba");
   EXPECT_EQ(game_.stageSong.path, dir_ + "/G/a.kba");
   EXPECT_EQ(game_.charts.charts[0].course, 3);
   EXPECT_EQ(game_.stage.sortMode, 2);
   EXPECT_FALSE(game_.skin.frame.section.empty());
-  services_->ReleaseCharts(game_);
+  services_->charts.ReleaseCharts(game_);
 }
 
 }  // namespace

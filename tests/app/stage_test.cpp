@@ -16,8 +16,14 @@ namespace kb {
 namespace {
 
 // Answers the stage loop as the subsystems would, and records what it was asked.
-class ScriptedServices : public StageServices {
+class ScriptedServices : public ChartServices,
+                         public MusicServices,
+                         public SkinServices,
+                         public PlayServices,
+                         public ViewServices,
+                         public StageServices {
  public:
+  ScriptedServices() : StageServices(*this, *this, *this, *this, *this) {}
   int readResult = 0;
   int measures = 10;
   int musicKind = 0;  // 0 WAV, 1 Ogg Vorbis, 2 MP3
