@@ -113,7 +113,8 @@ void OpeningWipe(Stage& s) {
   }
 }
 
-void PrepareStage(Stage& s) {
+// Up to the chart choice: the players reset, a black window, no key still held from before.
+void PrepareForChoice(Stage& s) {
   StageControl& st = s.st();
   SharedFlags& flags = s.flags();
   flags.nextStagePending = 0;
@@ -125,8 +126,11 @@ void PrepareStage(Stage& s) {
   s.platform.UpdateWindow();
   QReleaseWait(s);
   if (ReopensSameChart(s.Mode())) st.pendingChartPath = st.currentChartPath;
-  const std::string consumed = st.pendingChartPath;
-  const ChartChoice choice = s.services.charts.ChooseChart(s.game);
+}
+
+// The chosen chart read, the skin for it, the render thread and the opening wipe.
+void PrepareStage(Stage& s, const std::string& consumed, const ChartChoice& choice) {
+  StageControl& st = s.st();
   st.stageStatus = static_cast<int16_t>(s.services.charts.ReadChart(s.game, choice));
   // A chart that was named (command line, drop, course) and failed; an empty choice is a quit.
   if (st.stageStatus < 0 && !consumed.empty()) st.exitStatus = 1;
@@ -356,20 +360,32 @@ void PlayServices::PlayTick(GameState& game) {
   RequestFrame(game.clock, game.flags.renderRequest);
 }
 
-void RunStage(GameState& game, Platform& platform, StageServices& services) {
+StageEntry EnterStage(GameState& game, Platform& platform, StageServices& services) {
   Stage s{game, platform, services};
   StageControl& st = game.stage;
-  SharedFlags& flags = game.flags;
   st.stageStart = s.Now();
   services.play.ComputeJudgeWindows(game);
   services.skin.InstallBlitters(game);
   st.displayedFps = static_cast<int>(s.options().Framerate);
   services.view.FillWindowBlack(game);
-  if (flags.nextStagePending == 0) services.skin.LoadSkin(game);
+  if (game.flags.nextStagePending == 0) services.skin.LoadSkin(game);
+  StageEntry entry;
+  entry.choosesChart = st.stageStatus >= 0;
+  if (entry.choosesChart) {
+    PrepareForChoice(s);
+    entry.givenPath = st.pendingChartPath;
+  }
+  return entry;
+}
 
-  const bool enteredFailed = st.stageStatus < 0;
+void PlayStage(GameState& game, Platform& platform, StageServices& services,
+               const StageEntry& entry, const ChartChoice& choice) {
+  Stage s{game, platform, services};
+  StageControl& st = game.stage;
+  SharedFlags& flags = game.flags;
+  const bool enteredFailed = !entry.choosesChart;
   if (!enteredFailed) {
-    PrepareStage(s);
+    PrepareStage(s, entry.givenPath, choice);
     LoadMusic(s);
   }
   // Only a failure that ends the program is its exit status.
@@ -394,6 +410,13 @@ void RunStage(GameState& game, Platform& platform, StageServices& services) {
   AfterStage(s);
   // A stage entered after a failed load only tears down; the following one loads again.
   if (enteredFailed) st.stageStatus = kStageDecoding;
+}
+
+void RunStage(GameState& game, Platform& platform, StageServices& services) {
+  const StageEntry entry = EnterStage(game, platform, services);
+  const ChartChoice choice =
+      entry.choosesChart ? services.charts.ChooseChart(game) : ChartChoice{};
+  PlayStage(game, platform, services, entry, choice);
 }
 
 }  // namespace kb
