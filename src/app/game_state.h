@@ -161,7 +161,7 @@ struct RenderState {
 struct AudioLink {
   WaveOut* givenOut = nullptr;         // the caller's (tests: the mixer on a virtual clock)
   std::unique_ptr<WaveOut> systemOut;  // the system's, opened with the first song or demo
-  AudioInputs inputs;                  // kept for the play, which the clock reads them in
+  AudioInputs inputs;                  // what the loader and the clock were given, kept for play
   ClockAudio clockAudio;
 };
 
@@ -177,7 +177,9 @@ struct GameState {
   SongEntry stageSong;
   SkinState skin;
   AudioState audio;
-  AudioLink audioLink;  // after the audio: its device goes first, as the audio was stopped
+  // After the audio, so its device is closed before the audio records go (both are idle by
+  // then: the program stopped its audio at the end).
+  AudioLink audioLink;
   PlayClock clock;         // chartTime, the music's progress (musicFinished), the cursors
   PlayEngineState engine;  // judgement, autoplay and option state of the play engine
   // The run's random numbers (autoplay's misses, the shuffle option); seed 1 unless --simulate
