@@ -1,6 +1,8 @@
 // DrawPlayFrame's work for one and two players: a dense branched chart in go-go, played by
 // autoplay up to the middle of the song, so that flashes, explosions, added scores, the combo
 // and the gauge are all on screen. The counters split the time by layer (microseconds a frame).
+// Drawn once with the tests' small skin and once with the default skin the game ships, whose
+// large alpha pictures are what a player's frame costs.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -40,7 +42,8 @@ struct Rig {
   int32_t at = 0;
 };
 
-Rig MakeRig(int players) {
+// defaultSkin: the program's own skin (its built program directory) instead of the tests' one.
+Rig MakeRig(int players, bool defaultSkin) {
   const auto folder =
       std::filesystem::temp_directory_path() /
       ("kb_screen_bench_" + std::to_string(::getpid()) + "_" + std::to_string(players));
@@ -58,7 +61,7 @@ Rig MakeRig(int players) {
   args.path = chart;
   args.players = players;
   args.notedist = 1;
-  args.programDirectory = (folder / "prog").string();
+  args.programDirectory = defaultSkin ? std::string(KB_PROGRAM_DIR) : (folder / "prog").string();
   Rig rig;
   rig.play = HeadlessPlay::Start(args, std::cerr);
   rig.at = 20 * 1200 + 300;  // measure 20 of 1.2 s, inside the branch and the go-go
@@ -68,7 +71,7 @@ Rig MakeRig(int players) {
 
 void BM_DrawPlayFrame(benchmark::State& state) {
   const int players = static_cast<int>(state.range(0));
-  Rig rig = MakeRig(players);
+  Rig rig = MakeRig(players, state.range(1) != 0);
   if (!rig.play) {
     state.SkipWithError("the headless play did not start");
     return;
@@ -90,7 +93,8 @@ void BM_DrawPlayFrame(benchmark::State& state) {
   state.counters["notes_us"] = sum.notesUs / frames;
   state.counters["hud_us"] = sum.hudUs / frames;
 }
-BENCHMARK(BM_DrawPlayFrame)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+// Ranges: players; 0 the tests' skin, 1 the default skin.
+BENCHMARK(BM_DrawPlayFrame)->ArgsProduct({{1, 2}, {0, 1}})->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

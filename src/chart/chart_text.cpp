@@ -46,6 +46,18 @@ void AppendPieces(std::string_view text, size_t base, std::string_view original,
   } while (pos < text.size());
 }
 
+// A line without bytes above 0x7F is the same in both encodings and is copied as it is.
+void AppendUtf8AsCp932(std::string_view utf8, std::vector<char>& out) {
+  unsigned char any = 0;
+  for (char c : utf8) any |= static_cast<unsigned char>(c);
+  if (any < 0x80) {
+    out.insert(out.end(), utf8.begin(), utf8.end());
+    return;
+  }
+  const std::string cp932 = Utf8ToCp932(utf8);
+  out.insert(out.end(), cp932.begin(), cp932.end());
+}
+
 }  // namespace
 
 bool LooksLikeUtf8(std::string_view bytes) {
@@ -80,7 +92,10 @@ ChartText SplitChartLines(std::string_view bytes, size_t maxBytes) {
     result.utf8 = LooksLikeUtf8(bytes);
   }
   std::vector<Piece> pieces;
-  std::string converted;
+  // CP932 is never longer than the UTF-8 it comes from, so the converted text is written in
+  // place, without growing; the lines view it only once it is complete.
+  std::vector<char>& converted = result.converted;
+  if (result.utf8) converted.reserve(bytes.size());
   size_t start = 0;
   while (start < bytes.size()) {
     size_t end = start;
@@ -88,8 +103,9 @@ ChartText SplitChartLines(std::string_view bytes, size_t maxBytes) {
     const std::string_view raw = bytes.substr(start, end - start);
     if (result.utf8) {
       const size_t base = converted.size();
-      converted += Utf8ToCp932(raw);
-      AppendPieces(std::string_view(converted).substr(base), base, raw, maxBytes, pieces);
+      AppendUtf8AsCp932(raw, converted);
+      AppendPieces(std::string_view(converted.data() + base, converted.size() - base), base, raw,
+                   maxBytes, pieces);
     } else {
       AppendPieces(raw, start, raw, maxBytes, pieces);
     }
@@ -99,7 +115,6 @@ ChartText SplitChartLines(std::string_view bytes, size_t maxBytes) {
     }
     start = end + 1;
   }
-  result.converted.assign(converted.begin(), converted.end());
   const std::string_view source =
       result.utf8 ? std::string_view(result.converted.data(), result.converted.size()) : bytes;
   result.lines.reserve(pieces.size());

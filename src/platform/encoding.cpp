@@ -7,14 +7,49 @@
 namespace kb {
 namespace {
 
+const iconv_t kNoDescriptor = reinterpret_cast<iconv_t>(-1);
+
+enum Direction { kCp932ToUtf8, kCp932ToUtf32, kUtf8ToCp932, kDirections };
+
+// One descriptor per thread and direction, opened on first use: iconv_open loads the CP932
+// module and takes glibc's conversion lock, which a scan of ten thousand UTF-8 charts, one
+// call per line on every core, would otherwise wait on most of the time.
+struct Descriptors {
+  iconv_t cd[kDirections] = {kNoDescriptor, kNoDescriptor, kNoDescriptor};
+  ~Descriptors() {
+    for (iconv_t d : cd)
+      if (d != kNoDescriptor) iconv_close(d);
+  }
+};
+
+// The thread's descriptor, in its initial state; kNoDescriptor when iconv lacks the pair.
+iconv_t Descriptor(Direction direction, const char* to, const char* from) {
+  thread_local Descriptors descriptors;
+  iconv_t& cd = descriptors.cd[direction];
+  if (cd == kNoDescriptor) {
+    cd = iconv_open(to, from);
+  } else {
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  }
+  return cd;
+}
+
+// Bytes below 0x80 are the same characters in CP932 and UTF-8: most lines of a chart need
+// no conversion at all.
+bool IsAscii(std::string_view text) {
+  unsigned char any = 0;
+  for (char c : text) any |= static_cast<unsigned char>(c);
+  return any < 0x80;
+}
+
 // Converts with iconv, replacing what cannot be converted. The replacement is written in the
 // target encoding by the caller-supplied bytes.
 // skipOnError 0 means: step over one whole UTF-8 character.
-std::string Convert(const char* to, const char* from, std::string_view in,
+std::string Convert(Direction direction, const char* to, const char* from, std::string_view in,
                     std::string_view replacement, size_t skipOnError) {
   std::string out;
-  iconv_t cd = iconv_open(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) return out;
+  iconv_t cd = Descriptor(direction, to, from);
+  if (cd == kNoDescriptor) return out;
   char* src = const_cast<char*>(in.data());
   size_t srcLeft = in.size();
   char buffer[1024];
@@ -38,19 +73,20 @@ std::string Convert(const char* to, const char* from, std::string_view in,
       iconv(cd, nullptr, nullptr, nullptr, nullptr);
     }
   }
-  iconv_close(cd);
   return out;
 }
 
 }  // namespace
 
 std::string Cp932ToUtf8(std::string_view cp932) {
-  return Convert("UTF-8", "CP932", cp932, "\xEF\xBF\xBD", 1);
+  if (IsAscii(cp932)) return std::string(cp932);
+  return Convert(kCp932ToUtf8, "UTF-8", "CP932", cp932, "\xEF\xBF\xBD", 1);
 }
 
 std::u32string Cp932ToUtf32(std::string_view cp932) {
+  if (IsAscii(cp932)) return std::u32string(cp932.begin(), cp932.end());
   const char32_t replacement = 0xFFFD;
-  std::string bytes = Convert("UTF-32LE", "CP932", cp932,
+  std::string bytes = Convert(kCp932ToUtf32, "UTF-32LE", "CP932", cp932,
                               std::string_view(reinterpret_cast<const char*>(&replacement), 4), 1);
   std::u32string out(bytes.size() / 4, U'\0');
   for (size_t i = 0; i < out.size(); ++i) {
@@ -62,7 +98,8 @@ std::u32string Cp932ToUtf32(std::string_view cp932) {
 }
 
 std::string Utf8ToCp932(std::string_view utf8) {
-  return Convert("CP932", "UTF-8", utf8, "?", 0);
+  if (IsAscii(utf8)) return std::string(utf8);
+  return Convert(kUtf8ToCp932, "CP932", "UTF-8", utf8, "?", 0);
 }
 
 std::string_view Cp932Truncate(std::string_view cp932, size_t maxBytes) {

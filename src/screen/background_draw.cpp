@@ -1,7 +1,9 @@
 // The background behind the lanes: each player's state (normal, cleared, hot, missing) and its
 // fade, the go-go half, the scrolling backdrop and the split between two players' parts.
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <vector>
 
 #include "chart/scroll_math.h"
 #include "screen/frame_parts.h"
@@ -100,12 +102,16 @@ Band BandOf(const FrameContext& c) {
 }
 
 // One frame row from a picture row: columns from offset on, wrapped at the loop width and
-// repeated across the frame; offset 0 and the full width copy the row as it is.
+// repeated across the frame; offset 0 and the full width copy the row as it is. A row the
+// picture does not have is black.
 void CopyRow(FrameBuffer& fb, const Sprite& pic, int srcRow, int destRow, int offset, int loop) {
   const SourceBounds b = BoundsOf(pic);
-  if (srcRow < 0 || srcRow >= b.rows) return;
-  const uint32_t* src = pic.pixels.get() + static_cast<size_t>(srcRow) * b.stride;
   uint32_t* dst = fb.section.data() + static_cast<size_t>(destRow) * kFrameWidth;
+  if (srcRow < 0 || srcRow >= b.rows) {
+    std::fill(dst, dst + kFrameWidth, 0u);
+    return;
+  }
+  const uint32_t* src = pic.pixels.get() + static_cast<size_t>(srcRow) * b.stride;
   loop = std::clamp(loop, 1, std::min(b.stride, kFrameWidth));
   for (int x = 0; x < kFrameWidth;) {
     const int from = (offset + x) % loop;
@@ -119,11 +125,14 @@ void CopyRow(FrameBuffer& fb, const Sprite& pic, int srcRow, int destRow, int of
 
 void DrawBackgrounds(FrameContext& c) {
   const BackgroundSet& set = c.skin().background;
-  std::fill(c.fb.section.begin(), c.fb.section.end(), 0u);
+  std::vector<uint32_t>& section = c.fb.section;
   const int players = std::clamp(c.screen.playerCount, 1, kMaxPlayers);
   std::array<int, kMaxPlayers> state{};
   for (int p = 0; p < players; ++p) state[p] = UpdateState(c, p);
-  if (!Has(set, kBg)) return;
+  if (!Has(set, kBg)) {
+    std::fill(section.begin(), section.end(), 0u);
+    return;
+  }
   const ImageSettings& s = c.screen.settings;
   const bool playing = c.snap.stageStatus == kStagePlaying;
   const bool scrolling = s.backGroundScrollSpeed != 0 && playing;
@@ -142,6 +151,12 @@ void DrawBackgrounds(FrameContext& c) {
     goGoRows[p] = set.doubled && InGogo(c.snap.players[p]) ? set.height : 0;
   }
   const bool variants = Has(set, kBgClear) || Has(set, kBgHot) || Has(set, kBgMiss);
+  // Every row of the band is written whole, so only the rows above and below it are cleared:
+  // clearing the whole section first would write most of it twice.
+  const int first = std::clamp(band.destTop, 0, limit);
+  const int last = std::clamp(band.destTop + band.rows, first, limit);
+  std::fill(section.begin(), section.begin() + static_cast<ptrdiff_t>(first) * kFrameWidth, 0u);
+  std::fill(section.begin() + static_cast<ptrdiff_t>(last) * kFrameWidth, section.end(), 0u);
   for (int r = 0; r < band.rows; ++r) {
     const int dy = band.destTop + r;
     if (dy < 0 || dy >= limit) continue;

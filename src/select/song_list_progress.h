@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -22,14 +23,16 @@ class SongListProgress {
   SongListProgress(const SongListProgress&) = delete;
   SongListProgress& operator=(const SongListProgress&) = delete;
 
-  // Clears the rows from 20 down and draws the name at (2, 22). A frame goes to the window at
-  // most once per display refresh: presenting every one of ten thousand names would take
-  // longer than the scan itself. The last name is always shown by Finish.
+  // The name goes below the wait text, at (2, 22), on black. A frame goes to the window at
+  // most once per display refresh (16 ms), and only a frame that goes out is drawn: drawing
+  // every one of twenty thousand names would take longer than the scan itself. The last name
+  // is always shown by Finish.
   void Show(std::string_view nameUtf8);
   void Finish();
   int framesShown() const { return framesShown_; }
 
  private:
+  void DrawName();
   void Present();
 
   Platform& platform_;
@@ -38,6 +41,9 @@ class SongListProgress {
   DeviceContext dc_;
   FontLibrary fonts_;
   std::unique_ptr<Font> font_;
+  std::string name_;  // UTF-8, the last one shown; drawn when its frame goes out
+  // Rows [20, dirtyBottom_) may hold the previous name's pixels; below them all is black.
+  int dirtyBottom_ = 0;
   uint32_t lastPresent_ = 0;
   bool pending_ = false;
   int framesShown_ = 0;

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+
+#include "platform/encoding.h"
 
 namespace kb {
 namespace {
@@ -61,6 +64,41 @@ TEST(ChartText, SplitChartLines) {
   EXPECT_EQ(utf8.lines[0].original, "\xE3\x82\xA2");
   EXPECT_EQ(utf8.lines[1].text, "\x83\x41\x83");  // cut into pieces of three bytes
   EXPECT_EQ(utf8.lines[2].text, "\x41");
+}
+
+// Every line of a UTF-8 file reads as that line converted alone, plain and converted lines
+// mixed, cut into pieces, NUL-cut, the views into one text that outlives many lines.
+TEST(ChartText, Utf8FilesReadLineByLineAsEachLineConvertedAlone) {
+  const std::string lines[] = {
+      "TITLE:\xE6\x9B\xB2",                   // "曲"
+      "1020102010201020,",                    // plain: copied as it is
+      "",                                     // empty
+      std::string(20, 'x'),                   // plain, longer than a piece
+      "\xE3\x82\xA2" + std::string(10, 'y'),  // converted, longer than a piece
+      "SUBTITLE:\xF0\x9F\x98\x80!",           // no CP932 form: '?'
+      std::string("ab\0\xE3\x82\xA2", 6),     // cut at the NUL
+  };
+  constexpr size_t kPiece = 8;
+  std::string file = "\xEF\xBB\xBF";
+  for (int copy = 0; copy < 200; ++copy)
+    for (const std::string& line : lines) file += line + (copy % 2 ? "\r\n" : "\n");
+  const ChartText split = SplitChartLines(file, kPiece);
+  EXPECT_TRUE(split.utf8);
+  size_t at = 0;
+  for (int copy = 0; copy < 200; ++copy) {
+    for (const std::string& line : lines) {
+      std::string cp932 = Utf8ToCp932(line);
+      cp932 = cp932.substr(0, cp932.find('\0'));
+      for (size_t pos = 0; pos == 0 || pos < cp932.size(); pos += kPiece, ++at) {
+        ASSERT_LT(at, split.lines.size());
+        EXPECT_EQ(split.lines[at].text, cp932.substr(pos, kPiece)) << testing::PrintToString(line);
+        if (pos == 0) {
+          EXPECT_EQ(split.lines[at].original, line);
+        }
+      }
+    }
+  }
+  EXPECT_EQ(at, split.lines.size());
 }
 
 TEST(ChartText, LooksLikeUtf8) {

@@ -320,5 +320,62 @@ TEST(SongListProgressTest, TheNameIsDrawnBelowTheWaitTextAndTheLastOneIsAlwaysSh
   EXPECT_EQ(platform.LastFrame(), frame);
 }
 
+// The frame a fresh wait screen presents for this name alone.
+std::vector<uint32_t> FrameOfOnly(std::string_view name, int width, int height) {
+  FakePlatform platform;
+  SongListProgress alone(platform, width, height);
+  alone.Show(name);
+  return platform.LastFrame();
+}
+
+TEST(SongListProgressTest, AFrameGoesOutEvery16MsWithOnlyItsNameAndTheLastAtTheEnd) {
+  // A long name, then shorter and taller ones: none may leave pixels behind. The clock moves
+  // only by the table.
+  struct Step {
+    const char* name;
+    uint32_t advanceMs;  // before the name is shown
+    bool presented;
+  } steps[] = {
+      {"a very long folder name that reaches far to the right.kba", 0, true},
+      {"short.kba", 5, false},
+      {"æ²å gjpqy.kba", 11, true},  // 16 ms after the last frame
+      {"x", 15, false},
+      {"Wg", 0, false},
+      {"last one.kba", 0, false},
+  };
+  FakePlatform platform;
+  platform.readsPerMillisecond = 1 << 30;
+  constexpr int kW = 400, kH = 120;
+  SongListProgress progress(platform, kW, kH);
+  int frames = 0;
+  for (const Step& step : steps) {
+    platform.Advance(step.advanceMs);
+    progress.Show(step.name);
+    frames += step.presented;
+    ASSERT_EQ(platform.framesPresented, frames) << step.name;
+    if (step.presented) {
+      EXPECT_EQ(platform.LastFrame(), FrameOfOnly(step.name, kW, kH)) << step.name;
+    }
+  }
+  progress.Finish();
+  EXPECT_EQ(platform.framesPresented, frames + 1);
+  EXPECT_EQ(platform.LastFrame(), FrameOfOnly("last one.kba", kW, kH));
+  progress.Finish();  // nothing new: no frame
+  EXPECT_EQ(platform.framesPresented, frames + 1);
+  EXPECT_EQ(progress.framesShown(), frames + 1);
+}
+
+TEST(SongListProgressTest, ClientsShorterThanTheNameRowsAreDrawnClipped) {
+  for (int height : {1, 20, 25, 40}) {
+    FakePlatform platform;
+    platform.readsPerMillisecond = 1 << 30;
+    SongListProgress progress(platform, 64, height);
+    progress.Show("first name");
+    platform.Advance(16);
+    progress.Show("Wg");
+    EXPECT_EQ(platform.LastFrame(), FrameOfOnly("Wg", 64, height)) << height;
+  }
+}
+
 }  // namespace
 }  // namespace kb
