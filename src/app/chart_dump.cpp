@@ -247,6 +247,7 @@ int RunChartDump(int argc, char** argv, const ProgramPaths& paths) {
     std::cerr << ChartReadFailure(platform) << "\n";
     return 1;
   }
+  WriteReadMessages(platform, std::cerr);
   std::cout << ChartDumpJson(set, players, song) << "\n";
   return 0;
 }

@@ -38,6 +38,17 @@ constexpr std::string_view kCourseListsItselfText =
     "\x83\x52\x81\x5b\x83\x58\x83\x74\x83\x40\x83\x43\x83\x8b\x8e\xa9\x90\x67\x82\xf0\x8b"
     "\xc8\x82\xc9\x8e\x77\x92\xe8\x82\xb7\x82\xe9\x82\xb1\x82\xc6\x82\xcd\x82\xc5\x82\xab"
     "\x82\xdc\x82\xb9\x82\xf1";
+// "指定されたコースの譜面がありません": a course's song with no block for the course the course
+// file names (caption: the song's path); the course goes on without it.
+constexpr std::string_view kNoChartForCourseText =
+    "\x8e\x77\x92\xe8\x82\xb3\x82\xea\x82\xbd\x83\x52\x81\x5b\x83\x58\x82\xcc\x95\x88"
+    "\x96\xca\x82\xaa\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1";
+// "譜面の音符が多すぎるため、入りきらない分を省きました": the course held more notes than the
+// note table keeps (caption: the chart's path).
+constexpr std::string_view kNotesCutText =
+    "\x95\x88\x96\xca\x82\xcc\x89\xb9\x95\x84\x82\xaa\x91\xbd\x82\xb7\x82\xac\x82\xe9"
+    "\x82\xbd\x82\xdf\x81\x41\x93\xfc\x82\xe8\x82\xab\x82\xe7\x82\xc8\x82\xa2\x95\xaa"
+    "\x82\xf0\x8f\xc8\x82\xab\x82\xdc\x82\xb5\x82\xbd";
 constexpr uint64_t kChartFileLimit = 64ull << 20;
 // A course file naming course files in turn is followed this many times at most.
 constexpr int kCourseFileDepth = 4;
@@ -105,6 +116,36 @@ std::string CourseSongPath(const CourseModeState& course) {
   return index < course.songs.paths.size() ? course.songs.paths[index] : std::string();
 }
 
+// True when the chart at path has no block player 1 takes for course: a course's song that
+// would play nothing. Files that are not charts or cannot be read are left to the read.
+bool LacksCourse(const std::string& path, uint16_t course, int playerCount) {
+  const std::string extension = Extension(path);
+  if (extension != ".kba" && extension != ".kbf") return false;
+  const auto bytes = ReadWholeFile(path, kChartFileLimit);
+  if (!bytes) return false;
+  const ChartText text = SplitChartLines(*bytes, kChartLineBytes);
+  SongEntry scanned;
+  scanned.kind = kEntryChart;
+  scanned.path = path;
+  ScanSongHeaderLines(scanned, text);
+  BlockChoiceInputs in;
+  in.playerCount = std::clamp(playerCount, 1, 2);
+  in.courses = {course, course};
+  in.playStyles = scanned.playStyles;
+  return !ReadChartHeader(text.lines, in, true).blockTaken;
+}
+
+// Leaves out of the course the songs that lack its course, naming each, so that the song
+// count the course's end relies on counts only songs that play.
+void DropSongsWithoutTheCourse(Platform& platform, CourseSongTable& table, uint16_t course,
+                               int playerCount) {
+  std::erase_if(table.paths, [&](const std::string& path) {
+    if (!LacksCourse(path, course, playerCount)) return false;
+    platform.ShowMessageBox(kNoChartForCourseText, Utf8ToCp932(path));
+    return true;
+  });
+}
+
 void AssignRecordsPath(const ChartReadContext& ctx, SongEntry& entry) {
   entry.recordsPath = ctx.recordPaths ? HighScorePathIn(entry.path, *ctx.recordPaths) : "";
 }
@@ -118,6 +159,10 @@ bool StartCourseFile(ChartReadContext& ctx, const std::string& path) {
   CourseSongTable table;
   const std::string root = CollectionRootOf(path, ctx.programDirectory, ctx.songFolders);
   if (ReadCourseFile(entry, root, table) != 0) return false;
+  // A course file plays the course it names (its first COURSE:, Oni when none).
+  if (entry.firstCourse <= 5)
+    DropSongsWithoutTheCourse(ctx.platform, table, entry.firstCourse, ctx.playerCount);
+  if (table.paths.empty()) return false;
   ReadHighScore(entry);
   ctx.stageSong = entry;
   ctx.course.courseMode = true;
@@ -177,6 +222,15 @@ void ChooseCourses(ChartReadContext& ctx, const SongEntry& scanned, bool passedA
   if (ctx.course.courseMode && ctx.stageSong.firstCourse <= 5) setBoth(ctx.stageSong.firstCourse);
 }
 
+// A course cut to the note table is said once per chart: its retries read it again silently.
+void SayNotesCut(ChartReadContext& ctx, const std::string& path,
+                 const std::array<PlayerChartValues, kMaxPlayers>& values) {
+  if (std::none_of(values.begin(), values.end(), [](const auto& v) { return v.notesCut; })) return;
+  if (ctx.notesCutSaidFor && *ctx.notesCutSaidFor == path) return;
+  ctx.platform.ShowMessageBox(kNotesCutText, Utf8ToCp932(path));
+  if (ctx.notesCutSaidFor) *ctx.notesCutSaidFor = path;
+}
+
 int ReadChosenFile(ChartReadContext& ctx, const std::string& path, std::string_view bytes,
                    bool passedAsPath) {
   ChartSet& set = ctx.set;
@@ -201,6 +255,7 @@ int ReadChosenFile(ChartReadContext& ctx, const std::string& path, std::string_v
   ReadChartCourses(set, path, text, scanned.playStyles, inputs, values);
   const int players = set.playerCount;
   for (int p = 0; p < players; ++p) ApplyPlayerValues(ctx, p, values[p]);
+  SayNotesCut(ctx, path, values);
   set.windowTitle = ChartWindowTitle(ctx.texts, set);
   ctx.platform.SetWindowTitle(set.windowTitle);
   const bool courseContinues = ctx.course.courseMode && ctx.course.courseSongIndex > 0;

@@ -60,6 +60,8 @@ struct ChartReadContext {
   std::vector<std::string> songFolders;
   // Where the records of charts in folders that may not be written go; unset: beside each.
   std::optional<ProgramPaths> recordPaths;
+  // The chart whose note cut was said last, so a retry does not say it again; unset: always.
+  std::string* notesCutSaidFor = nullptr;
 
   // Values the skin provides (the defaults are the skin files' own defaults).
   int32_t gaugeLength = 256;     // the norma gauge's length in pixels (NormaGaugeWidth)

@@ -113,6 +113,7 @@ struct StageControl {
   uint32_t highScoreBeforePlay = 0;  // player 1's course, as the records stood when play began
   std::string pendingChartPath;
   std::string currentChartPath;
+  std::string notesCutSaidFor;  // the chart whose note cut was said (not again on a retry)
   int displayedFps = 120;
   int frameCounter = 0;
   uint32_t secondStart = 0;

@@ -65,6 +65,13 @@ bool SetCommandLineCourses(const std::string& path, int course, int p2Course, Ch
   return true;
 }
 
+void WriteReadMessages(const HeadlessPlatform& platform, std::ostream& errors) {
+  for (const auto& box : platform.messageBoxes) {
+    if (!box.caption.empty()) errors << Cp932ToUtf8(box.caption) << ": ";
+    errors << Cp932ToUtf8(box.text) << "\n";
+  }
+}
+
 std::string ChartReadFailure(const HeadlessPlatform& platform) {
   if (platform.messageBoxes.empty()) return "cannot read the chart";
   return Cp932ToUtf8(platform.messageBoxes.back().text);
@@ -90,6 +97,7 @@ bool PrepareHeadlessStage(GameState& game, StageServices& services,
     errors << ChartReadFailure(platform) << "\n";
     return false;
   }
+  WriteReadMessages(platform, errors);
   if (plan.drawsFrames) {
     services.skin.LoadSkin(game);
     if (!game.skin.images.pic.notes.pixels) {

@@ -52,6 +52,9 @@ bool SetCommandLineCourses(const std::string& path, int course, int p2Course, Ch
 
 // The message the stage showed when its chart could not be read (UTF-8), or a plain one.
 std::string ChartReadFailure(const HeadlessPlatform& platform);
+// Writes the messages a read that succeeded still showed (a note cut), one "caption: text" line
+// each in UTF-8, as the program writes its message boxes to standard error.
+void WriteReadMessages(const HeadlessPlatform& platform, std::ostream& errors);
 
 // The latest time of any real note of any player, 0 when there is none.
 int32_t LastNoteTimeOfAll(const ChartSet& set);

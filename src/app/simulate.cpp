@@ -5,6 +5,8 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -23,6 +25,8 @@ namespace kb {
 namespace {
 
 constexpr uint64_t kInputsFileLimit = 64u << 20;
+// A file of bad lines is not answered line for line: the first few, then how many more.
+constexpr int kLineMessages = 10;
 constexpr char kUsage[] =
     "usage: korinbo --simulate PATH [--course N] [--players 1|2] [--p2-course N]\n"
     "         [--auto-level L] [--inputs FILE] [--seed S] [--stable] [--speed F]\n"
@@ -63,6 +67,21 @@ bool ParseInputLine(const std::string& line, int playerCount, ScriptedPress& pre
   }
   press = {static_cast<int32_t>(time), static_cast<int>(player), static_cast<int>(slot)};
   return true;
+}
+
+// Why ReadWholeFile refused the inputs file.
+std::string InputsFileProblem(const std::string& path) {
+  std::error_code error;
+  const auto status = std::filesystem::status(path, error);
+  if (!std::filesystem::exists(status)) return "no such file";
+  if (std::filesystem::is_directory(status)) return "it is a folder";
+  const uintmax_t size = std::filesystem::file_size(path, error);
+  if (!error && size > kInputsFileLimit)
+    return std::to_string(size) + " bytes, over the limit of " + std::to_string(kInputsFileLimit);
+  FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return std::strerror(errno);
+  std::fclose(file);
+  return "a read error";
 }
 
 // A key that went down at `at` and came up again before the frame is read; a frame keeps the
@@ -180,6 +199,7 @@ std::vector<ScriptedPress> ParseInputs(const std::string& text, int playerCount,
   std::string line;
   int number = 0;
   bool unordered = false;
+  int64_t ignored = 0;
   while (std::getline(lines, line)) {
     ++number;
     const std::string body = Trim(line.substr(0, line.find('#')));
@@ -187,7 +207,8 @@ std::vector<ScriptedPress> ParseInputs(const std::string& text, int playerCount,
     ScriptedPress press;
     std::string why;
     if (!ParseInputLine(body, playerCount, press, why)) {
-      errors << "inputs line " << number << ": " << why << "; line ignored\n";
+      if (++ignored <= kLineMessages)
+        errors << "inputs line " << number << ": " << why << "; line ignored\n";
       continue;
     }
     if (!presses.empty() && press.timeMs < presses.back().timeMs && !unordered) {
@@ -197,6 +218,8 @@ std::vector<ScriptedPress> ParseInputs(const std::string& text, int playerCount,
     }
     presses.push_back(press);
   }
+  if (ignored > kLineMessages)
+    errors << "inputs: ... and " << ignored - kLineMessages << " more lines ignored\n";
   std::stable_sort(
       presses.begin(), presses.end(),
       [](const ScriptedPress& a, const ScriptedPress& b) { return a.timeMs < b.timeMs; });
@@ -253,7 +276,8 @@ int RunSimulation(const SimulateArgs& args, std::ostream& out, std::ostream& err
   if (scripted) {
     const auto text = ReadWholeFile(args.inputsPath, kInputsFileLimit);
     if (!text) {
-      errors << "cannot read the inputs file " << args.inputsPath << "\n";
+      errors << "cannot read the inputs file " << args.inputsPath << ": "
+             << InputsFileProblem(args.inputsPath) << "\n";
       return 1;
     }
     presses = ParseInputs(*text, args.players, errors);

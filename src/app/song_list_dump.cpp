@@ -22,10 +22,61 @@ std::string RelativePath(const std::string& path, const std::string& programDire
   return path;
 }
 
+// Strict UTF-8, as the JSON writer takes it: no overlong forms, surrogates or code points past
+// U+10FFFF.
+bool ValidUtf8(std::string_view s) {
+  size_t i = 0;
+  while (i < s.size()) {
+    const auto lead = static_cast<unsigned char>(s[i]);
+    int length = 0;
+    uint32_t cp = 0;
+    if (lead < 0x80) {
+      ++i;
+      continue;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2;
+      cp = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3;
+      cp = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+      cp = lead & 0x07;
+    } else {
+      return false;
+    }
+    if (i + length > s.size()) return false;
+    for (int k = 1; k < length; ++k) {
+      const auto c = static_cast<unsigned char>(s[i + k]);
+      if ((c & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (c & 0x3F);
+    }
+    static constexpr uint32_t kSmallest[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < kSmallest[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    i += length;
+  }
+  return true;
+}
+
+std::string HexBytes(std::string_view s) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string hex;
+  hex.reserve(2 * s.size());
+  for (const char c : s) {
+    const auto b = static_cast<unsigned char>(c);
+    hex += kDigits[b >> 4];
+    hex += kDigits[b & 15];
+  }
+  return hex;
+}
+
 nlohmann::ordered_json EntryJson(const SongEntry& e, const std::string& programDirectory) {
   nlohmann::ordered_json j;
   j["kind"] = e.kind;
-  j["path"] = RelativePath(e.path, programDirectory);
+  const std::string path = RelativePath(e.path, programDirectory);
+  j["path"] = path;
+  // The shown path has U+FFFD for bytes that are not UTF-8; the exact bytes open the file.
+  if (!ValidUtf8(path)) j["pathBytes"] = HexBytes(path);
   j["title"] = Cp932ToUtf8(e.title);
   j["subtitle"] = Cp932ToUtf8(e.subtitle);
   j["level"] = e.level;
@@ -68,7 +119,8 @@ std::string SongListJson(const SongList& list, const std::string& programDirecto
   doc["entries"] = nlohmann::ordered_json::array();
   for (const SongEntry* e = list.root.displayNext; e; e = e->displayNext)
     doc["entries"].push_back(EntryJson(*e, programDirectory));
-  // Paths are file-system bytes: anything that is not UTF-8 is shown as U+FFFD.
+  // Paths are file-system bytes: anything that is not UTF-8 is shown as U+FFFD (and the entry
+  // carries pathBytes).
   return doc.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 

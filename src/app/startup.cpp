@@ -157,9 +157,10 @@ int RunProgram(GameState& game, Platform& platform, StageServices& services,
 
   if (commandLine.size() > kMaxPathBytes) {
     platform.ShowMessageBox(kPathTooLongText, game.settings.texts.AppName);
-  } else {
-    game.stage.pendingChartPath = commandLine;
+    platform.DestroyMainWindow();
+    return 1;
   }
+  game.stage.pendingChartPath = commandLine;
   game.window.dragAnchor = {-game.window.clientWidth, 0};
   ShowWaitScreen(game, platform);
   const uint32_t holdStart = platform.TimeGetTime();

@@ -53,6 +53,7 @@ struct BodyOutput {
   std::string lastMeasureText;   // the measure text left when the block ended
   int32_t endOfLastMeasure = 0;  // where a measure after the last one would start
   int32_t measureCount = 0;
+  bool notesCut = false;  // the note budget ran out: later notes of the block were dropped
 };
 
 class BodyReader {

@@ -37,7 +37,10 @@ uint16_t BodyReader::NextBalloonValue() {
 }
 
 bool BodyReader::WriteNote(int track, const Note& note) {
-  if (notesWritten_ >= config_.noteBudget) return false;
+  if (notesWritten_ >= config_.noteBudget) {
+    out_.notesCut = true;
+    return false;
+  }
   out_.tracks[track].notes.push_back(note);
   // Time 0 marks a spare entry as passed: a real note pulled back to 0 is kept at 5 ms.
   if (note.timeMs == 0) out_.tracks[track].notes.back().timeMs = 5;

@@ -109,6 +109,7 @@ BodyConfig MakeBodyConfig(const ChartSet& set, const ChartReadInputs& inputs,
 void StorePlayerResults(ChartSet& set, int p, BodyOutput& out, int trackCount,
                         PlayerChartValues& values) {
   StoreChartArrays(out, trackCount, set.charts[p]);
+  values.notesCut = out.notesCut;
   for (int t = 0; t < kMaxTracks; ++t) {
     values.stats[t] = out.tracks[t].stats;
     set.balloonCounts[p][t] = out.tracks[t].balloonCount;

@@ -27,6 +27,7 @@ struct ChartReadInputs {
 struct PlayerChartValues {
   HeaderValues header;
   std::array<CourseStats, kMaxTracks> stats{};
+  bool notesCut = false;  // the course held more notes than the note table keeps
 };
 
 // Reads every player's course of the chart at path (its folder, extension and high-score file

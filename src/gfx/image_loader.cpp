@@ -43,7 +43,7 @@ std::string ImageSearchDescription(const SearchPaths& paths, std::string_view na
 }
 
 int LoadImageByName(const SearchPaths& paths, Platform& platform, std::string_view name,
-                    Sprite& sprite, int& width, int& height) {
+                    Sprite& sprite, int& width, int& height, std::string* foundPath) {
   ReleaseSprite(sprite);
   width = height = 0;
   for (int kind = kSearchCourseFolder; kind <= kSearchProgramDirectory;) {
@@ -52,6 +52,7 @@ int LoadImageByName(const SearchPaths& paths, Platform& platform, std::string_vi
     const std::string base = ImgFolder(folder) + std::string(name);
     if (CanOpen(base)) return -1;
     if (CanOpen(base + ".png")) {
+      if (foundPath) *foundPath = base + ".png";
       int w = 0, h = 0;
       if (DecodePng(base + ".png", sprite.pixels, w, h) == 0) {
         sprite.pixelCount = static_cast<size_t>(w) * h;
@@ -64,6 +65,7 @@ int LoadImageByName(const SearchPaths& paths, Platform& platform, std::string_vi
       return 0;
     }
     if (CanOpen(base + ".bmp")) {
+      if (foundPath) *foundPath = base + ".bmp";
       int w = 0, h = 0;
       if (LoadBmp(platform, base + ".bmp", sprite.pixels, sprite.header, w, h) == 0) {
         sprite.pixelCount = static_cast<size_t>(w) * h;

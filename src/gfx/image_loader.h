@@ -24,8 +24,9 @@ std::string ImageSearchDescription(const SearchPaths& paths, std::string_view na
 // the search), then name + ".png", then name + ".bmp"; folders before extensions. 0 when an
 // image file was found, even if reading it failed (the sprite then has no pixels and 0 x 0);
 // -1 when none exists. BMP pixels that are not 0 become opaque, pure black stays clear.
+// foundPath, when given, receives the image file found (also one that could not be read).
 int LoadImageByName(const SearchPaths& paths, Platform& platform, std::string_view name,
-                    Sprite& sprite, int& width, int& height);
+                    Sprite& sprite, int& width, int& height, std::string* foundPath = nullptr);
 
 // 0 on success, -1 on any failure (no message). Grey, grey + alpha, palette and 16-bit images
 // are converted to 8-bit RGB or RGBA first.

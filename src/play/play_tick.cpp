@@ -189,7 +189,9 @@ SongEndActions RunPlayTick(PlayContext& c, ClockAudio& audio, const TickStage& s
   if (c.KeysAct()) GlobalKeys(c);
   SongEndActions act;
   const std::vector<int32_t>& measures = c.charts.measureStartTimes;
-  if (c.Playing() && !measures.empty()) {
+  // A course with no measures (no block for it) still runs its clock, so its song ends and
+  // the stage goes on instead of waiting at the pre-roll.
+  if (c.Playing()) {
     if (c.clock.firstTick) FirstTick(c, audio);
     AdvancePlayClock(c.clock, audio, c.now, c.settings.factor, measures);
     SongEndInputs in;

@@ -189,12 +189,16 @@ void Stepwise(const ScoreParameterInputs& in, Working& w, PlayerState& player) {
     const int64_t miss = std::llabs(w.T - S);
     if (pass >= 450 && miss < 25000) return;
     NudgeScoreParameters(w.I, w.D, S, w.T, pass, w.initGiven, w.diffFree);
+    // A course whose every note at 10 already overshoots the target would push I below 0.
+    if (!w.initGiven) w.I = std::max<int64_t>(w.I, 10);
     if (pass < kMaxPasses) {
       if (miss > 9000) continue;
       return;
     }
     if (w.diffFree) w.D = 10 * Trunc(0.07 * w.E / 10);
-    if (!w.initGiven) w.I = 10 * Trunc(0.3 * w.E / 10);
+    // A course too long for its target (tens of thousands of notes) has an estimate below 34,
+    // which would leave every note worth 0: a note keeps the smallest step of 10.
+    if (!w.initGiven) w.I = std::max<int64_t>(10, 10 * Trunc(0.3 * w.E / 10));
     return;
   }
 }

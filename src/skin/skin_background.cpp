@@ -3,11 +3,17 @@
 #include <string>
 
 #include "gfx/blitters.h"
+#include "platform/encoding.h"
 #include "skin/skin_load.h"
 
 namespace kb::skin {
 namespace {
 
+// "画像ファイルを読み込めません": the background's file exists but is not a picture it can read
+// (caption: the file).
+constexpr char kCannotReadPictureText[] =
+    "\x89\xe6\x91\x9c\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xf0\x93\xc7\x82\xdd\x8d\x9e\x82\xdf"
+    "\x82\xdc\x82\xb9\x82\xf1";
 constexpr const char* kVariantNames[] = {"bg_clear", "bg_hot", "bg_miss", "bg_miss_clear"};
 constexpr const char* kVariantMessages[] = {"bg_clearの画像サイズはbgと同じにしてください",
                                             "bg_hotの画像サイズはbgと同じにしてください",
@@ -48,18 +54,23 @@ void LoadBackgroundSet(Loader& l, BackgroundSet& set) {
     }
   }
   Sprite bg;
-  const bool p2 = two && l.Load("bg_p2", bg);
-  if ((p2 || l.Load("bg", bg)) && bg.width != 512) {
+  std::string broken;
+  const bool p2 = two && l.Load("bg_p2", bg, &broken);
+  if ((p2 || l.Load("bg", bg, &broken)) && bg.width != 512) {
     l.Message("背景画像の横幅は512ピクセルにしてください");
     Drop(bg, false);
   }
+  // A background file that cannot be read is named; its variants have nothing to match, and
+  // their size messages would only point away from it.
+  const bool bgBroken = !bg.pixels && !broken.empty();
+  if (bgBroken) l.platform.ShowMessageBox(kCannotReadPictureText, Utf8ToCp932(broken));
   set.height = bg.height;
   set.doubled = bg.pixels && set.goGoLayer.pixels;
   const auto store = [&](const Sprite& s) {
     return set.doubled ? WithGoGoHalf(s, set.goGoLayer) : s;
   };
   if (bg.pixels) set.bg[kBg] = store(bg);
-  for (int v = 0; v < 4; ++v) {
+  for (int v = 0; v < 4 && !bgBroken; ++v) {
     Sprite pic;
     const std::string name = std::string(kVariantNames[v]) + (p2 ? "_p2" : "");
     if (!l.Load(name, pic)) continue;

@@ -9,11 +9,13 @@
 
 namespace kb::skin {
 
-bool Loader::Load(std::string_view name, Sprite& sprite) const {
+bool Loader::Load(std::string_view name, Sprite& sprite, std::string* brokenFile) const {
   int w = 0, h = 0;
-  if (LoadImageByName(paths, platform, name, sprite, w, h) != 0) return false;
+  std::string found;
+  if (LoadImageByName(paths, platform, name, sprite, w, h, &found) != 0) return false;
   if (!sprite.pixels) {
     ReleaseSprite(sprite);
+    if (brokenFile) *brokenFile = found;
     return false;
   }
   return true;

@@ -1,6 +1,7 @@
 // Shared steps of the skin load: looking pictures up, cutting, tinting and messages.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "gfx/sprite.h"
@@ -21,8 +22,9 @@ struct Loader {
   const LaneViewports& lanes;
   bool fieldMessageShown = false;
 
-  // True when an image file of the name was found and read.
-  bool Load(std::string_view name, Sprite& sprite) const;
+  // True when an image file of the name was found and read. brokenFile, when given, receives
+  // the path of a file that was found but could not be read.
+  bool Load(std::string_view name, Sprite& sprite, std::string* brokenFile = nullptr) const;
   // The texts are UTF-8 here; the message box gets CP932 with no caption.
   void Message(std::string_view utf8) const;
   bool TwoPlayers() const { return inputs.playerCount == 2; }

@@ -338,6 +338,61 @@ TEST_P(CourseStageTest, EverySongOfTheCoursePlays) {
   fs::remove_all(dir);
 }
 
+// A course's song that lacks the course the course file names is named and left out; the
+// others play and the course ends by itself (it used to wait at the pre-roll for ever).
+TEST(CourseSongWithoutTheCourse, IsNamedAndTheCourseGoesOn) {
+  const std::string dir = test::ScratchDir("course_lacking");
+  const std::string prog = ProgramWithDefaultSkin(dir);
+  std::string course = "TITLE:Three\r\nCOURSE:Oni\r\n";
+  for (int i = 1; i <= 3; ++i) {
+    const std::string name = "songs/s" + std::to_string(i);
+    test::WriteBytes(prog + "/" + name + ".wav", Wav(Format(2, 16, 22050), 6.0));
+    std::string chart = Chart(std::string("s").append(std::to_string(i)) + ".wav");
+    if (i == 2) chart.replace(chart.find("COURSE:Oni"), 10, "COURSE:Normal");
+    test::WriteBytes(prog + "/" + name + ".kba", chart);
+    course += "SONG:" + name + ".kba\r\n";
+  }
+  test::WriteBytes(prog + "/course.kbc", course);
+  test::WriteBytes(prog + "/config.ini",
+                   "[options]\r\nPlaymode=0\r\nAutostart=1\r\nSongSelect=0\r\nFramerate=250\r\n"
+                   "ShowResult=1\r\n");
+  MixingPlatform platform;
+  platform.closeAfterPlays = 2;
+  BreakingWaveOut out(&platform);
+  GameState game;
+  EXPECT_EQ(RunOnTheMixer(platform, out, game, prog, prog + "/course.kbc"), 0);
+  EXPECT_FALSE(platform.gaveUp) << "the program ended by itself";
+  ASSERT_EQ(platform.plays.size(), 2u) << "the first and the third song";
+  EXPECT_EQ(game.players[0].greatCount, 16);
+  ASSERT_EQ(platform.messageBoxes.size(), 1u);
+  EXPECT_EQ(platform.messageBoxes[0].caption, prog + "/songs/s2.kba");
+  fs::remove_all(dir);
+}
+
+// A chart with no block at all has no measures: its clock still runs, so the music plays out
+// and the stage ends instead of waiting at the pre-roll.
+TEST(ChartWithoutMeasures, PlaysItsMusicOutAndEnds) {
+  const std::string dir = test::ScratchDir("no_measures");
+  const std::string prog = ProgramWithDefaultSkin(dir);
+  test::WriteBytes(prog + "/songs/s.wav", Wav(Format(2, 16, 22050), 6.0));
+  test::WriteBytes(prog + "/songs/s.kba", "TITLE:Empty\r\nWAVE:s.wav\r\nCOURSE:Oni\r\n");
+  test::WriteBytes(prog + "/config.ini",
+                   "[options]\r\nPlaymode=0\r\nAutostart=1\r\nSongSelect=0\r\nFramerate=250\r\n"
+                   "ShowResult=1\r\n");
+  MixingPlatform platform;
+  platform.closeAfterPlays = 1;
+  BreakingWaveOut out(&platform);
+  GameState game;
+  EXPECT_EQ(RunOnTheMixer(platform, out, game, prog, prog + "/songs/s.kba"), 0);
+  EXPECT_FALSE(platform.gaveUp) << "the program ended by itself";
+  ASSERT_EQ(platform.plays.size(), 1u);
+  const PlaySeen& play = platform.plays[0];
+  EXPECT_NE(play.musicStartedAt, 0u);
+  EXPECT_NE(play.endedAt, 0u);
+  EXPECT_LE(play.endedAt - play.began, kPreRollMs + 6000 + 100) << "as long as its music";
+  fs::remove_all(dir);
+}
+
 INSTANTIATE_TEST_SUITE_P(ResultDisplays, CourseStageTest, ::testing::Values(0, 1, 2));
 
 // The output holds 40 ms before a mixed sample is heard. A player who hits on each click as it

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
@@ -103,6 +104,24 @@ TEST(ChartDump, TitleFollowsTheLanguageOfConfigIni) {
   std::string out, err;
   ASSERT_EQ(Dump({path}, out, err, program), 0) << err;
   EXPECT_EQ(json::parse(out)["windowTitle"], "Drum English >> \xE6\x9B\xB2 Level :******--");
+}
+
+// A read that cuts the course to the note table still dumps it, and says the cut on standard
+// error, naming the chart; a chart that fits says nothing.
+TEST(ChartDump, ANoteCutIsSaidOnStandardError) {
+  const std::string folder = MakeTempFolder("dump");
+  std::string body;
+  for (int i = 0; i < 700; ++i) body += std::string(100, '1') + ",\n";
+  const std::string cut = WriteFile(folder, "cut.kba", "#START\n" + body + "#END\n");
+  std::string out, err;
+  ASSERT_EQ(Dump({cut}, out, err), 0) << err;
+  EXPECT_FALSE(out.empty());
+  // "譜面の音符が多すぎるため、..." in UTF-8, after the chart's path.
+  EXPECT_EQ(err.find(cut + ": \xE8\xAD\x9C\xE9\x9D\xA2\xE3\x81\xAE\xE9\x9F\xB3\xE7\xAC\xA6"), 0u)
+      << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
+  ASSERT_EQ(Dump({WriteFile(folder, "fits.kba", kChart)}, out, err), 0);
+  EXPECT_EQ(err, "");
 }
 
 TEST(ChartDump, FailuresGoToStandardError) {

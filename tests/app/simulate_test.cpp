@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -299,10 +300,43 @@ TEST(Simulate, WrongArgumentsAndMissingFilesAreRefused) {
   missing.path = "/nonexistent/none.kba";
   EXPECT_EQ(Simulate(missing).status, 1);
   missing.path = Write(TempFolder(), "ok.kba", kBigAndBalloon);
-  missing.inputsPath = "/nonexistent/none.inputs";
-  const SimResult r = Simulate(missing);
-  EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.errors.find("cannot read the inputs file"), std::string::npos);
+  // An inputs file that cannot be read is refused with the reason.
+  const std::string folder = TempFolder();
+  const std::string tooBig = Write(folder, "big.inputs", "");
+  std::filesystem::resize_file(tooBig, (64u << 20) + 1);  // sparse: no 64 MiB written
+  const struct {
+    std::string path, reason;
+  } unreadable[] = {
+      {"/nonexistent/none.inputs", "no such file"},
+      {folder, "it is a folder"},
+      {tooBig, "67108865 bytes, over the limit of 67108864"},
+  };
+  for (const auto& c : unreadable) {
+    missing.inputsPath = c.path;
+    const SimResult r = Simulate(missing);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.errors.find("cannot read the inputs file " + c.path + ": " + c.reason),
+              std::string::npos)
+        << r.errors;
+  }
+}
+
+// Many bad lines: the first ten are named, the rest counted in one line; the good ones play.
+TEST(Simulate, ManyBadInputLinesAreNamedFirstThenCounted) {
+  std::string text;
+  for (int i = 0; i < 100000; ++i) text += i % 2 ? "bad\n" : std::to_string(i) + " 1 0\n";
+  std::ostringstream err;
+  const auto presses = ParseInputs(text, 1, err);
+  EXPECT_EQ(presses.size(), 50000u);
+  const std::string said = err.str();
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 11) << said.substr(0, 2000);
+  EXPECT_NE(said.find("inputs line 2: expected"), std::string::npos);
+  EXPECT_NE(said.find("inputs line 20: expected"), std::string::npos);
+  EXPECT_EQ(said.find("inputs line 22:"), std::string::npos);
+  EXPECT_NE(said.find("inputs: ... and 49990 more lines ignored\n"), std::string::npos);
+  std::ostringstream few;
+  ParseInputs(std::string(10, '\n') + "x\ny\n", 1, few);
+  EXPECT_EQ(few.str().find("more lines"), std::string::npos) << "two bad lines: both named";
 }
 
 }  // namespace

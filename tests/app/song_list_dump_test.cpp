@@ -97,5 +97,44 @@ TEST_F(SongListDumpTest, FailuresGoToStandardError) {
   EXPECT_TRUE(out.empty());
 }
 
+// A file name that is not UTF-8 is shown with U+FFFD; its entry also carries the exact bytes,
+// which open the file. UTF-8 names carry no bytes field.
+TEST_F(SongListDumpTest, NamesThatAreNotUtf8CarryTheirExactBytes) {
+  struct Case {
+    std::string name;
+    bool bytesGiven;
+  };
+  const Case cases[] = {
+      {"\xc3\xa9t\xc3\xa9.kba", false},  // UTF-8
+      {"\x83\x7c\x83\x76.kba", true},    // CP932
+      {"\xff.kba", true},                // never UTF-8
+      {"\xc0\xaf.kba", true},            // an overlong "/"
+      {"\xed\xa0\x80.kba", true},        // a surrogate
+  };
+  for (const Case& c : cases) Write("Pop/" + c.name, "TITLE:odd\nCOURSE:Oni\n#START\n#END\n");
+  std::string out, err;
+  ASSERT_EQ(Run({}, out, err), 0) << err;
+  const json entries = json::parse(out)["entries"];
+  for (const Case& c : cases) {
+    SCOPED_TRACE(&c - cases);
+    const std::string wanted = "Pop/" + c.name;
+    const json* found = nullptr;
+    for (const json& e : entries) {
+      const std::string shown = e["path"];
+      const std::string bytes = e.value("pathBytes", "");
+      std::string decoded;
+      for (size_t i = 0; i + 1 < bytes.size(); i += 2)
+        decoded += static_cast<char>(std::stoi(bytes.substr(i, 2), nullptr, 16));
+      if (shown == wanted || decoded == wanted) found = &e;
+    }
+    ASSERT_NE(found, nullptr) << "the entry is listed and its path leads to the file";
+    EXPECT_EQ(found->contains("pathBytes"), c.bytesGiven);
+    if (c.bytesGiven) {
+      EXPECT_NE((*found)["path"].get<std::string>(), wanted) << "the shown path is replaced";
+      EXPECT_TRUE(std::filesystem::exists(dir_ + "/" + wanted));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kb

@@ -214,14 +214,38 @@ INSTANTIATE_TEST_SUITE_P(
                    false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(StageTest, OverlongCommandLineIsRefusedNotCut) {
+// The command line takes every path the system opens (as the select screen and a drop do);
+// one longer than that is refused, not cut, and ends the start as an unreadable chart does.
+struct PathLengthCase {
+  size_t length;
+  bool refused;
+};
+class CommandLinePathTest : public StageTest,
+                            public ::testing::WithParamInterface<PathLengthCase> {};
+
+TEST_P(CommandLinePathTest, PathsUpToTheSystemLimitAreReadLongerOnesRefused) {
   services_.readResult = -1;
-  Run(std::string(256, 'a'));
-  ASSERT_EQ(platform_.messageBoxes.size(), 1u);
-  EXPECT_EQ(platform_.messageBoxes[0].text, kPathTooLongText);
-  EXPECT_EQ(platform_.messageBoxes[0].caption, "Korinbo");
-  EXPECT_EQ(services_.readPaths, std::vector<std::string>{""});
+  const std::string path = "/" + std::string(GetParam().length - 5, 'a') + ".kba";
+  EXPECT_EQ(Run(path), 1);
+  if (GetParam().refused) {
+    ASSERT_EQ(platform_.messageBoxes.size(), 1u);
+    EXPECT_EQ(platform_.messageBoxes[0].text, kPathTooLongText);
+    EXPECT_EQ(platform_.messageBoxes[0].caption, "Korinbo");
+    EXPECT_TRUE(services_.readPaths.empty()) << "no stage runs after the refusal";
+  } else {
+    EXPECT_TRUE(platform_.messageBoxes.empty());
+    EXPECT_EQ(services_.readPaths, std::vector<std::string>{path}) << "the whole path is read";
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(Lengths, CommandLinePathTest,
+                         ::testing::Values(PathLengthCase{256, false},
+                                           PathLengthCase{kMaxPathBytes, false},
+                                           PathLengthCase{kMaxPathBytes + 1, true}),
+                         [](const auto& info) {
+                           return std::to_string(info.param.length) +
+                                  (info.param.refused ? "Refused" : "Read");
+                         });
 
 TEST_F(StageTest, WaitScreenIsShownBeforeTheSongList) {
   services_.readResult = -1;

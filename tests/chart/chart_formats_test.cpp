@@ -126,6 +126,48 @@ TEST(ChartFiles, MoreNotesThanTheTableHoldsAreCut) {
   EXPECT_EQ(h.players[0].stats[0].hitNotes, kept);
 }
 
+// "譜面の音符が多すぎるため、入りきらない分を省きました"
+const char kNotesCut[] =
+    "\x95\x88\x96\xca\x82\xcc\x89\xb9\x95\x84\x82\xaa\x91\xbd\x82\xb7\x82\xac\x82\xe9\x82\xbd"
+    "\x82\xdf\x81\x41\x93\xfc\x82\xe8\x82\xab\x82\xe7\x82\xc8\x82\xa2\x95\xaa\x82\xf0\x8f\xc8"
+    "\x82\xab\x82\xdc\x82\xb5\x82\xbd";
+
+// A cut is said once, naming the chart, and not again when the same chart is read again (a
+// retry); a course that fits says nothing. Two players share the table.
+TEST(ChartFiles, ACutIsSaidOnceNamingTheChart) {
+  struct Case {
+    const char* name;
+    int players;
+    int measures;  // of 100 Don each
+    bool cut;
+  };
+  const Case cases[] = {
+      {"one player, 70000 notes", 1, 700, true},
+      {"one player, 65000 notes fit", 1, 650, false},
+      {"two players, 40000 notes each", 2, 400, true},
+      {"two players, 30000 notes each fit", 2, 300, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ChartHarness h;
+    h.playerCount = c.players;
+    std::string body;
+    for (int i = 0; i < c.measures; ++i) body += std::string(100, '1') + ",\n";
+    const std::string chart = WriteFile(h.folder, "long.kba", "#START\n" + body + "#END\n");
+    for (int read = 0; read < 2; ++read) ASSERT_EQ(h.ReadPath(chart, read == 0 ? 0 : 1), 0);
+    if (!c.cut) {
+      EXPECT_TRUE(h.platform.messageBoxes.empty());
+      continue;
+    }
+    ASSERT_EQ(h.platform.messageBoxes.size(), 1u) << "said once over both reads";
+    EXPECT_EQ(h.platform.messageBoxes[0].text, kNotesCut);
+    EXPECT_EQ(h.platform.messageBoxes[0].caption, chart);
+    const std::string other = WriteFile(h.folder, "other.kba", "#START\n" + body + "#END\n");
+    ASSERT_EQ(h.ReadPath(other), 0);
+    EXPECT_EQ(h.platform.messageBoxes.size(), 2u) << "another chart is named in turn";
+  }
+}
+
 }  // namespace
 }  // namespace kb::test
 

@@ -129,6 +129,68 @@ TEST(ChartReader, CourseWithAnUnreadableSongOrListingItselfEnds) {
   }
 }
 
+const char kNoChartForCourse[] =
+    "\x8e\x77\x92\xe8\x82\xb3\x82\xea\x82\xbd\x83\x52\x81\x5b\x83\x58\x82\xcc\x95\x88\x96\xca"
+    "\x82\xaa\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1";  // "指定されたコースの譜面がありません"
+
+// A course's song without a block for the course file's course would play nothing: it is
+// named once and left out, the course playing the others; with none left the course ends. A
+// chart without COURSE: lines plays any course, as the reader takes its first block.
+TEST(ChartReader, CourseSongsWithoutTheCourseAreNamedAndLeftOut) {
+  struct Case {
+    const char* name;
+    std::string course;               // run.kbc after TITLE:
+    std::vector<std::string> played;  // the titles read, song after song
+    std::vector<std::string> named;   // the files named, in order
+  };
+  const Case cases[] = {
+      {"the middle song lacks Oni",
+       "COURSE:Oni\nSONG:oni.kba\nSONG:normal.kba\nSONG:any.kba\n",
+       {"Oni", "Any"},
+       {"normal.kba"}},
+      {"the first song lacks Oni",
+       "COURSE:Oni\nSONG:normal.kba\nSONG:oni.kba\n",
+       {"Oni"},
+       {"normal.kba"}},
+      {"no COURSE: means Oni", "SONG:normal.kba\nSONG:both.kba\n", {"Both"}, {"normal.kba"}},
+      {"a Normal course", "COURSE:Normal\nSONG:oni.kba\nSONG:both.kba\n", {"Both"}, {"oni.kba"}},
+      {"every song lacks it",
+       "COURSE:Easy\nSONG:oni.kba\nSONG:normal.kba\n",
+       {},
+       {"oni.kba", "normal.kba"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ChartHarness h;
+    WriteFile(h.folder, "oni.kba", "TITLE:Oni\nCOURSE:Oni\n#START\n1,\n#END\n");
+    WriteFile(h.folder, "normal.kba", "TITLE:Normal\nCOURSE:Normal\n#START\n1,\n#END\n");
+    WriteFile(h.folder, "any.kba", "TITLE:Any\n#START\n1,\n#END\n");
+    WriteFile(h.folder, "both.kba",
+              "TITLE:Both\nCOURSE:Normal\n#START\n1,\n#END\nCOURSE:Oni\n#START\n2,\n#END\n");
+    const std::string kbc = WriteFile(h.folder, "run.kbc", "TITLE:Run\n" + c.course);
+    std::vector<std::string> played;
+    if (h.ReadPath(kbc) == 0) {
+      played.push_back(h.chart().title);
+      EXPECT_FALSE(h.set.measureStartTimes.empty()) << "a song that plays has measures";
+      EXPECT_EQ(h.course.courseSongCount, static_cast<int16_t>(c.played.size()));
+      for (int16_t i = 1; i < h.course.courseSongCount; ++i) {
+        h.course.courseSongIndex = i;
+        ASSERT_EQ(h.ReadPath("", 2), 0);
+        played.push_back(h.chart().title);
+      }
+    } else {
+      EXPECT_FALSE(h.course.courseMode) << "nothing of the course plays";
+    }
+    EXPECT_EQ(played, c.played);
+    std::vector<std::string> named;
+    for (const auto& box : h.platform.messageBoxes) {
+      EXPECT_EQ(box.text, kNoChartForCourse);
+      named.push_back(box.caption.substr(h.folder.size() + 1));
+    }
+    EXPECT_EQ(named, c.named);
+  }
+}
+
 TEST(ChartReader, UnsetCourseTakesTheFirstCourseOfTheFile) {
   const std::pair<const char*, uint16_t> cases[] = {
       {"#START\n1,\n#END\n", 3},

@@ -45,6 +45,7 @@ int ChartHarness::ReadPath(const std::string& path, int stageMode) {
   ctx.gaugeLength = 200;
   ctx.gaugeMargin = 8;
   ctx.dancerLoopBeats = 4;
+  ctx.notesCutSaidFor = &notesCutSaidFor;
   // As a stage does: the path it was given, else the dialog (no select screen here).
   return readChart(ctx, ChooseChartPath(course.courseMode, path, options.SongSelect != 0, platform,
                                         nullptr));

@@ -33,6 +33,7 @@ struct ChartHarness {
   int playerCount = 1;
   bool stable = false;
   std::string folder;
+  std::string notesCutSaidFor;  // as the stage keeps it across its reads
 
   ChartHarness();
   // Writes the text as a chart named "chart" + extension and reads it; returns readChart's

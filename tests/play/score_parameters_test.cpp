@@ -326,6 +326,36 @@ TEST(ScoreParameters, FiveHundredPassesFallBackToShareOfTheEstimate) {
   }
 }
 
+// Tens of thousands of notes overshoot the target even at 10 a note: the estimate falls below
+// 34, and the passes and the fallback after 500 of them would leave I at 0 or below, so every
+// hit would score nothing (or take points away). A note keeps at least 10.
+TEST(ScoreParameters, ALongCourseStillScoresEveryNote) {
+  struct Case {
+    const char* name;
+    uint16_t course, level;
+    int notes;
+    int32_t chartDiff;  // SCOREDIFF:, 0 for none
+  };
+  const Case cases[] = {
+      {"Oni 10, 40000 notes", 3, 10, 40000, 0},
+      {"Oni 10, 65000 notes", 3, 10, 65000, 0},
+      {"Easy 1, 50000 notes", 0, 1, 50000, 0},
+      {"Hard 8, 50000 notes, SCOREDIFF:100", 2, 8, 50000, 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Course course(c.course, c.level, 1, {Generate(c.notes, 1000, 20, {Don}, false)}, {{}});
+    course.player.chartScoreDiff = c.chartDiff;
+    course.player.scoreDiff = c.chartDiff;
+    course.Compute();
+    EXPECT_GE(course.player.scoreInit, 10);
+    EXPECT_GE(course.player.scoreDiff, 0);
+    if (c.chartDiff != 0) {
+      EXPECT_EQ(course.player.scoreDiff, c.chartDiff);
+    }
+  }
+}
+
 TEST(ScoreParameters, ACourseWithoutNotesFollowsTheRulesWithoutDividingByZero) {
   // No hit notes: notesFrom100 counts as 1, so W = 0.612 x (0 - 1) + 1 = 0.388 and the
   // estimate is trunc(T / 0.388) to tens. The stable computation divides T by at least one note.

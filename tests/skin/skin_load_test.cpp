@@ -242,6 +242,27 @@ TEST(LoadSkin, ABackgroundNot512WideIsDroppedAndItsVariantsFailToo) {
   EXPECT_EQ(rig.skin.background.stateCount[0], 1);
 }
 
+// A background file that cannot be read is named in one message; its variants, which have
+// nothing to match, say nothing. A missing background still fails its variants by size.
+TEST(LoadSkin, ABrokenBackgroundIsNamedAndItsVariantsSayNothing) {
+  for (const bool broken : {true, false}) {
+    SCOPED_TRACE(broken ? "broken bg" : "no bg");
+    SkinRig rig(broken ? "bg_broken" : "bg_none");
+    if (broken) rig.folders.Write("prog/img/bg.png", "\x89PNG\r\n\x1a\n not a picture");
+    rig.Picture("bg_clear", 512, 384, Solid(0xFF102030));
+    rig.Picture("bg_miss", 512, 384, Solid(0xFF102030));
+    ASSERT_EQ(rig.Load(), 0);
+    if (broken) {
+      EXPECT_THAT(rig.Messages(), ElementsAre("画像ファイルを読み込めません"));
+      EXPECT_EQ(rig.platform.messageBoxes.at(0).caption, rig.folders.Path("prog/img/bg.png"));
+    } else {
+      EXPECT_THAT(rig.Messages(), ElementsAre("bg_clearの画像サイズはbgと同じにしてください",
+                                              "bg_missの画像サイズはbgと同じにしてください"));
+    }
+    EXPECT_EQ(rig.skin.background.stateCount[0], 1);
+  }
+}
+
 TEST(LoadSkin, TheStateCountFollowsTheBackgroundsThatExist) {
   struct Case {
     std::vector<std::string> pictures;

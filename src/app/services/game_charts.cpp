@@ -53,6 +53,7 @@ int GameCharts::ReadChart(GameState& game, const ChartChoice& choice) {
   context.programDirectory = game.settings.programDirectory;
   context.songFolders = ListedSongFolders(game.settings);
   context.recordPaths = PathsOf(game.settings);
+  context.notesCutSaidFor = &game.stage.notesCutSaidFor;
   const int result = readChart(context, choice);
   game.stage.currentChartPath = game.charts.currentChartPath;
   return result;
