@@ -1,6 +1,5 @@
 #pragma once
 
-#include <climits>
 #include <string>
 
 #include "app/game_state.h"
@@ -13,14 +12,12 @@ inline constexpr double kVersion = 2.92;
 inline constexpr char kFullScreenFailedText[] =
     "\x83\x74\x83\x8b\x83\x58\x83\x4e\x83\x8a\x81\x5b\x83\x93\x89\xbb\x82\xc9\x8e\xb8\x94\x73"
     "\x82\xb5\x82\xdc\x82\xb5\x82\xbd";  // "フルスクリーン化に失敗しました"
-// A command-line path longer than the system opens is refused rather than cut, and the start
-// ends there as for any named chart that cannot be read.
+// A command-line path that does not fit the path buffer is refused rather than cut, and the
+// start ends there as for any named chart that cannot be read.
 inline constexpr char kPathTooLongText[] =
     "\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xcc\x83\x70\x83\x58\x82\xaa\x92\xb7\x82\xb7\x82\xac"
     "\x82\xdc\x82\xb7";  // "ファイルのパスが長すぎます"
-// The longest path the select screen, a drop or a course can open: the system's (PATH_MAX
-// less its terminator), so the command line refuses nothing the game would play.
-inline constexpr size_t kMaxPathBytes = PATH_MAX - 1;
+inline constexpr size_t kMaxPathBytes = 255;
 inline constexpr int kDefaultClientWidth = 512;
 // "WindowWidthの値が画面に収まらないため、ウィンドウの横幅を変更しました": the window was made
 // narrower than WindowWidth asks, to fit the display (or at the default width).

@@ -223,7 +223,7 @@ struct PathLengthCase {
 class CommandLinePathTest : public StageTest,
                             public ::testing::WithParamInterface<PathLengthCase> {};
 
-TEST_P(CommandLinePathTest, PathsUpToTheSystemLimitAreReadLongerOnesRefused) {
+TEST_P(CommandLinePathTest, PathsThatFitAreReadLongerOnesRefusedAndTheStartEnds) {
   services_.readResult = -1;
   const std::string path = "/" + std::string(GetParam().length - 5, 'a') + ".kba";
   EXPECT_EQ(Run(path), 1);
@@ -239,8 +239,7 @@ TEST_P(CommandLinePathTest, PathsUpToTheSystemLimitAreReadLongerOnesRefused) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, CommandLinePathTest,
-                         ::testing::Values(PathLengthCase{256, false},
-                                           PathLengthCase{kMaxPathBytes, false},
+                         ::testing::Values(PathLengthCase{kMaxPathBytes, false},
                                            PathLengthCase{kMaxPathBytes + 1, true}),
                          [](const auto& info) {
                            return std::to_string(info.param.length) +
