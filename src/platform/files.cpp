@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 
@@ -54,6 +55,14 @@ std::optional<std::string> ReadWholeFile(const std::string& path, uint64_t maxBy
   return data;
 }
 
+namespace {
+std::atomic<uint64_t> replaceCount{0};
+}  // namespace
+
+uint64_t AtomicReplaceCount() {
+  return replaceCount.load(std::memory_order_relaxed);
+}
+
 bool WriteFileAtomic(const std::string& path, std::string_view bytes) {
   if (path.empty()) return false;
   std::string temp = path + ".tmp-XXXXXX";
@@ -76,6 +85,7 @@ bool WriteFileAtomic(const std::string& path, std::string_view bytes) {
   if (close(fd) != 0) ok = false;
   if (ok && rename(temp.c_str(), path.c_str()) != 0) ok = false;
   if (!ok) unlink(temp.c_str());
+  if (ok) replaceCount.fetch_add(1, std::memory_order_relaxed);
   return ok;
 }
 
