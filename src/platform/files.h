@@ -22,6 +22,22 @@ bool WriteFileAtomic(const std::string& path, std::string_view bytes);
 // crash between two of them can split.
 uint64_t AtomicReplaceCount();
 
+// Our own temporary files: the atomic writer's "<name>.tmp-XXXXXX" (six letters or digits) and
+// the decoded music kept for a stage ("tmpsng", "tmpsng-<16 hex digits>").
+enum class TemporaryKind { None, Write, MusicCache };
+TemporaryKind TemporaryKindOf(std::string_view name);
+// Old enough that no live writer owns them: a write takes seconds; a music cache lives as long
+// as its stage, which another running copy of the program may still be playing.
+constexpr int64_t kStaleWriteSeconds = 10 * 60;
+constexpr int64_t kStaleMusicCacheSeconds = 24 * 60 * 60;
+// Seconds since the epoch, the clock file times are given in.
+int64_t WallClockSeconds();
+// Removes folder/name when it is one of our temporary files, a plain file, last changed long
+// enough before `nowSeconds`. True when it was removed.
+bool RemoveIfStaleTemporary(const std::string& folder, const std::string& name, int64_t nowSeconds);
+// Every such file in the folder and, down to `depth` levels, its subfolders; how many went.
+size_t RemoveStaleTemporaryFiles(const std::string& folder, int64_t nowSeconds, int depth = 0);
+
 struct DirEntry {
   std::string name;  // no folder part
   bool isDirectory = false;

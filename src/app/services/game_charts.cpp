@@ -4,6 +4,7 @@
 
 #include "app/chart_loading.h"
 #include "app/select_host.h"
+#include "platform/files.h"
 #include "play/replay.h"
 #include "select/song_list.h"
 #include "select/song_list_progress.h"
@@ -25,6 +26,7 @@ void GameCharts::BuildSongList(GameState& game) {
   in.searchAllDirectory = options.SearchAllDirectory != 0;
   in.appNameCp932 = game.settings.texts.AppName;
   in.progress = [&progress](std::string_view name) { progress.Show(name); };
+  in.removeStaleTemporariesAt = WallClockSeconds();
   // The level sort starts on the Oni course.
   game.charts.charts[0].course = 3;
   const SongListResult result = kb::BuildSongList(game.songList, in, platform_);
@@ -38,9 +40,10 @@ void GameCharts::FreeSongList(GameState& game) {
 }
 
 ChartChoice GameCharts::ChooseChart(GameState& game) {
-  return ChooseChartPath(
-      game.course.courseMode, game.stage.pendingChartPath, game.settings.options.SongSelect != 0,
-      platform_, [this, &game] { return RunSelectScreen(game, platform_, game.audioLink.systemOut); });
+  return ChooseChartPath(game.course.courseMode, game.stage.pendingChartPath,
+                         game.settings.options.SongSelect != 0, platform_, [this, &game] {
+                           return RunSelectScreen(game, platform_, game.audioLink.systemOut);
+                         });
 }
 
 int GameCharts::ReadChart(GameState& game, const ChartChoice& choice) {
