@@ -63,6 +63,15 @@ TEST(GameServicesPlay, AStagePlayedByHandLeavesItsReplayAtItsEnd) {
   ASSERT_TRUE(text.has_value());
   EXPECT_NE(text->find("\n1000 1 0\n1250 1 3\n"), std::string::npos);
   EXPECT_TRUE(game.engine.recordedPresses.empty());
+  // A replays folder that cannot be made: the presses are lost, and said once naming the file.
+  std::filesystem::remove_all(dir + "/replays");
+  std::ofstream(dir + "/replays") << "a file where the folder should be";
+  game.engine.recordedPresses = {{1000, 0, 0}};
+  testing::internal::CaptureStderr();
+  services->charts.ReleaseCharts(game);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find(dir + "/replays/tune.kba.3.replay"), std::string::npos) << said;
+  EXPECT_EQ(said.find('\n'), said.size() - 1) << "once: " << said;
 }
 
 // The decoded music goes to the user's cache folder, one file per chart, never beside the

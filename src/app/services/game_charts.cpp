@@ -1,6 +1,7 @@
 #include "app/services/game_charts.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "app/chart_loading.h"
 #include "app/select_host.h"
@@ -71,8 +72,12 @@ bool GameCharts::MarkerImageMissing(const GameState& game) {
 void GameCharts::ReleaseCharts(GameState& game) {
   // A stage played by hand leaves its presses as a replay (never written during play).
   if (!game.engine.recordedPresses.empty()) {
-    WriteReplay(DataDirectory(game.settings), game.stage.currentChartPath,
-                game.charts.charts[0].course, game.engine.recordedPresses);
+    const std::string& data = DataDirectory(game.settings);
+    const int course = game.charts.charts[0].course;
+    if (!WriteReplay(data, game.stage.currentChartPath, course, game.engine.recordedPresses))
+      std::fprintf(stderr,
+                   "korinbo: the replay %s could not be written; this play's presses are lost\n",
+                   ReplayPath(data, game.stage.currentChartPath, course).c_str());
     game.engine.recordedPresses.clear();
   }
   freeChart(game.charts);
