@@ -146,6 +146,12 @@ size_t RemoveStaleTemporaryFiles(const std::string& folder, int64_t nowSeconds, 
   return removed;
 }
 
+bool WriteFileIfChanged(const std::string& path, std::string_view bytes) {
+  const std::optional<std::string> old = ReadWholeFile(path, bytes.size());
+  if (old && *old == bytes) return true;
+  return WriteFileAtomic(path, bytes);
+}
+
 std::vector<DirEntry> ListDirectory(const std::string& folder) {
   std::vector<DirEntry> entries;
   DIR* dir = opendir(folder.empty() ? "." : folder.c_str());

@@ -164,7 +164,7 @@ bool WriteSections(const IniSection* sections, size_t count, const std::string& 
     out += line;
     out += "\r\n";
   }
-  if (data && *data == out) return true;
+  if (data && *data == out) return true;  // read already: no second read to compare
   return WriteFileAtomic(path, out);
 }
 

@@ -59,6 +59,22 @@ TEST(FilesTest, AtomicWriteReplacesAndListingIsSorted) {
   EXPECT_TRUE(RemoveFile(dir + "/a.txt"));
   EXPECT_FALSE(RemoveFile(dir + "/a.txt"));
   EXPECT_FALSE(WriteFileAtomic(dir + "/missing/c.txt", "x"));
+  // The same bytes again: the file is not replaced (same inode, no replace counted).
+  ASSERT_TRUE(WriteFileIfChanged(dir + "/a.txt", "same"));
+  struct stat first {};
+  ASSERT_EQ(stat((dir + "/a.txt").c_str(), &first), 0);
+  const uint64_t replaces = AtomicReplaceCount();
+  EXPECT_TRUE(WriteFileIfChanged(dir + "/a.txt", "same"));
+  EXPECT_EQ(AtomicReplaceCount(), replaces);
+  struct stat now {};
+  ASSERT_EQ(stat((dir + "/a.txt").c_str(), &now), 0);
+  EXPECT_EQ(now.st_ino, first.st_ino);
+  for (const char* other : {"Same", "same!", "sam", ""}) {
+    EXPECT_TRUE(WriteFileIfChanged(dir + "/a.txt", other));
+    EXPECT_EQ(ReadWholeFile(dir + "/a.txt"), other);
+  }
+  EXPECT_EQ(AtomicReplaceCount(), replaces + 4);
+  RemoveFile(dir + "/a.txt");
   RemoveFile(dir + "/b.txt");
   rmdir(dir.c_str());
 }
