@@ -50,6 +50,7 @@ struct RunSettings {
   std::string programDirectory;
   std::string configDirectory;
   std::string dataDirectory;
+  std::string cacheDirectory;  // empty: the program directory's cache/
   bool installed = false;
   // More song collections, read where they are: songfolders.ini, then --songs.
   std::vector<std::string> songFolders;
@@ -61,6 +62,7 @@ struct RunSettings {
 ProgramPaths PathsOf(const RunSettings& settings);
 std::string ConfigDirectory(const RunSettings& settings);
 std::string DataDirectory(const RunSettings& settings);
+std::string CacheDirectory(const RunSettings& settings);
 void SetProgramPaths(RunSettings& settings, const ProgramPaths& paths);
 // The song folders listed after the program directory: installed, the data folder's songs/
 // first, then the user's own collections.
@@ -77,7 +79,7 @@ struct WindowState {
   LaneViewports lanes{};
   std::array<int, 2> dragAnchor{-512, 0};  // x = -clientWidth: no press seen yet
   bool created = false;
-  bool destroyed = false;  // closed by the user: no further stage runs
+  bool destroyed = false;            // closed by the user: no further stage runs
   std::vector<uint32_t> blackFrame;  // what a black window shows (the frame buffer may be busy)
 };
 
@@ -139,7 +141,7 @@ struct SkinState {
   BlitTable blitTable;
   Layout layout;
   ImageSettings imageSettings;
-  Skin images;  // pictures, caches and drawing objects, rebuilt by every load
+  Skin images;             // pictures, caches and drawing objects, rebuilt by every load
   int composedMirror = 0;  // mirrorPlay as the loaded pictures were composed
 };
 

@@ -10,12 +10,18 @@ std::string DataDirectory(const RunSettings& settings) {
   return settings.dataDirectory.empty() ? settings.programDirectory : settings.dataDirectory;
 }
 
+std::string CacheDirectory(const RunSettings& settings) {
+  return settings.cacheDirectory.empty() ? settings.programDirectory + "/cache"
+                                         : settings.cacheDirectory;
+}
+
 ProgramPaths PathsOf(const RunSettings& settings) {
   ProgramPaths paths;
   paths.installed = settings.installed;
   paths.programDirectory = settings.programDirectory;
   paths.configDirectory = ConfigDirectory(settings);
   paths.dataDirectory = DataDirectory(settings);
+  paths.cacheDirectory = CacheDirectory(settings);
   return paths;
 }
 
@@ -24,6 +30,7 @@ void SetProgramPaths(RunSettings& settings, const ProgramPaths& paths) {
   settings.programDirectory = paths.programDirectory;
   settings.configDirectory = paths.configDirectory;
   settings.dataDirectory = paths.dataDirectory;
+  settings.cacheDirectory = paths.cacheDirectory;
 }
 
 std::vector<std::string> ListedSongFolders(const RunSettings& settings) {

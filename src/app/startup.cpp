@@ -114,6 +114,21 @@ void ShowWaitScreen(GameState& game, Platform& platform) {
   platform.UpdateWindow();
 }
 
+// What a run killed while writing left in the folders of the user's files (the song folders'
+// are cleaned on the song list's walk). The program's own folders only in a portable layout:
+// installed, they are never written.
+void RemoveStaleTemporaries(const ProgramPaths& paths) {
+  const int64_t now = WallClockSeconds();
+  std::vector<std::string> folders = {paths.configDirectory, paths.dataDirectory,
+                                      paths.dataDirectory + "/replays", paths.cacheDirectory};
+  if (!paths.installed) folders.push_back(paths.programDirectory + "/img");
+  std::sort(folders.begin(), folders.end());
+  folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
+  for (const std::string& folder : folders) RemoveStaleTemporaryFiles(folder, now);
+  // The records of charts that may not be written beside mirror the charts' absolute paths.
+  RemoveStaleTemporaryFiles(paths.dataDirectory + "/scores", now, 64);
+}
+
 }  // namespace
 
 void LoadRunSettings(RunSettings& settings) {
@@ -128,6 +143,7 @@ void LoadRunSettings(RunSettings& settings) {
     if (const auto starter = ReadWholeFile(paths.programDirectory + "/starter-config.ini", 1 << 20))
       WriteFileAtomic(config, *starter);
   }
+  RemoveStaleTemporaries(paths);
   const std::string configDirectory = ConfigDirectory(settings);
   LoadOptions(configDirectory, settings.options, settings.keys);
   LoadLanguage(settings.programDirectory, settings.options.Language, settings.texts);

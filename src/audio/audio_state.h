@@ -52,9 +52,9 @@ struct AudioInputs {
   int32_t lastNoteTime = 0;  // player 1's last timed note of track 0, 0 when none
   std::string musicPath;     // chart folder + WAVE:, filesystem bytes
   std::string chartPath;     // the chart being played
-  // A path in the folder that holds "tmpsng": the chart itself, or a name in the data folder
-  // when the chart's folder may not be written.
-  std::string musicCacheSite;
+  // The file the decoded music is kept in (in the user's cache folder); empty: "tmpsng"
+  // beside the chart.
+  std::string musicCachePath;
   std::string courseFilePath;  // the course file when one is played
   bool courseMode = false;
   std::string programDirectory;

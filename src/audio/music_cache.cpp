@@ -10,23 +10,23 @@
 namespace kb {
 
 std::string MusicCachePath(const std::string& chartPath) {
-  return FolderOf(chartPath) + "tmpsng";
+  return chartPath.empty() ? std::string() : FolderOf(chartPath) + "tmpsng";
 }
 
-void SaveMusicCache(Platform& platform, AudioState& audio, const std::string& chartPath,
+void SaveMusicCache(Platform& platform, AudioState& audio, const std::string& cachePath,
                     const std::string& appNameCp932) {
   const PcmSound& m = audio.music;
   if (!audio.musicBufferExists || m.Empty()) return;
   std::string_view bytes(reinterpret_cast<const char*>(m.header.data), m.header.bufferLength);
-  if (!WriteFileAtomic(MusicCachePath(chartPath), bytes))
+  if (!WriteFileAtomic(cachePath, bytes))
     platform.ShowMessageBox(audio_text::kCannotMoveStart, appNameCp932);
 }
 
-void LoadMusicCache(Platform& platform, AudioState& audio, const std::string& chartPath,
+void LoadMusicCache(Platform& platform, AudioState& audio, const std::string& cachePath,
                     const std::string& appNameCp932) {
   PcmSound& m = audio.music;
   if (!audio.musicBufferExists || m.Empty()) return;
-  std::optional<std::string> file = ReadWholeFile(MusicCachePath(chartPath), audio.heap.limitBytes);
+  std::optional<std::string> file = ReadWholeFile(cachePath, audio.heap.limitBytes);
   if (!file) {
     platform.ShowMessageBox(audio_text::kCannotMoveStart, appNameCp932);
     return;
@@ -51,9 +51,9 @@ void LoadMusicCache(Platform& platform, AudioState& audio, const std::string& ch
   if (bound) audio.waveOut->Prepare(audio.musicDevice, m.header);
 }
 
-int TrimMusicToStart(Platform& platform, AudioState& audio, const std::string& chartPath,
+int TrimMusicToStart(Platform& platform, AudioState& audio, const std::string& cachePath,
                      const std::string& appNameCp932, const TrimRequest& r) {
-  LoadMusicCache(platform, audio, chartPath, appNameCp932);
+  LoadMusicCache(platform, audio, cachePath, appNameCp932);
   if (r.startMeasure == -1) return 0;
   PcmSound& m = audio.music;
   if (!r.measureStartTimes || r.startMeasure < 0 ||
@@ -70,10 +70,8 @@ int TrimMusicToStart(Platform& platform, AudioState& audio, const std::string& c
   return 0;
 }
 
-void DeleteMusicCache(const std::string& chartPath) {
-  if (chartPath.empty()) return;  // no chart, no cache of ours
-  const std::string path = MusicCachePath(chartPath);
-  if (FileExists(path)) RemoveFile(path);
+void DeleteMusicCache(const std::string& cachePath) {
+  if (FileExists(cachePath)) RemoveFile(cachePath);
 }
 
 }  // namespace kb

@@ -1,5 +1,6 @@
-// The decoded music kept in "tmpsng" beside the chart, so a retry or a moved start point never
-// decodes again, and the cut of the music to the chosen start measure.
+// The decoded music kept in a cache file ("tmpsng"), so a retry or a moved start point never
+// decodes again, and the cut of the music to the chosen start measure. Every function takes
+// the cache file's own path.
 #pragma once
 
 #include <cstdint>
@@ -12,15 +13,15 @@ namespace kb {
 
 class Platform;
 
-// "tmpsng" in the folder of the chart.
+// "tmpsng" in the folder of the chart; "" without a chart (no chart, no cache of ours).
 std::string MusicCachePath(const std::string& chartPath);
 
-// Writes the music buffer's bytes (when there is one) to "tmpsng". A failure shows its message
-// with the application name as caption and changes nothing else.
-void SaveMusicCache(Platform& platform, AudioState& audio, const std::string& chartPath,
+// Writes the music buffer's bytes (when there is one) to the cache file. A failure shows its
+// message with the application name as caption and changes nothing else.
+void SaveMusicCache(Platform& platform, AudioState& audio, const std::string& cachePath,
                     const std::string& appNameCp932);
-// Reads "tmpsng" back into the music buffer (when there is one), which takes the file's size.
-void LoadMusicCache(Platform& platform, AudioState& audio, const std::string& chartPath,
+// Reads the cache file back into the music buffer (when there is one), which takes its size.
+void LoadMusicCache(Platform& platform, AudioState& audio, const std::string& cachePath,
                     const std::string& appNameCp932);
 
 struct TrimRequest {
@@ -32,10 +33,10 @@ struct TrimRequest {
 };
 // LoadMusicCache, then cuts the music before the start measure's time. -1 (music untrimmed)
 // when the cut would pass the end or the measure is not in the table.
-int TrimMusicToStart(Platform& platform, AudioState& audio, const std::string& chartPath,
+int TrimMusicToStart(Platform& platform, AudioState& audio, const std::string& cachePath,
                      const std::string& appNameCp932, const TrimRequest& request);
 
-// Deletes "tmpsng" beside the chart if it exists.
-void DeleteMusicCache(const std::string& chartPath);
+// Deletes the cache file if it exists ("" names none).
+void DeleteMusicCache(const std::string& cachePath);
 
 }  // namespace kb

@@ -10,6 +10,7 @@
 
 #include "audio/messages.h"
 #include "audio/sounds.h"
+#include "audio/vorbis_pcm.h"
 #include "audio/wav_loader.h"
 #include "platform/encoding.h"
 #include "platform/files.h"
@@ -37,7 +38,8 @@ void DecodeOgg(AudioState* audio, std::string path, double factor) {
     PcmFormat& f = audio->decodedFormat;
     f = PcmFormat{};
     f.formatTag = kWaveFormatPcm;
-    f.channels = static_cast<uint16_t>(vi ? vi->channels : 0);
+    const int fileChannels = vi ? vi->channels : 0;
+    f.channels = PlayedChannels(fileChannels);
     f.bitsPerSample = 16;
     f.blockAlign = static_cast<uint16_t>(f.channels * 2);
     f.samplesPerSec = RateForSpeed(vi ? vi->rate : 0, factor);
@@ -53,15 +55,15 @@ void DecodeOgg(AudioState* audio, std::string path, double factor) {
     const uint64_t fileBytes = std::filesystem::file_size(path, error);
     size_t filled = 0;
     int holes = 0;
+    std::vector<int16_t> scratch;
     try {
       out.clear();
       out.reserve(static_cast<size_t>(std::min(want, error ? 0 : fileBytes * 64)));
       while (filled < want) {
         const size_t piece = static_cast<size_t>(std::min<uint64_t>(kDecodePiece, want - filled));
         out.resize(filled + piece);
-        int bitstream = 0;
-        long n = ov_read(vf, reinterpret_cast<char*>(out.data() + filled), static_cast<int>(piece),
-                         0, 2, 1, &bitstream);
+        long n = ReadPlayedPcm(vf, fileChannels, out.data() + filled, static_cast<int32_t>(piece),
+                               scratch);
         // A damaged page is a hole the decoder reads past; the end, or another error, ends
         // the song here.
         if (n == OV_HOLE && ++holes < kHolesInARow) continue;

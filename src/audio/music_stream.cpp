@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "audio/vorbis_pcm.h"
 #include "audio/wav_loader.h"
 
 namespace kb {
@@ -14,12 +15,11 @@ namespace {
 
 // Decodes one piece of at most `max` bytes; 0 at the end of the data or on a decoder error. A
 // damaged page is a hole the decoder reports once and then reads past: the song goes on.
-int32_t DecodePiece(OggVorbis_File* vf, uint8_t* into, int32_t max) {
-  int bitstream = 0;
+int32_t DecodePiece(MusicStream& s, uint8_t* into, int32_t max) {
   long n = OV_HOLE;
   for (int hole = 0; n == OV_HOLE && hole < kHolesInARow; ++hole)
-    n = ov_read(vf, reinterpret_cast<char*>(into), std::min(max, kDecodePiece), 0, 2, 1,
-                &bitstream);
+    n = ReadPlayedPcm(s.vorbisFile, s.fileChannels, into, std::min(max, kDecodePiece),
+                      s.mixScratch);
   return n > 0 ? static_cast<int32_t>(n) : 0;
 }
 
@@ -27,7 +27,7 @@ int32_t DecodePiece(OggVorbis_File* vf, uint8_t* into, int32_t max) {
 // false when the data has ended.
 bool Fill(MusicStream& s, PcmSound& buffer, int32_t& offset, bool all) {
   do {
-    int32_t n = DecodePiece(s.vorbisFile, s.decodeBuffer.data(),
+    int32_t n = DecodePiece(s, s.decodeBuffer.data(),
                             std::min<int32_t>(s.bufferBytes - offset, kDecodePiece));
     if (n == 0) return false;
     std::memcpy(buffer.bytes.data() + offset, s.decodeBuffer.data(), n);
@@ -105,9 +105,10 @@ StreamOpenResult openStream(MusicStream& s, WaveOut& out, AudioHeap& heap, doubl
   PcmFormat& f = s.format;
   f = PcmFormat{};
   f.formatTag = kWaveFormatPcm;
-  f.channels = static_cast<uint16_t>(channels);
+  s.fileChannels = static_cast<uint16_t>(std::max(0, channels));
+  f.channels = PlayedChannels(channels);
   f.bitsPerSample = 16;
-  f.blockAlign = static_cast<uint16_t>(channels * 2);
+  f.blockAlign = static_cast<uint16_t>(f.channels * 2);
   f.samplesPerSec = RateForSpeed(rate, factor);
   f.avgBytesPerSec = RateForSpeed(static_cast<double>(f.samplesPerSec) * f.blockAlign, 1.0);
   s.bufferBytes = bytesPerBuffer;

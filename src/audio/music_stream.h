@@ -51,6 +51,9 @@ struct MusicStream {
   WaveHandle device = 0;
   WaveOut* out = nullptr;
   AudioHeap* heap = nullptr;
+  // The file's own channel count: more than two are mixed down to the stereo `format`.
+  uint16_t fileChannels = 0;
+  std::vector<int16_t> mixScratch;
 };
 
 // Opens an Ogg Vorbis file for openStream; nullptr when the decoder refuses it.

@@ -20,9 +20,9 @@ bool IsStreamedSong(const AudioInputs& in) {
 }
 
 namespace {
-// Inputs made without a cache site keep "tmpsng" beside the chart.
-const std::string& CacheSite(const AudioInputs& in) {
-  return in.musicCacheSite.empty() ? in.chartPath : in.musicCacheSite;
+// Inputs made without a cache file keep "tmpsng" beside the chart.
+std::string CachePath(const AudioInputs& in) {
+  return in.musicCachePath.empty() ? MusicCachePath(in.chartPath) : in.musicCachePath;
 }
 }  // namespace
 
@@ -34,9 +34,9 @@ int16_t LoadStageMusic(Platform& platform, AudioState& audio, const AudioInputs&
   if (streamed || stageStatus < 0) return stageStatus;
   const uint16_t kind = MusicKindOf(in.musicPath);
   if (stageMode % 2 == 0 && kind == kMusicWav)
-    SaveMusicCache(platform, audio, CacheSite(in), in.appNameCp932);
+    SaveMusicCache(platform, audio, CachePath(in), in.appNameCp932);
   if (stageMode % 2 == 1 || kind == kMusicWav)
-    LoadMusicCache(platform, audio, CacheSite(in), in.appNameCp932);
+    LoadMusicCache(platform, audio, CachePath(in), in.appNameCp932);
   return stageStatus;
 }
 
@@ -52,8 +52,8 @@ bool TakeBackgroundDecode(Platform& platform, AudioState& audio, const AudioInpu
   if (!wait && !BackgroundDecodeEnded(audio)) return false;
   WaitForBackgroundDecode(audio);
   loadMusic(platform, audio, in, false);
-  SaveMusicCache(platform, audio, CacheSite(in), in.appNameCp932);
-  LoadMusicCache(platform, audio, CacheSite(in), in.appNameCp932);
+  SaveMusicCache(platform, audio, CachePath(in), in.appNameCp932);
+  LoadMusicCache(platform, audio, CachePath(in), in.appNameCp932);
   return true;
 }
 
@@ -61,7 +61,7 @@ int32_t PrepareMusicForPlay(Platform& platform, AudioState& audio, const AudioIn
                             const TrimRequest& trim) {
   if (audio.streaming) return 0;
   const int32_t length = MusicLengthMs(audio);
-  TrimMusicToStart(platform, audio, CacheSite(in), in.appNameCp932, trim);
+  TrimMusicToStart(platform, audio, CachePath(in), in.appNameCp932, trim);
   return length;
 }
 
@@ -86,7 +86,7 @@ void LeaveStageAudio(AudioState& audio, const AudioInputs& in, int stageMode) {
     if (audio.musicKind != kMusicOgg || audio.streaming) ReleaseMusic(audio, false);
   } else if (stageMode % 2 == 0 || audio.streaming) {
     ReleaseMusic(audio, false);
-    DeleteMusicCache(CacheSite(in));
+    DeleteMusicCache(CachePath(in));
   }
   if (stageMode != 1) ReleaseAllSounds(audio);
 }
@@ -97,7 +97,7 @@ void EndProgramAudio(AudioState& audio, const AudioInputs& in) {
   ReleaseStream(audio);
   ReleaseMusic(audio, false);
   ReleaseAllSounds(audio);
-  DeleteMusicCache(CacheSite(in));
+  DeleteMusicCache(CachePath(in));
 }
 
 }  // namespace kb

@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
 
 namespace kb {
 
@@ -54,6 +56,14 @@ std::optional<std::string> ReadWholeFile(const std::string& path, uint64_t maxBy
   return data;
 }
 
+namespace {
+std::atomic<uint64_t> replaceCount{0};
+}  // namespace
+
+uint64_t AtomicReplaceCount() {
+  return replaceCount.load(std::memory_order_relaxed);
+}
+
 bool WriteFileAtomic(const std::string& path, std::string_view bytes) {
   if (path.empty()) return false;
   std::string temp = path + ".tmp-XXXXXX";
@@ -76,7 +86,70 @@ bool WriteFileAtomic(const std::string& path, std::string_view bytes) {
   if (close(fd) != 0) ok = false;
   if (ok && rename(temp.c_str(), path.c_str()) != 0) ok = false;
   if (!ok) unlink(temp.c_str());
+  if (ok) replaceCount.fetch_add(1, std::memory_order_relaxed);
   return ok;
+}
+
+namespace {
+bool AllOf(std::string_view text, bool (*ok)(char)) {
+  for (char c : text)
+    if (!ok(c)) return false;
+  return true;
+}
+bool LetterOrDigit(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool HexDigit(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+}
+}  // namespace
+
+TemporaryKind TemporaryKindOf(std::string_view name) {
+  constexpr std::string_view kWrite = ".tmp-", kCache = "tmpsng";
+  if (name.size() > kWrite.size() + 6 && name.substr(name.size() - 11, 5) == kWrite &&
+      AllOf(name.substr(name.size() - 6), LetterOrDigit))
+    return TemporaryKind::Write;
+  if (name == kCache) return TemporaryKind::MusicCache;
+  if (name.size() == kCache.size() + 17 && name.starts_with("tmpsng-") &&
+      AllOf(name.substr(7), HexDigit))
+    return TemporaryKind::MusicCache;
+  return TemporaryKind::None;
+}
+
+int64_t WallClockSeconds() {
+  struct timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  return now.tv_sec;
+}
+
+bool RemoveIfStaleTemporary(const std::string& folder, const std::string& name,
+                            int64_t nowSeconds) {
+  const TemporaryKind kind = TemporaryKindOf(name);
+  if (kind == TemporaryKind::None) return false;
+  const std::string path = (folder.empty() || folder.back() == '/' ? folder : folder + "/") + name;
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  const int64_t age = nowSeconds - static_cast<int64_t>(st.st_mtim.tv_sec);
+  const int64_t stale = kind == TemporaryKind::Write ? kStaleWriteSeconds : kStaleMusicCacheSeconds;
+  return age > stale && unlink(path.c_str()) == 0;
+}
+
+size_t RemoveStaleTemporaryFiles(const std::string& folder, int64_t nowSeconds, int depth) {
+  size_t removed = 0;
+  for (const DirEntry& e : ListDirectory(folder)) {
+    if (!e.isDirectory) {
+      removed += RemoveIfStaleTemporary(folder, e.name, nowSeconds);
+    } else if (depth > 0) {
+      removed += RemoveStaleTemporaryFiles(folder + "/" + e.name, nowSeconds, depth - 1);
+    }
+  }
+  return removed;
+}
+
+bool WriteFileIfChanged(const std::string& path, std::string_view bytes) {
+  const std::optional<std::string> old = ReadWholeFile(path, bytes.size());
+  if (old && *old == bytes) return true;
+  return WriteFileAtomic(path, bytes);
 }
 
 std::vector<DirEntry> ListDirectory(const std::string& folder) {

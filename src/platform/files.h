@@ -18,6 +18,28 @@ bool RemoveFile(const std::string& path);  // false when it did not exist or can
 std::optional<std::string> ReadWholeFile(const std::string& path, uint64_t maxBytes = 1ull << 30);
 // Writes beside the target and renames over it, so the old content survives any failure.
 bool WriteFileAtomic(const std::string& path, std::string_view bytes);
+// WriteFileAtomic unless the file holds exactly these bytes already: then it is left untouched
+// (no fsync, its time kept). True when the file holds them afterwards.
+bool WriteFileIfChanged(const std::string& path, std::string_view bytes);
+// Files WriteFileAtomic has replaced since the process started: each is an fsync, and what a
+// crash between two of them can split.
+uint64_t AtomicReplaceCount();
+
+// Our own temporary files: the atomic writer's "<name>.tmp-XXXXXX" (six letters or digits) and
+// the decoded music kept for a stage ("tmpsng", "tmpsng-<16 hex digits>").
+enum class TemporaryKind { None, Write, MusicCache };
+TemporaryKind TemporaryKindOf(std::string_view name);
+// Old enough that no live writer owns them: a write takes seconds; a music cache lives as long
+// as its stage, which another running copy of the program may still be playing.
+constexpr int64_t kStaleWriteSeconds = 10 * 60;
+constexpr int64_t kStaleMusicCacheSeconds = 24 * 60 * 60;
+// Seconds since the epoch, the clock file times are given in.
+int64_t WallClockSeconds();
+// Removes folder/name when it is one of our temporary files, a plain file, last changed long
+// enough before `nowSeconds`. True when it was removed.
+bool RemoveIfStaleTemporary(const std::string& folder, const std::string& name, int64_t nowSeconds);
+// Every such file in the folder and, down to `depth` levels, its subfolders; how many went.
+size_t RemoveStaleTemporaryFiles(const std::string& folder, int64_t nowSeconds, int depth = 0);
 
 struct DirEntry {
   std::string name;  // no folder part

@@ -145,21 +145,33 @@ void SetKey(std::vector<std::string>& lines, std::string_view section, std::stri
   lines.insert(lines.begin() + static_cast<long>(lastKey) + 1, keyLine);
 }
 
-bool WriteEntries(std::string_view section, const IniEntry* entries, size_t count,
-                  const std::string& path) {
+// One replacement of the file with the sections' keys set; a file that would come out as it
+// is stays untouched (not replaced, its time kept), so a start that changes nothing writes
+// nothing.
+bool WriteSections(const IniSection* sections, size_t count, const std::string& path) {
   std::vector<std::string> lines;
-  if (std::optional<std::string> data = ReadWholeFile(path, kMaxIniBytes)) {
+  std::optional<std::string> data = ReadWholeFile(path, kMaxIniBytes);
+  if (data) {
     for (std::string_view line : SplitLines(*data)) lines.emplace_back(line);
   } else if (FileExists(path)) {
     return false;  // there but unreadable: replacing it would lose its other keys
   }
-  for (size_t i = 0; i < count; ++i) SetKey(lines, section, entries[i].key, entries[i].value);
+  for (size_t s = 0; s < count; ++s)
+    for (const IniEntry& entry : sections[s].entries)
+      SetKey(lines, sections[s].name, entry.key, entry.value);
   std::string out;
   for (const std::string& line : lines) {
     out += line;
     out += "\r\n";
   }
+  if (data && *data == out) return true;  // read already: no second read to compare
   return WriteFileAtomic(path, out);
+}
+
+bool WriteEntries(std::string_view section, const IniEntry* entries, size_t count,
+                  const std::string& path) {
+  IniSection one{std::string(section), std::vector<IniEntry>(entries, entries + count)};
+  return WriteSections(&one, 1, path);
 }
 
 }  // namespace
@@ -202,6 +214,11 @@ bool WritePrivateProfileString(std::string_view section, std::string_view key,
 bool WritePrivateProfileSection(std::string_view section, const IniEntry* entries, size_t count,
                                 const std::string& path) {
   return WriteEntries(section, entries, count, path);
+}
+
+bool WritePrivateProfileSections(const IniSection* sections, size_t count,
+                                 const std::string& path) {
+  return WriteSections(sections, count, path);
 }
 
 std::string FormatIniValue(const char* format, ...) {

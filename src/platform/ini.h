@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kb {
 
@@ -31,11 +32,19 @@ bool WritePrivateProfileString(std::string_view section, std::string_view key,
                                std::string_view value, const std::string& path);
 
 // Several keys of one section written in one replacement of the file, in the given order.
+// Every write leaves a file whose content would not change as it is.
 struct IniEntry {
   std::string key;
   std::string value;
 };
 bool WritePrivateProfileSection(std::string_view section, const IniEntry* entries, size_t count,
                                 const std::string& path);
+
+// Several sections in one replacement, so no crash can leave one written without the others.
+struct IniSection {
+  std::string name;
+  std::vector<IniEntry> entries;
+};
+bool WritePrivateProfileSections(const IniSection* sections, size_t count, const std::string& path);
 
 }  // namespace kb

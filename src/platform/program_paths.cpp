@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -63,11 +65,12 @@ std::string AbsolutePath(const std::string& path) {
 ProgramPaths PortablePaths(const std::string& folder) {
   ProgramPaths paths;
   paths.programDirectory = paths.configDirectory = paths.dataDirectory = folder;
+  paths.cacheDirectory = folder + "/cache";
   return paths;
 }
 
 XdgEnvironment XdgEnvironmentOfProcess() {
-  return {Env("XDG_CONFIG_HOME"), Env("XDG_DATA_HOME"), Env("HOME")};
+  return {Env("XDG_CONFIG_HOME"), Env("XDG_DATA_HOME"), Env("HOME"), Env("XDG_CACHE_HOME")};
 }
 
 ProgramPaths FindProgramPaths(const std::string& executableDirectory, const XdgEnvironment& env) {
@@ -79,6 +82,7 @@ ProgramPaths FindProgramPaths(const std::string& executableDirectory, const XdgE
   paths.programDirectory = share;
   paths.configDirectory = XdgHome(env.configHome, env.home, "/.config") + "/korinbo";
   paths.dataDirectory = XdgHome(env.dataHome, env.home, "/.local/share") + "/korinbo";
+  paths.cacheDirectory = XdgHome(env.cacheHome, env.home, "/.cache") + "/korinbo";
   return paths;
 }
 
@@ -109,6 +113,15 @@ std::string DerivedRecordPath(const std::string& chartPath, const ProgramPaths& 
                               const std::string& newExtension) {
   std::string absolute = AbsolutePath(chartPath);
   return ReplaceExtension(paths.dataDirectory + "/scores" + absolute, newExtension);
+}
+
+std::string MusicCacheFile(const std::string& chartPath, const std::string& cacheDirectory) {
+  if (chartPath.empty()) return {};
+  uint64_t hash = 14695981039346656037ull;  // FNV-1a, 64 bits
+  for (unsigned char c : AbsolutePath(chartPath)) hash = (hash ^ c) * 1099511628211ull;
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+  return cacheDirectory + "/tmpsng-" + hex;
 }
 
 std::string CollectionRootOf(const std::string& path, const std::string& programDirectory,

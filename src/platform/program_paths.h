@@ -18,12 +18,14 @@ struct ProgramPaths {
   std::string programDirectory;  // skin, sounds, language files, the program's own songs
   std::string configDirectory;   // config.ini, keyconf.ini, latency.ini, songfolders.ini
   std::string dataDirectory;     // replays/, songs/, scores/
+  std::string cacheDirectory;    // the decoded music of the song being played
 };
 
 // The path made absolute against the working folder and normalised, without a trailing '/'.
 std::string AbsolutePath(const std::string& path);
 
-// Everything in one folder, as a build tree or an unpacked copy has it.
+// Everything in one folder, as a build tree or an unpacked copy has it (the cache in its
+// cache/).
 ProgramPaths PortablePaths(const std::string& folder);
 
 // The environment the layout is worked out from; an empty field counts as unset.
@@ -31,6 +33,7 @@ struct XdgEnvironment {
   std::string configHome;  // XDG_CONFIG_HOME
   std::string dataHome;    // XDG_DATA_HOME
   std::string home;        // HOME
+  std::string cacheHome;   // XDG_CACHE_HOME
 };
 XdgEnvironment XdgEnvironmentOfProcess();
 
@@ -59,6 +62,11 @@ std::string DerivedRecordPath(const std::string& chartPath, const ProgramPaths& 
 // it, else the program directory. A course file's SONG: paths are relative to it.
 std::string CollectionRootOf(const std::string& path, const std::string& programDirectory,
                              const std::vector<std::string>& songFolders);
+
+// The file in the cache folder that keeps a chart's decoded music: "tmpsng-" and a hash of the
+// chart's absolute path, so charts in folders nobody may write have one too, and two songs
+// never share one.
+std::string MusicCacheFile(const std::string& chartPath, const std::string& cacheDirectory);
 
 // The song folders of songfolders.ini in the config folder, section [SongFolders]: every
 // "name=folder" line of it is one folder (names are free: Folder1=, Folder2=, ...). A folder

@@ -1,5 +1,6 @@
 #include "play/high_score.h"
 
+#include <cstdio>
 #include <filesystem>
 
 #include "chart/song_entry.h"
@@ -122,6 +123,12 @@ void ReadHighScore(SongEntry& entry) {
   entry.highScoreMark = table.highScoreMark;
 }
 
+namespace {
+std::string RecordsFileOf(const SongEntry& entry) {
+  return entry.recordsPath.empty() ? HighScorePath(entry.path) : entry.recordsPath;
+}
+}  // namespace
+
 bool WriteHighScore(const SongEntry& entry, bool stableScoreMode) {
   if (stableScoreMode || entry.path.empty()) return false;
   HighScoreTable table;
@@ -160,7 +167,12 @@ bool RecordHighScore(SongEntry& entry, const PlayerState& p1, const RecordedPlay
     entry.highScoreCounts[play.course] = {p1.greatCount, p1.goodCount, p1.badCount, p1.rollTotal};
     changed = true;
   }
-  if (changed) WriteHighScore(entry, play.stableScoreMode);
+  // A disk that is full or gone keeps the old file whole; the new record is lost, and said so.
+  if (changed && !WriteHighScore(entry, play.stableScoreMode) && !play.stableScoreMode &&
+      !entry.path.empty())
+    std::fprintf(stderr,
+                 "korinbo: the high score file %s could not be written; this record is lost\n",
+                 RecordsFileOf(entry).c_str());
   return changed;
 }
 

@@ -182,6 +182,9 @@ int ScanChildren(SongList& list, const SongListInputs& inputs, const std::string
     const std::string& name = item.name;
     if (name.empty() || name[0] == '.' || name == "img" || name == "snd") continue;
     uint16_t kind = kEntryFolder;
+    if (!item.isDirectory && inputs.removeStaleTemporariesAt != 0 &&
+        RemoveIfStaleTemporary(folder, name, inputs.removeStaleTemporariesAt))
+      continue;
     if (!item.isDirectory && !IsListedFile(name, kind)) continue;
     if (inputs.progress) inputs.progress(name);
     SongEntry templateEntry;

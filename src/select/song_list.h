@@ -65,6 +65,9 @@ struct SongListInputs {
   std::function<void(std::string_view name)> progress;
   // Header scans and high-score reads run on this many threads (0: one per core).
   unsigned threads = 0;
+  // When not 0 (the time now, in seconds), our own temporary files that a killed run left on
+  // the walk (a high score's half write, a music cache) go once stale; see files.h.
+  int64_t removeStaleTemporariesAt = 0;
 };
 
 enum class SongListResult {

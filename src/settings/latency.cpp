@@ -37,7 +37,7 @@ bool WriteLatency(const std::string& programDirectory, const LatencyOffsets& off
       ";judged that much earlier and notes drawn that much later. korinbo --calibrate\r\n"
       ";measures it. VideoOffset: milliseconds by which your display shows frames late; notes\r\n"
       ";are drawn that much ahead, nothing else moves. Both -300..300.\r\n";
-  return WriteFileAtomic(LatencyPath(programDirectory), text);
+  return WriteFileIfChanged(LatencyPath(programDirectory), text);
 }
 
 }  // namespace kb

@@ -305,7 +305,7 @@ void LoadOptions(const std::string& programDirectory, Options& options, KeyAssig
       if (e.key == "Language") e.value.clear();
   }
   if (!taken || AnyMissing(raw)) {
-    WriteFileAtomic(path, RebuiltFile(entries));
+    WriteFileIfChanged(path, RebuiltFile(entries));
   } else {
     WritePrivateProfileSection(kSection, entries.data(), entries.size(), path);
   }

@@ -250,11 +250,11 @@ std::string Join(const std::string& folder, const char* file) {
   return folder + "/" + file;
 }
 
-void WriteKeys(const char* section, const std::vector<Key>& keys, const std::string& path) {
-  std::vector<IniEntry> entries;
-  entries.reserve(keys.size());
-  for (const Key& k : keys) entries.push_back({k.name, std::to_string(*k.value)});
-  WritePrivateProfileSection(section, entries.data(), entries.size(), path);
+IniSection SectionOf(const char* name, const std::vector<Key>& keys) {
+  IniSection section{name, {}};
+  section.entries.reserve(keys.size());
+  for (const Key& k : keys) section.entries.push_back({k.name, std::to_string(*k.value)});
+  return section;
 }
 
 // The strip of the one-line window modes: the field and the score line move to the top.
@@ -319,8 +319,11 @@ void LoadLayout(const SearchPaths& paths, int playerCount, const Options& option
   CompletePlay(layout.play, two);
   CompleteResult(layout.result);
   if (MayWriteBack(paths, used)) {
-    WriteKeys(section, playKeys, path);
-    WriteKeys("ResultLayout", resultKeys, path);
+    // Both sections in one replacement: a crash never leaves the play keys without the result
+    // keys.
+    const IniSection sections[] = {SectionOf(section, playKeys),
+                                   SectionOf("ResultLayout", resultKeys)};
+    WritePrivateProfileSections(sections, 2, path);
   }
   StripOverride(options, layout.play, lanes);
 }

@@ -10,7 +10,10 @@
 
 #include "app/game_state.h"
 #include "platform/fake/fake_platform.h"
+#include "platform/fake/fake_wave_out.h"
 #include "platform/files.h"
+#include "platform/program_paths.h"
+#include "wav_fixture.h"
 
 namespace kb {
 namespace {
@@ -60,6 +63,59 @@ TEST(GameServicesPlay, AStagePlayedByHandLeavesItsReplayAtItsEnd) {
   ASSERT_TRUE(text.has_value());
   EXPECT_NE(text->find("\n1000 1 0\n1250 1 3\n"), std::string::npos);
   EXPECT_TRUE(game.engine.recordedPresses.empty());
+  // A replays folder that cannot be made: the presses are lost, and said once naming the file.
+  std::filesystem::remove_all(dir + "/replays");
+  std::ofstream(dir + "/replays") << "a file where the folder should be";
+  game.engine.recordedPresses = {{1000, 0, 0}};
+  testing::internal::CaptureStderr();
+  services->charts.ReleaseCharts(game);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find(dir + "/replays/tune.kba.3.replay"), std::string::npos) << said;
+  EXPECT_EQ(said.find('\n'), said.size() - 1) << "once: " << said;
+}
+
+// The decoded music goes to the user's cache folder, one file per chart, never beside the
+// chart: a song folder nobody may write still moves its start point, and nothing lands in it.
+TEST(GameServicesMusic, TheMusicCacheLivesInTheCacheFolderKeyedByTheChart) {
+  FakePlatform platform;
+  FakeWaveOut out{&platform};
+  auto services = CreateGameServices(platform);
+  GameState game;
+  const std::string dir = testing::TempDir() + "/kb_cache_" + std::to_string(::getpid());
+  std::filesystem::remove_all(dir);
+  game.settings.programDirectory = dir + "/prog";
+  game.settings.cacheDirectory = dir + "/cache";  // made when first needed
+  test::WriteBytes(dir + "/prog/snd/dong.wav", test::BuildWav({}, "abcd"));
+  const std::string songs = dir + "/shared";
+  test::WriteBytes(songs + "/chart.kba", "");
+  test::WriteBytes(songs + "/music.wav", test::BuildWav({}, std::string(176400 * 2, '\x02')));
+  std::filesystem::permissions(
+      songs, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  game.audioLink.givenOut = &out;
+  game.stage.currentChartPath = songs + "/chart.kba";
+  game.charts.charts[0].musicPath = songs + "/music.wav";
+  game.charts.measureStartTimes = {0, 500, 1000};
+  game.stage.startMeasure = 2;
+  ASSERT_EQ(services->music.MusicLoader(game), 0);
+  services->music.SaveMusicCache(game);
+  services->music.LoadMusicCache(game);
+  services->music.TrimMusicToStart(game);
+  EXPECT_EQ(game.clock.musicLength, 2000);
+  EXPECT_EQ(game.audio.music.header.bufferLength, 176400u) << "cut to the start measure";
+  for (const auto& m : platform.messageBoxes) ADD_FAILURE() << "message: " << m.text;
+
+  const std::string cache = MusicCacheFile(songs + "/chart.kba", dir + "/cache");
+  EXPECT_EQ(FileSize(cache).value_or(0), 176400u * 2);
+  EXPECT_EQ(FolderOf(cache), dir + "/cache/");
+  std::vector<std::string> names;
+  for (const DirEntry& e : ListDirectory(songs)) names.push_back(e.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"chart.kba", "music.wav"})) << "nothing beside";
+  services->music.StopAudioThread(game);
+  services->music.ReleaseStageAudio(game, false);
+  services->music.EndProgramAudio(game);
+  EXPECT_FALSE(FileExists(cache)) << "the cache goes with the program";
+  std::filesystem::permissions(songs, std::filesystem::perms::owner_all);
+  std::filesystem::remove_all(dir);
 }
 
 class GameServicesSelectTest : public ::testing::Test {

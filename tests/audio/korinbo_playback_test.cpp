@@ -108,7 +108,9 @@ TEST(KorinboPlayback, PlaysTheSongAgainstTheChartAndExits) {
     size_t mismatches = 0;
     for (size_t i = 0; i < expect.size(); ++i) mismatches += out[first + i] != expect[i];
     EXPECT_EQ(mismatches, 0u) << "of " << expect.size();
-    EXPECT_FALSE(fs::exists(dir + "/song/tmpsng")) << "the program deletes its cache at exit";
+    EXPECT_FALSE(fs::exists(dir + "/song/tmpsng")) << "nothing is kept beside the chart";
+    EXPECT_TRUE(!fs::exists(dir + "/prog/cache") || fs::is_empty(dir + "/prog/cache"))
+        << "the program deletes its cache at exit";
     if (c.playSpeed == 1 && normalSeconds == 0) normalSeconds = seconds;
     // The program's start-up and the wipes take the same time at both speeds and vary with
     // the machine's load, so only a song that did not speed up is told apart here.

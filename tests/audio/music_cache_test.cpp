@@ -52,25 +52,25 @@ struct CacheFixture : ::testing::Test {
 
 TEST_F(CacheFixture, RoundTripAndFailures) {
   SetMusic(1000);
-  SaveMusicCache(platform, audio, chart, "App");
+  SaveMusicCache(platform, audio, MusicCachePath(chart), "App");
   EXPECT_EQ(FileSize(dir + "/song/tmpsng").value_or(0), 4000u);
   audio.music.header.bufferLength = 40;  // a trim shortened it
   audio.music.bytes[0] = 0xEE;
-  LoadMusicCache(platform, audio, chart, "App");
+  LoadMusicCache(platform, audio, MusicCachePath(chart), "App");
   EXPECT_EQ(audio.music.header.bufferLength, 4000u);
   EXPECT_EQ(audio.music.header.data[0], 0);
   EXPECT_TRUE(audio.music.header.prepared) << "bound to the music device again";
   EXPECT_TRUE(platform.messageBoxes.empty());
   // A cache larger than the buffer (the buffer was sized for another song) still fits.
   test::WriteBytes(dir + "/song/tmpsng", std::string(6000, '\x01'));
-  LoadMusicCache(platform, audio, chart, "App");
+  LoadMusicCache(platform, audio, MusicCachePath(chart), "App");
   EXPECT_EQ(audio.music.header.bufferLength, 6000u);
   EXPECT_EQ(audio.music.header.data[5999], 1);
-  DeleteMusicCache(chart);
+  DeleteMusicCache(MusicCachePath(chart));
   EXPECT_FALSE(FileExists(dir + "/song/tmpsng"));
-  LoadMusicCache(platform, audio, chart, "App");
+  LoadMusicCache(platform, audio, MusicCachePath(chart), "App");
   EXPECT_EQ(audio.music.header.bufferLength, 6000u) << "the music stays as it was";
-  SaveMusicCache(platform, audio, dir + "/gone/chart.kba", "App");
+  SaveMusicCache(platform, audio, MusicCachePath(dir + "/gone/chart.kba"), "App");
   ASSERT_EQ(platform.messageBoxes.size(), 2u);
   for (const auto& m : platform.messageBoxes) {
     EXPECT_EQ(m.text, audio_text::kCannotMoveStart);
@@ -79,8 +79,8 @@ TEST_F(CacheFixture, RoundTripAndFailures) {
   // Without a music buffer nothing is written or read.
   audio.musicBufferExists = false;
   platform.messageBoxes.clear();
-  SaveMusicCache(platform, audio, chart, "App");
-  LoadMusicCache(platform, audio, chart, "App");
+  SaveMusicCache(platform, audio, MusicCachePath(chart), "App");
+  LoadMusicCache(platform, audio, MusicCachePath(chart), "App");
   EXPECT_FALSE(FileExists(dir + "/song/tmpsng"));
   EXPECT_TRUE(platform.messageBoxes.empty());
   // Without a chart (the program ends on the song list) there is no cache to delete: a
@@ -116,9 +116,9 @@ TEST_F(CacheFixture, TrimCutsToTheStartMeasure) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SetMusic(88200, c.rate);
-    SaveMusicCache(platform, audio, chart, "App");
+    SaveMusicCache(platform, audio, MusicCachePath(chart), "App");
     TrimRequest r{c.measure, &measures, c.offset, c.adjust, c.factor};
-    EXPECT_EQ(TrimMusicToStart(platform, audio, chart, "App", r), c.code);
+    EXPECT_EQ(TrimMusicToStart(platform, audio, MusicCachePath(chart), "App", r), c.code);
     EXPECT_EQ(FirstFrame(), c.firstFrame & 0xFFFF);
     EXPECT_EQ(audio.music.header.bufferLength, c.length);
     out.Close(audio.musicDevice);

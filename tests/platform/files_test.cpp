@@ -1,7 +1,12 @@
 #include "platform/files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <ctime>
+#include <string>
 
 #include "platform/process.h"
 #include "platform/search_folder.h"
@@ -54,7 +59,79 @@ TEST(FilesTest, AtomicWriteReplacesAndListingIsSorted) {
   EXPECT_TRUE(RemoveFile(dir + "/a.txt"));
   EXPECT_FALSE(RemoveFile(dir + "/a.txt"));
   EXPECT_FALSE(WriteFileAtomic(dir + "/missing/c.txt", "x"));
+  // The same bytes again: the file is not replaced (same inode, no replace counted).
+  ASSERT_TRUE(WriteFileIfChanged(dir + "/a.txt", "same"));
+  struct stat first {};
+  ASSERT_EQ(stat((dir + "/a.txt").c_str(), &first), 0);
+  const uint64_t replaces = AtomicReplaceCount();
+  EXPECT_TRUE(WriteFileIfChanged(dir + "/a.txt", "same"));
+  EXPECT_EQ(AtomicReplaceCount(), replaces);
+  struct stat now {};
+  ASSERT_EQ(stat((dir + "/a.txt").c_str(), &now), 0);
+  EXPECT_EQ(now.st_ino, first.st_ino);
+  for (const char* other : {"Same", "same!", "sam", ""}) {
+    EXPECT_TRUE(WriteFileIfChanged(dir + "/a.txt", other));
+    EXPECT_EQ(ReadWholeFile(dir + "/a.txt"), other);
+  }
+  EXPECT_EQ(AtomicReplaceCount(), replaces + 4);
+  RemoveFile(dir + "/a.txt");
   RemoveFile(dir + "/b.txt");
+  rmdir(dir.c_str());
+}
+
+// Files a killed run left behind go at start-up once stale; anyone else's files, fresh ones a
+// live writer may own, folders and links stay.
+TEST(FilesTest, StaleTemporaryFilesOfOursAreRemovedAndFreshOnesKept) {
+  char tmpl[] = "/tmp/kb_stale_XXXXXX";
+  const std::string dir = mkdtemp(tmpl);
+  const int64_t now = WallClockSeconds();
+  constexpr int64_t kMinute = 60, kHour = 60 * kMinute;
+  struct Case {
+    const char* name;
+    int64_t age;
+    bool removed;
+  } cases[] = {
+      {"config.ini.tmp-Ab12Cd", 11 * kMinute, true},
+      {"keyconf.ini.tmp-zzzzzz", 11 * kMinute, true},
+      {"song.dat.tmp-000000", 9 * kMinute, false},  // a write that may still run
+      {"tmpsng.tmp-Q9q9Q9", 11 * kMinute, true},
+      {"tmpsng", 25 * kHour, true},
+      {"tmpsng", 2 * kHour, false},  // a stage of another running copy
+      {"tmpsng-0123456789abcdef", 25 * kHour, true},
+      {"tmpsng-0123456789abcdef", 23 * kHour, false},
+      {"tmpsng-0123456789ABCDEF", 25 * kHour, false},  // not a name we make
+      {"tmpsng-0123", 25 * kHour, false},
+      {"tmpsngs", 25 * kHour, false},
+      {"notes.tmp-abc", kHour, false},
+      {"notes.tmp-abcde!", kHour, false},
+      {".tmp-abcdef", kHour, false},  // no name before the suffix
+      {"song.kba", 100 * kHour, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.age));
+    const std::string path = dir + "/" + c.name;
+    ASSERT_TRUE(WriteFileAtomic(path, "x"));
+    const struct timespec times[2] = {{now - c.age, 0}, {now - c.age, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    EXPECT_EQ(RemoveStaleTemporaryFiles(dir, now), c.removed ? 1u : 0u);
+    EXPECT_EQ(FileExists(path), !c.removed);
+    RemoveFile(path);
+  }
+  // Only files: a folder or a link of that name stays, and subfolders only as deep as asked.
+  const std::string sub = dir + "/a.tmp-Ab12Cd";
+  ASSERT_EQ(mkdir(sub.c_str(), 0755), 0);
+  ASSERT_TRUE(WriteFileAtomic(sub + "/b.tmp-Ab12Cd", "x"));
+  const struct timespec old[2] = {{now - kHour, 0}, {now - kHour, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, (sub + "/b.tmp-Ab12Cd").c_str(), old, 0), 0);
+  ASSERT_EQ(symlink((sub + "/b.tmp-Ab12Cd").c_str(), (dir + "/c.tmp-Ab12Cd").c_str()), 0);
+  ASSERT_EQ(utimensat(AT_FDCWD, (dir + "/c.tmp-Ab12Cd").c_str(), old, AT_SYMLINK_NOFOLLOW), 0);
+  EXPECT_EQ(RemoveStaleTemporaryFiles(dir, now), 0u);
+  EXPECT_TRUE(FileExists(sub + "/b.tmp-Ab12Cd"));
+  EXPECT_EQ(RemoveStaleTemporaryFiles(dir, now, 1), 1u);
+  EXPECT_FALSE(FileExists(sub + "/b.tmp-Ab12Cd"));
+  EXPECT_TRUE(DirectoryExists(sub));
+  unlink((dir + "/c.tmp-Ab12Cd").c_str());
+  rmdir(sub.c_str());
   rmdir(dir.c_str());
 }
 

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -85,6 +87,47 @@ TEST_F(IniTest, SectionWriteKeepsOrder) {
   IniEntry entries[] = {{"B", "2"}, {"A", "1"}, {"C", ""}};
   ASSERT_TRUE(WritePrivateProfileSection("s", entries, 3, path_));
   EXPECT_EQ(Read(), "[s]\r\nB=2\r\nA=1\r\nC=\r\n");
+}
+
+// Sections written together are one replacement of the file; a file that would come out as it
+// is keeps its inode and time (a start that changes nothing writes nothing).
+TEST_F(IniTest, SectionsAreOneReplacementAndAnUnchangedFileIsLeftAlone) {
+  const IniSection sections[] = {{"a", {{"K", "1"}, {"L", "2"}}}, {"b", {{"M", "3"}}}};
+  struct Case {
+    const char* name;
+    const char* before;  // nullptr: no file
+    uint64_t replaces;
+  };
+  for (const Case& c : {Case{"a new file", nullptr, 1}, Case{"a key to add", "[a]\r\nK=1\r\n", 1},
+                        Case{"a value to change", "[a]\r\nK=9\r\nL=2\r\n[b]\r\nM=3\r\n", 1},
+                        Case{"bare line ends are made whole", "[a]\nK=1\nL=2\n[b]\nM=3\n", 1},
+                        Case{"already as written", "[a]\r\nK=1\r\nL=2\r\n[b]\r\nM=3\r\n", 0}}) {
+    SCOPED_TRACE(c.name);
+    std::remove(path_.c_str());
+    if (c.before) Write(c.before);
+    struct stat old {};
+    stat(path_.c_str(), &old);
+    const uint64_t before = AtomicReplaceCount();
+    ASSERT_TRUE(WritePrivateProfileSections(sections, 2, path_));
+    EXPECT_EQ(AtomicReplaceCount() - before, c.replaces);
+    EXPECT_EQ(Read(), "[a]\r\nK=1\r\nL=2\r\n[b]\r\nM=3\r\n");
+    struct stat now {};
+    stat(path_.c_str(), &now);
+    if (c.replaces == 0) {
+      EXPECT_EQ(now.st_ino, old.st_ino) << "the file was replaced";
+    }
+    // Written again with the same keys: nothing to do.
+    const uint64_t again = AtomicReplaceCount();
+    ASSERT_TRUE(WritePrivateProfileSections(sections, 2, path_));
+    IniEntry k{"K", "1"};
+    ASSERT_TRUE(WritePrivateProfileSection("a", &k, 1, path_));
+    ASSERT_TRUE(WritePrivateProfileString("b", "M", "3", path_));
+    EXPECT_EQ(AtomicReplaceCount(), again);
+    struct stat last {};
+    stat(path_.c_str(), &last);
+    EXPECT_EQ(last.st_ino, now.st_ino);
+    EXPECT_EQ(last.st_mtim.tv_nsec, now.st_mtim.tv_nsec);
+  }
 }
 
 TEST_F(IniTest, GarbageAndNulBytesDoNotCrash) {

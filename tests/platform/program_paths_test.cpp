@@ -40,27 +40,31 @@ TEST_F(ProgramPathsTest, TheLayoutFollowsWhereTheSkinLies) {
     XdgEnvironment env;
     bool installed;
     std::string config, data;  // relative to the root; "" = the executable's folder
+    std::string cache;         // relative to the root; "" = the executable's cache/
   } cases[] = {
-      {"skin beside the executable", {"bin/img", "share/korinbo"}, {}, false, "", ""},
-      {"a build tree without its skin", {"bin"}, {}, false, "", ""},
+      {"skin beside the executable", {"bin/img", "share/korinbo"}, {}, false, "", "", ""},
+      {"a build tree without its skin", {"bin"}, {}, false, "", "", ""},
       {"installed, XDG unset",
        {"bin", "share/korinbo/img"},
-       {"", "", home},
+       {"", "", home, ""},
        true,
        "home/.config/korinbo",
-       "home/.local/share/korinbo"},
+       "home/.local/share/korinbo",
+       "home/.cache/korinbo"},
       {"installed, XDG set",
        {"bin", "share/korinbo"},
-       {(root_ / "c").string(), (root_ / "d").string(), home},
+       {(root_ / "c").string(), (root_ / "d").string(), home, (root_ / "k").string()},
        true,
        "c/korinbo",
-       "d/korinbo"},
+       "d/korinbo",
+       "k/korinbo"},
       {"installed, relative XDG ignored",
        {"bin", "share/korinbo"},
-       {"rel/c", "rel/d", home},
+       {"rel/c", "rel/d", home, "rel/k"},
        true,
        "home/.config/korinbo",
-       "home/.local/share/korinbo"},
+       "home/.local/share/korinbo",
+       "home/.cache/korinbo"},
   };
   for (const Case& c : cases) {
     const std::string prefix = std::string("p") + std::to_string(&c - cases);
@@ -73,7 +77,28 @@ TEST_F(ProgramPathsTest, TheLayoutFollowsWhereTheSkinLies) {
     EXPECT_EQ(paths.configDirectory, c.config.empty() ? bin : (root_ / c.config).string())
         << c.name;
     EXPECT_EQ(paths.dataDirectory, c.data.empty() ? bin : (root_ / c.data).string()) << c.name;
+    EXPECT_EQ(paths.cacheDirectory, c.cache.empty() ? bin + "/cache" : (root_ / c.cache).string())
+        << c.name;
   }
+}
+
+// One cache file per chart, named by its absolute path however it was spelt.
+TEST_F(ProgramPathsTest, EachChartHasItsOwnMusicCacheFile) {
+  const std::string cache = (root_ / "cache").string();
+  const std::string a = MusicCacheFile("/songs/a/x.kba", cache);
+  EXPECT_EQ(FolderOf(a), cache + "/");
+  EXPECT_EQ(a.substr(cache.size() + 1, 7), "tmpsng-");
+  EXPECT_EQ(a.size(), cache.size() + 1 + 7 + 16);
+  EXPECT_EQ(MusicCacheFile("/songs/b/../a/./x.kba", cache), a);
+  EXPECT_NE(MusicCacheFile("/songs/b/x.kba", cache), a) << "same name, other folder";
+  EXPECT_NE(MusicCacheFile("/songs/a/y.kba", cache), a);
+  const fs::path cwd = fs::current_path();
+  fs::current_path(root_);
+  EXPECT_EQ(MusicCacheFile("songs/x.kba", cache),
+            MusicCacheFile((root_ / "songs/x.kba").string(), cache))
+      << "a relative path is taken from the working folder";
+  fs::current_path(cwd);
+  EXPECT_EQ(MusicCacheFile("", cache), "") << "no chart, no cache";
 }
 
 TEST_F(ProgramPathsTest, RecordsStayBesideWritableChartsOutsideTheInstalledData) {
@@ -108,7 +133,7 @@ TEST_F(ProgramPathsTest, AFolderTheUserCannotWriteKeepsNothingBeside) {
 TEST_F(ProgramPathsTest, SongFoldersAreReadFromTheirSection) {
   ProgramPaths paths = PortablePaths(Make("conf"));
   const std::string file = paths.configDirectory + "/songfolders.ini";
-  EXPECT_TRUE(ReadSongFolders(paths, {"", "", "/home/u"}).empty());
+  EXPECT_TRUE(ReadSongFolders(paths, {"", "", "/home/u", ""}).empty());
   const auto starter = ReadWholeFile(file);
   ASSERT_TRUE(starter) << "a missing file is written for the user to fill";
   EXPECT_THAT(*starter, ::testing::StartsWith("[SongFolders]\n;"));
@@ -122,7 +147,7 @@ TEST_F(ProgramPathsTest, SongFoldersAreReadFromTheirSection) {
                                         << "Folder4=\r\n"
                                         << "no equals sign\r\n"
                                         << "[Other]\r\nFolder5=/other\r\n";
-  EXPECT_THAT(ReadSongFolders(paths, {"", "", "/home/u"}),
+  EXPECT_THAT(ReadSongFolders(paths, {"", "", "/home/u", ""}),
               ElementsAre("/srv/charts", "/home/u/more", paths.configDirectory + "/relative/here"));
 }
 

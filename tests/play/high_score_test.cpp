@@ -5,6 +5,8 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -406,6 +408,80 @@ TEST_F(HighScoreFileTest, RecordBestScoreWithItsCounts) {
   EXPECT_EQ(stored.highScoreMark[2], 4);
 
   EXPECT_FALSE(RecordHighScore(e, p1, {6, true, false, false}));  // no such course
+}
+
+// Standard error into a pipe while it lives: a file-size cap holds for files, not pipes, so the
+// message of a write the cap fails is read whole.
+class StderrPipe {
+ public:
+  StderrPipe() {
+    if (pipe(ends_) != 0) std::abort();
+    std::fflush(stderr);
+    saved_ = dup(2);
+    dup2(ends_[1], 2);
+  }
+  std::string Finish() {
+    std::fflush(stderr);
+    dup2(saved_, 2);
+    close(saved_);
+    close(ends_[1]);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = read(ends_[0], buffer, sizeof buffer)) > 0;) text.append(buffer, n);
+    close(ends_[0]);
+    return text;
+  }
+
+ private:
+  int ends_[2] = {-1, -1};
+  int saved_ = -1;
+};
+
+// A new best that cannot be stored (a full disk, a records folder that cannot be made) is said
+// on standard error naming the file; the old file stays whole.
+TEST_F(HighScoreFileTest, ALostRecordIsSaidNamingTheFile) {
+  struct Case {
+    const char* name;
+    bool diskFull;
+    const char* recordsPath;  // relative; "" beside the chart
+    bool stableScoreMode;
+    bool said;
+  };
+  std::ofstream(PathOf("blocker")) << "a file where a folder should be";
+  for (const Case& c :
+       {Case{"stored", false, "", false, false}, Case{"a full disk", true, "", false, true},
+        Case{"no records folder", false, "blocker/scores/l.dat", false, true},
+        Case{"the stable score mode stores nothing", true, "", true, false}}) {
+    SCOPED_TRACE(c.name);
+    SongEntry e = EntryOf(kEntryChart, PathOf("l.kba"));
+    if (*c.recordsPath) e.recordsPath = PathOf(c.recordsPath);
+    const std::string file = *c.recordsPath ? e.recordsPath : PathOf("l.dat");
+    std::ofstream(PathOf("l.dat"), std::ios::binary) << kOniRecord;  // a best of 1000
+    e.highScore[3] = 1000;
+    PlayerState p1;
+    p1.countsForRecords = 1;
+    p1.score = 2000;
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit tiny = saved;
+    tiny.rlim_cur = 1;
+    auto* oldHandler = signal(SIGXFSZ, SIG_IGN);
+    StderrPipe err;
+    if (c.diskFull) setrlimit(RLIMIT_FSIZE, &tiny);
+    RecordHighScore(e, p1, {3, true, c.stableScoreMode, false});
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, oldHandler);
+    const std::string said = err.Finish();
+    if (c.said) {
+      EXPECT_NE(said.find(file), std::string::npos) << said;
+      EXPECT_EQ(said.find('\n'), said.size() - 1) << "once: " << said;
+    } else {
+      EXPECT_EQ(said, "");
+    }
+    if (c.diskFull) {
+      EXPECT_EQ(ReadHighScoreFile(PathOf("l.dat")).highScore[3], 1000u) << "the old file is whole";
+    }
+  }
 }
 
 }  // namespace

@@ -1,11 +1,15 @@
 #include "select/song_list.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <ctime>
 
 #include "platform/fake/fake_platform.h"
+#include "platform/files.h"
 #include "play/high_score.h"
 #include "select/song_list_progress.h"
 #include "song_tree.h"
@@ -375,6 +379,27 @@ TEST(SongListProgressTest, ClientsShorterThanTheNameRowsAreDrawnClipped) {
     progress.Show("Wg");
     EXPECT_EQ(platform.LastFrame(), FrameOfOnly("Wg", 64, height)) << height;
   }
+}
+
+// The start-up's walk takes away what a killed run left beside the charts (a high score's half
+// write, a music cache); a listing that is asked not to (--list-songs) changes nothing.
+TEST_F(SongListTest, TheWalkRemovesStaleTemporaryFilesOnlyWhenAsked) {
+  Chart("G/a.kba", "a");
+  const char* left[] = {"G/a.dat.tmp-Ab12Cd", "G/tmpsng", "G/tmpsng.tmp-x1y2z3"};
+  for (const char* name : left) Write(name, "x");
+  Write("G/fresh.dat.tmp-Ab12Cd", "x");
+  const int64_t now = WallClockSeconds();
+  const struct timespec old[2] = {{now - 2 * 24 * 3600, 0}, {now - 2 * 24 * 3600, 0}};
+  for (const char* name : left) ASSERT_EQ(utimensat(AT_FDCWD, Path(name).c_str(), old, 0), 0);
+  ASSERT_EQ(Build(), SongListResult::Built);
+  for (const char* name : left) EXPECT_TRUE(FileExists(Path(name))) << name;
+  SongListInputs in = Inputs();
+  in.removeStaleTemporariesAt = now;
+  SongList again;
+  ASSERT_EQ(BuildSongList(again, in, platform_), SongListResult::Built);
+  for (const char* name : left) EXPECT_FALSE(FileExists(Path(name))) << name;
+  EXPECT_TRUE(FileExists(Path("G/fresh.dat.tmp-Ab12Cd"))) << "a write that may still run";
+  EXPECT_TRUE(Find(again, "G/a.kba")) << "the chart is listed as before";
 }
 
 }  // namespace

@@ -45,6 +45,17 @@ TEST_F(LatencyTest, ValuesAreReadLimitedAndWrittenBackComplete) {
   }
 }
 
+TEST_F(LatencyTest, ALaterStartLeavesTheFileUntouched) {
+  LatencyOffsets offsets;
+  LoadLatency(dir_, offsets);
+  const uint64_t replaces = AtomicReplaceCount();
+  LoadLatency(dir_, offsets);
+  EXPECT_EQ(AtomicReplaceCount(), replaces);
+  offsets.AudioOffset = 12;
+  ASSERT_TRUE(WriteLatency(dir_, offsets));
+  EXPECT_EQ(AtomicReplaceCount(), replaces + 1) << "a changed value is written";
+}
+
 TEST_F(LatencyTest, ACalibrationWritesItsOffsetKeepingTheOther) {
   Write("latency.ini", "[latency]\r\nAudioOffset=5\r\nVideoOffset=20\r\n");
   LatencyOffsets offsets;

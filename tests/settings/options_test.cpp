@@ -200,6 +200,25 @@ TEST_F(OptionsTest, CompleteFileIsUpdatedInPlace) {
   EXPECT_EQ(Value("Playspeed"), "1.000000");
 }
 
+// A start that changes nothing writes nothing: config.ini and keyconf.ini, once settled (the
+// first file's empty Language is named at the second start), are left as they are.
+TEST_F(OptionsTest, ALaterStartLeavesCompleteFilesUntouched) {
+  for (const char* first : {"", "[options]\r\nFramerate=60\r\n", kComplete}) {
+    SCOPED_TRACE(first);
+    std::remove((dir_ + "/config.ini").c_str());
+    if (*first) Write("config.ini", first);
+    Load();
+    Load();
+    const std::string config = Read("config.ini"), keys = Read("keyconf.ini");
+    const uint64_t replaces = AtomicReplaceCount();
+    Load();
+    Load();
+    EXPECT_EQ(AtomicReplaceCount(), replaces);
+    EXPECT_EQ(Read("config.ini"), config);
+    EXPECT_EQ(Read("keyconf.ini"), keys);
+  }
+}
+
 TEST_F(OptionsTest, LimitsAndWrittenForms) {
   struct Case {
     const char* key;

@@ -1,7 +1,9 @@
 #include "skin/image_settings.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include "platform/files.h"
 #include "platform/ini.h"
 #include "skin_files.h"
 
@@ -134,6 +136,25 @@ TEST(LoadImageSettings, ReadDefaultsLimitsAndFollowingKeys) {
     for (const auto& [key, text] : c.written) EXPECT_EQ(Value(f, "prog/img/imgdet.ini", key), text);
     EXPECT_EQ(Value(f, "prog/img/imgdet.ini", "ResultSongTitleSize"), "28");
   }
+}
+
+// Completed once; every later read finds nothing to change and leaves the file as it is.
+TEST(LoadImageSettings, WrittenOnlyWhenItChanges) {
+  SkinFolders f("imgonce");
+  const std::string file = f.Path("prog/img/imgdet.ini");
+  ImageSettings s;
+  uint64_t before = AtomicReplaceCount();
+  LoadImageSettings(f.paths, s);
+  EXPECT_EQ(AtomicReplaceCount() - before, 1u);
+  struct stat first {};
+  ASSERT_EQ(stat(file.c_str(), &first), 0);
+  before = AtomicReplaceCount();
+  for (int i = 0; i < 3; ++i) LoadImageSettings(f.paths, s);
+  EXPECT_EQ(AtomicReplaceCount(), before);
+  struct stat now {};
+  ASSERT_EQ(stat(file.c_str(), &now), 0);
+  EXPECT_EQ(now.st_ino, first.st_ino);
+  EXPECT_NEAR(s.comboStretchRate, 0.2, 1e-12) << "still read whole";
 }
 
 TEST(LoadImageSettings, TheSongFoldersFileWinsAndIsRewrittenThere) {

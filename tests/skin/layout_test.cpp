@@ -1,9 +1,12 @@
 #include "skin/layout.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdint>
+#include <filesystem>
 
+#include "platform/files.h"
 #include "platform/ini.h"
 #include "skin_files.h"
 
@@ -210,6 +213,48 @@ TEST(LoadLayout, TheChartFoldersFileIsUsedAndRewrittenThere) {
   EXPECT_EQ(Key(f, "song/dispconf.ini", "SingleLayout", "ScrollFieldY"), 192);
   EXPECT_EQ(Key(f, "song/dispconf.ini", "ResultLayout", "ResultGoodP1Y"), 224);
   EXPECT_EQ(f.Read("prog/dispconf.ini"), program);
+}
+
+uint64_t Inode(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// The file is completed in one replacement holding both its sections (a crash can never leave
+// the play section without the result one), and a read that changes nothing writes nothing.
+TEST(LoadLayout, WrittenOnceWholeAndOnlyWhenItChanges) {
+  SkinFolders f("once");
+  const std::string file = f.Path("prog/dispconf.ini");
+  FrameBuffer frame;
+  Layout layout;
+  LaneViewports lanes{};
+  struct Case {
+    const char* name;
+    const char* before;  // written first; "" removes the file, nullptr keeps it as it is
+    int players;
+    uint64_t replaces;
+  };
+  for (const Case& c :
+       {Case{"no file", "", 1, 1}, Case{"one key set", "[SingleLayout]\r\nScoreX=7\r\n", 1, 1},
+        Case{"complete already", nullptr, 1, 0},
+        Case{"two players add their section", nullptr, 2, 1},
+        Case{"then nothing more", nullptr, 2, 0}, Case{"nor for one player", nullptr, 1, 0}}) {
+    SCOPED_TRACE(c.name);
+    if (c.before) {
+      std::filesystem::remove(file);
+      if (*c.before) f.Write("prog/dispconf.ini", c.before);
+    }
+    const uint64_t inode = Inode(file);
+    const uint64_t before = AtomicReplaceCount();
+    LoadLayout(f.paths, c.players, FullWindow(), frame, layout, lanes);
+    EXPECT_EQ(AtomicReplaceCount() - before, c.replaces);
+    if (c.replaces == 0) {
+      EXPECT_EQ(Inode(file), inode) << "rewritten unchanged";
+    }
+    EXPECT_EQ(Key(f, "prog/dispconf.ini", "ResultLayout", "ResultGoodP1Y"), 224);
+    EXPECT_EQ(Key(f, "prog/dispconf.ini", "SingleLayout", "ScrollFieldY"), 192);
+  }
+  EXPECT_EQ(Key(f, "prog/dispconf.ini", "SingleLayout", "ScoreX"), 7) << "the user's key kept";
 }
 
 // An installed program's own files are read and never written: defaults stay in memory, a

@@ -1,9 +1,11 @@
 #include "app/services/game_charts.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "app/chart_loading.h"
 #include "app/select_host.h"
+#include "platform/files.h"
 #include "play/replay.h"
 #include "select/song_list.h"
 #include "select/song_list_progress.h"
@@ -25,6 +27,7 @@ void GameCharts::BuildSongList(GameState& game) {
   in.searchAllDirectory = options.SearchAllDirectory != 0;
   in.appNameCp932 = game.settings.texts.AppName;
   in.progress = [&progress](std::string_view name) { progress.Show(name); };
+  in.removeStaleTemporariesAt = WallClockSeconds();
   // The level sort starts on the Oni course.
   game.charts.charts[0].course = 3;
   const SongListResult result = kb::BuildSongList(game.songList, in, platform_);
@@ -38,9 +41,10 @@ void GameCharts::FreeSongList(GameState& game) {
 }
 
 ChartChoice GameCharts::ChooseChart(GameState& game) {
-  return ChooseChartPath(
-      game.course.courseMode, game.stage.pendingChartPath, game.settings.options.SongSelect != 0,
-      platform_, [this, &game] { return RunSelectScreen(game, platform_, game.audioLink.systemOut); });
+  return ChooseChartPath(game.course.courseMode, game.stage.pendingChartPath,
+                         game.settings.options.SongSelect != 0, platform_, [this, &game] {
+                           return RunSelectScreen(game, platform_, game.audioLink.systemOut);
+                         });
 }
 
 int GameCharts::ReadChart(GameState& game, const ChartChoice& choice) {
@@ -69,8 +73,12 @@ bool GameCharts::MarkerImageMissing(const GameState& game) {
 void GameCharts::ReleaseCharts(GameState& game) {
   // A stage played by hand leaves its presses as a replay (never written during play).
   if (!game.engine.recordedPresses.empty()) {
-    WriteReplay(DataDirectory(game.settings), game.stage.currentChartPath,
-                game.charts.charts[0].course, game.engine.recordedPresses);
+    const std::string& data = DataDirectory(game.settings);
+    const int course = game.charts.charts[0].course;
+    if (!WriteReplay(data, game.stage.currentChartPath, course, game.engine.recordedPresses))
+      std::fprintf(stderr,
+                   "korinbo: the replay %s could not be written; this play's presses are lost\n",
+                   ReplayPath(data, game.stage.currentChartPath, course).c_str());
     game.engine.recordedPresses.clear();
   }
   freeChart(game.charts);

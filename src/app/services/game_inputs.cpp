@@ -28,10 +28,8 @@ int32_t LastNoteTime(const ChartSet& set) {
 
 }  // namespace
 
-std::string MusicCacheSite(const GameState& game) {
-  const std::string& chart = game.stage.currentChartPath;
-  if (chart.empty() || MayWriteBeside(chart, PathsOf(game.settings))) return chart;
-  return DataDirectory(game.settings) + "/song";  // its folder is what counts
+std::string MusicCacheFileOf(const GameState& game) {
+  return MusicCacheFile(game.stage.currentChartPath, CacheDirectory(game.settings));
 }
 
 AudioInputs AudioInputsOf(const GameState& game) {
@@ -49,7 +47,7 @@ AudioInputs AudioInputsOf(const GameState& game) {
   in.lastNoteTime = LastNoteTime(game.charts);
   in.musicPath = p1.musicPath;
   in.chartPath = game.stage.currentChartPath;
-  in.musicCacheSite = MusicCacheSite(game);
+  in.musicCachePath = MusicCacheFileOf(game);
   in.courseFilePath = game.course.courseFilePath;
   in.courseMode = game.course.courseMode;
   in.programDirectory = game.settings.programDirectory;
@@ -121,16 +119,11 @@ void AudioPlaySounds::FullComboCall(int player) {
 }
 
 PlayContext PlayContextOf(GameState& game, PlaySounds& sounds) {
-  PlayContext c{game.random,
-                sounds,
-                game.engine,
-                game.clock,
-                game.charts,
-                game.players,
-                game.settings.keys,
-                game.input,
-                PlaySettingsOf(game),
-                game.stage.stableScoreMode};
+  PlayContext c{game.random,          sounds,
+                game.engine,          game.clock,
+                game.charts,          game.players,
+                game.settings.keys,   game.input,
+                PlaySettingsOf(game), game.stage.stableScoreMode};
   c.windowActive = game.flags.windowActive != 0;
   c.stageSong = &game.stageSong;
   c.recordedPlay.course = game.charts.charts[0].course;

@@ -12,8 +12,8 @@
 namespace kb {
 
 SearchPaths SearchPathsOf(const GameState& game);
-// "tmpsng" beside the chart, or in the data folder when the chart's folder may not be written.
-std::string MusicCacheSite(const GameState& game);
+// The file in the user's cache folder keeping the chart's decoded music ("" without a chart).
+std::string MusicCacheFileOf(const GameState& game);
 AudioInputs AudioInputsOf(const GameState& game);
 SkinInputs SkinInputsOf(const GameState& game);
 PlaySettings PlaySettingsOf(const GameState& game);

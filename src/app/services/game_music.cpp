@@ -1,5 +1,7 @@
 #include "app/services/game_music.h"
 
+#include <filesystem>
+
 #include "app/services/game_inputs.h"
 #include "audio/music_cache.h"
 #include "audio/music_loader.h"
@@ -22,11 +24,14 @@ int GameMusic::MusicLoader(GameState& game) {
 }
 
 void GameMusic::SaveMusicCache(GameState& game) {
-  kb::SaveMusicCache(platform_, game.audio, MusicCacheSite(game), game.settings.texts.AppName);
+  // Made when first needed: a run that never plays a song leaves no folder behind.
+  std::error_code error;
+  std::filesystem::create_directories(CacheDirectory(game.settings), error);
+  kb::SaveMusicCache(platform_, game.audio, MusicCacheFileOf(game), game.settings.texts.AppName);
 }
 
 void GameMusic::LoadMusicCache(GameState& game) {
-  kb::LoadMusicCache(platform_, game.audio, MusicCacheSite(game), game.settings.texts.AppName);
+  kb::LoadMusicCache(platform_, game.audio, MusicCacheFileOf(game), game.settings.texts.AppName);
 }
 
 bool GameMusic::BackgroundDecodeEnded(GameState& game) {
