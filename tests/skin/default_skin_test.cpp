@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "gfx/image_loader.h"
 #include "skin/skin.h"
 #include "skin_fixture.h"
 
@@ -266,6 +267,43 @@ TEST_F(DefaultSkin, TheResultScreenPartsDoNotCoverEachOther) {
       for (size_t j = i + 1; j < parts.size(); ++j)
         EXPECT_FALSE(a.Meets(parts[j].first)) << parts[i].second << " / " << parts[j].second;
     }
+  }
+}
+
+// Pixels of the fox's tear (its sad pose) in frame (column, row) of a 4 x 5 character sheet.
+int TearPixels(const uint32_t* pixels, int width, int frameW, int frameH, int column, int row) {
+  int n = 0;
+  for (int y = row * frameH; y < (row + 1) * frameH; ++y)
+    for (int x = column * frameW; x < (column + 1) * frameW; ++x) {
+      const uint32_t p = pixels[static_cast<size_t>(y) * width + x];
+      const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+      n += (p >> 24) >= 192 && std::abs(r - 0x7C) < 16 && std::abs(g - 0xC4) < 16 && b > 0xF0;
+    }
+  return n;
+}
+
+// The play screen picks the character's row by the player's state: 0 normal, 1 normal in go-go,
+// 2 missing (outside go-go), 3 gauge full, 4 gauge full in go-go; columns 0 to 3 are the dance
+// and jump frames. Only the missing row may show the fox crying, and in every frame it uses;
+// a sheet with the missing and gauge-full rows swapped cries at a full-combo clear.
+TEST_F(DefaultSkin, TheFoxCriesOnlyInTheMissingRow) {
+  for (const char* name : {"playerchar_p1", "playerchar_p2"}) {
+    SCOPED_TRACE(name);
+    std::shared_ptr<uint32_t[]> pixels;
+    int w = 0, h = 0;
+    ASSERT_EQ(DecodePng((*root_ / "img" / (std::string(name) + ".png")).string(), pixels, w, h), 0);
+    ASSERT_EQ(w % 4, 0);
+    ASSERT_EQ(h % 5, 0);
+    const int fw = w / 4, fh = h / 5;
+    for (int row = 0; row < 5; ++row)
+      for (int column = 0; column < 4; ++column) {
+        const int tear = TearPixels(pixels.get(), w, fw, fh, column, row);
+        if (row == 2) {
+          EXPECT_GE(tear, 2) << "row " << row << " column " << column;
+        } else {
+          EXPECT_EQ(tear, 0) << "row " << row << " column " << column;
+        }
+      }
   }
 }
 
