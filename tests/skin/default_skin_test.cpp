@@ -253,6 +253,10 @@ TEST_F(DefaultSkin, TheResultScreenPartsDoNotCoverEachOther) {
                            .Joined(CentredInk(p.resultMsg, at.gaugeX, at.gaugeY, 1)),
                        who + "message"});
     }
+    const Sprite& help = skin.keyHelp.result.sprite;
+    parts.push_back({Ink(help, 0, 0, help.width, help.height)
+                         .Moved(256 - help.width / 2, 384 - 2 - help.height),
+                     "key help"});
     if (players == 1) {
       const ResultPlayerLayout& at = layout.result.player[0];
       parts.push_back(
@@ -267,6 +271,58 @@ TEST_F(DefaultSkin, TheResultScreenPartsDoNotCoverEachOther) {
       for (size_t j = i + 1; j < parts.size(); ++j)
         EXPECT_FALSE(a.Meets(parts[j].first)) << parts[i].second << " / " << parts[j].second;
     }
+  }
+}
+
+// The ready screen's key help line (autoplay off and on), drawn centred with its top at row 17,
+// stays inside the frame, needs no squeezing, and keeps off what the ready screen shows: the
+// key feedback line above it, each player's lane with its measure line, gauge and character,
+// and the song title, for one and two players.
+TEST_F(DefaultSkin, TheReadyScreensKeyHelpKeepsClearOfTheField) {
+  for (int players = 1; players <= 2; ++players) {
+    SCOPED_TRACE(::testing::Message() << "players " << players);
+    FakePlatform platform;
+    FontLibrary fonts;
+    Options options;
+    options.Windowmode = 2;
+    options.Showscore = 1;  // the full picture: the strips show no key help
+    SkinInputs in;
+    in.paths.programDirectory = root_->string();
+    in.playerCount = players;
+    FrameBuffer frame;
+    Layout layout;
+    LaneViewports lanes{};
+    ImageSettings settings;
+    Skin skin;
+    ASSERT_EQ(LoadSkin(platform, fonts, options, in, {frame, layout, lanes, settings}, skin), 0);
+    ASSERT_EQ(frame.height, 384);
+    const SkinPictures& p = skin.pic;
+    const SingleLayout& play = layout.play;
+    std::vector<std::pair<Rect, std::string>> parts;
+    parts.push_back({{2, 2, 2 + 20 * 8, 14}, "key feedback"});
+    const int half = play.scrollFieldHeight / 2;
+    for (int pl = 0; pl < players; ++pl) {
+      const PlayerLayout& at = play.player[pl];
+      const std::string who = std::string("P").append(std::to_string(pl + 1)) + " ";
+      parts.push_back({{0, at.scrollFieldY - half - 14, 512, at.scrollFieldY + half}, who + "lane"});
+      const GaugePlacement& g = skin.gauge[pl];
+      parts.push_back({{g.left, g.top, g.left + play.normaGaugeWidth, g.top + p.normaGauge.height},
+                       who + "gauge"});
+      parts.push_back({CentredInk(p.playerChar[pl], at.playerCharacterX, at.playerCharacterY),
+                       who + "character"});
+    }
+    parts.push_back({CentredInk(p.hrSongTitle, 256, play.songTitleY), "song title"});
+    for (int autoplay = 0; autoplay < 2; ++autoplay) {
+      const Sprite& help = skin.keyHelp.ready[autoplay].sprite;
+      ASSERT_TRUE(help.pixels) << autoplay;
+      EXPECT_LT(help.width, 500) << "fits without squeezing";
+      const Rect box = Ink(help, 0, 0, help.width, help.height).Moved(256 - help.width / 2, 17);
+      EXPECT_FALSE(box.Empty());
+      EXPECT_TRUE(box.x0 >= 0 && box.y0 >= 0 && box.x1 <= 512 && box.y1 <= frame.height);
+      for (const auto& [part, name] : parts)
+        EXPECT_FALSE(box.Meets(part)) << "autoplay " << autoplay << " / " << name;
+    }
+    EXPECT_NE(skin.keyHelp.ready[0].sprite.width, 0);
   }
 }
 
