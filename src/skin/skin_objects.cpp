@@ -50,9 +50,8 @@ void MakeTitles(Skin& skin, FontLibrary& fonts, const Options& options,
 }
 
 // The key help lines name only keys that act there. With the select screen on, Esc goes back
-// to it; without it, Esc on the ready screen ends the program and on the result opens the chart
-// again. Q plays the chart again, except in a course chosen on the select screen, which it
-// leaves as Esc does.
+// to it; without it, Esc ends the program. Q plays the chart again, except in a course chosen
+// on the select screen, which it leaves as Esc does.
 struct KeyHelpTexts {
   std::string ready[2];
   std::string result;
@@ -69,7 +68,7 @@ KeyHelpTexts KeyHelpFor(const Options& options, const SkinInputs& in) {
   if (in.courseMode && options.SongSelect == 1) {
     t.result = Utf8ToCp932("Q / Esc:コースをやめる");
   } else {
-    t.result = Utf8ToCp932("Q:もう一度" + gap + (select ? "Esc:曲選択" : "Esc:もどる"));
+    t.result = Utf8ToCp932("Q:もう一度" + gap + (select ? "Esc:曲選択" : "Esc:おわる"));
   }
   return t;
 }
