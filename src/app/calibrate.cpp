@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/calibrate_view.h"
 #include "app/startup.h"
 #include "play/play_clock.h"
 #include "settings/latency.h"
@@ -12,8 +13,8 @@
 namespace kb {
 namespace {
 
-constexpr int kWidth = 512;
-constexpr int kHeight = 384;
+constexpr int kWidth = kCalibrationFrameWidth;
+constexpr int kHeight = kCalibrationFrameHeight;
 constexpr int kRate = 44100;
 constexpr int32_t kTrailMs = 700;  // after the last click, for a late last hit
 constexpr uint32_t kFrameMs = 16;
@@ -43,57 +44,6 @@ std::vector<uint8_t> ClickTrack() {
 
 PcmFormat MonoFormat() {
   return {kWaveFormatPcm, 1, kRate, kRate * 2, 2, 16, 0};
-}
-
-uint32_t Blend(uint32_t under, uint32_t over, double alpha) {
-  auto channel = [&](int shift) {
-    const double a = (under >> shift) & 0xFF, b = (over >> shift) & 0xFF;
-    return static_cast<uint32_t>(std::lround(a + (b - a) * alpha)) << shift;
-  };
-  return channel(16) | channel(8) | channel(0);
-}
-
-// A disc (inner radius 0) or a ring, with a one-pixel soft edge.
-void DrawRing(std::vector<uint32_t>& frame, double cx, double cy, double inner, double outer,
-              uint32_t color, double opacity) {
-  const int x0 = std::max(0, static_cast<int>(cx - outer - 1));
-  const int x1 = std::min(kWidth - 1, static_cast<int>(cx + outer + 1));
-  const int y0 = std::max(0, static_cast<int>(cy - outer - 1));
-  const int y1 = std::min(kHeight - 1, static_cast<int>(cy + outer + 1));
-  for (int y = y0; y <= y1; ++y) {
-    for (int x = x0; x <= x1; ++x) {
-      const double d = std::hypot(x + 0.5 - cx, y + 0.5 - cy);
-      double cover = std::clamp(outer + 0.5 - d, 0.0, 1.0);
-      if (inner > 0) cover = std::min(cover, std::clamp(d - inner + 0.5, 0.0, 1.0));
-      if (cover <= 0) continue;
-      uint32_t& p = frame[static_cast<size_t>(y) * kWidth + x];
-      p = Blend(p, color, cover * opacity);
-    }
-  }
-}
-
-// The mark flashes on each click; the dots below count the beats (the first four are the
-// warm-up, not counted); each hit lights a blue ring for a moment.
-void DrawCalibrationFrame(std::vector<uint32_t>& frame, int32_t chartTime, int32_t lastPress) {
-  std::fill(frame.begin(), frame.end(), 0x2A2530);
-  const double cx = kWidth / 2.0, cy = 160;
-  const int32_t sinceClick =
-      chartTime < 0 ? -1 : chartTime - (chartTime / kCalibrationBeatMs) * kCalibrationBeatMs;
-  const bool running = chartTime >= 0 && chartTime < kCalibrationBeats * kCalibrationBeatMs;
-  if (running && sinceClick < 150) {
-    DrawRing(frame, cx, cy, 0, 44, 0xE8412F, 1.0 - sinceClick / 150.0);
-  }
-  DrawRing(frame, cx, cy, 0, 20, 0x3A3346, 1.0);
-  DrawRing(frame, cx, cy, 44, 48, 0xFFF6E8, 1.0);
-  if (lastPress > -100000 && chartTime - lastPress < 120) {
-    DrawRing(frame, cx, cy, 54, 58, 0x2F8FE8, 1.0 - (chartTime - lastPress) / 120.0);
-  }
-  const int beat = chartTime < 0 ? -1 : chartTime / kCalibrationBeatMs;
-  for (int b = 0; b < kCalibrationBeats; ++b) {
-    const double x = kWidth / 2.0 + (b - (kCalibrationBeats - 1) / 2.0) * 18;
-    const uint32_t color = b < kCalibrationWarmUpBeats ? 0x8A8296 : 0xFFC933;
-    DrawRing(frame, x, 300, 0, 5, b <= beat ? color : 0x3A3346, 1.0);
-  }
 }
 
 bool PressedSince(const KeyFrame& keys, int key, bool& wasDown) {
@@ -131,7 +81,7 @@ bool WindowClosed(Platform& platform) {
 }  // namespace
 
 CalibrationRun RunCalibrationSession(Platform& platform, WaveOut* waveOut,
-                                     const KeyAssignment& keys) {
+                                     const KeyAssignment& keys, const CalibrationFonts& fonts) {
   CalibrationRun run;
   const std::array<int, 8> drumKeys = {keys.L_KaP1, keys.L_DongP1, keys.R_DongP1, keys.R_KaP1,
                                        keys.L_KaP2, keys.L_DongP2, keys.R_DongP2, keys.R_KaP2};
@@ -159,7 +109,8 @@ CalibrationRun RunCalibrationSession(Platform& platform, WaveOut* waveOut,
   PreparePlayClock(clock, platform.TimeGetTime(), 1.0);
   std::vector<uint32_t> frame(static_cast<size_t>(kWidth) * kHeight);
   uint32_t lastFrame = platform.TimeGetTime() - kFrameMs;
-  int32_t lastPress = -100000;
+  CalibrationShown shown;
+  CalibrationScreen screen(fonts);
   const int32_t end = (kCalibrationBeats - 1) * kCalibrationBeatMs + kTrailMs;
   while (clock.chartTime < end) {
     const uint32_t now = platform.TimeGetTime();
@@ -169,14 +120,17 @@ CalibrationRun RunCalibrationSession(Platform& platform, WaveOut* waveOut,
       std::array<int32_t, 8> presses{};
       const int n = TakePresses(input, drumKeys[k], clock, now, wasDown[k], presses);
       for (int i = 0; i < n; ++i) run.pressTimes.push_back(presses[i]);
-      if (n > 0) lastPress = clock.chartTime;
+      if (n > 0) shown.lastPress = clock.chartTime;
     }
     if (PressedSince(input, vk::Escape, escapeDown) || WindowClosed(platform)) {
       run.cancelled = true;
       break;
     }
     if (now - lastFrame >= kFrameMs) {
-      DrawCalibrationFrame(frame, clock.chartTime, lastPress);
+      shown.chartTime = clock.chartTime;
+      shown.hits = static_cast<int>(run.pressTimes.size());
+      shown.live = ComputeCalibration(CalibrationClickTimes(), run.pressTimes);
+      screen.Draw(frame, shown);
       platform.PresentFrame(frame.data(), kWidth, kHeight);
       lastFrame = now;
     }
@@ -191,35 +145,61 @@ CalibrationRun RunCalibrationSession(Platform& platform, WaveOut* waveOut,
   return run;
 }
 
+namespace {
+
+// The result stays up until Enter (save) or Esc (leave without saving); closing the window
+// leaves too. True for Enter.
+bool AskToSave(Platform& platform, const CalibrationFonts& fonts,
+               const std::optional<CalibrationResult>& result) {
+  std::vector<uint32_t> frame(static_cast<size_t>(kWidth) * kHeight);
+  DrawCalibrationResult(frame, fonts, result);
+  KeyFrame input;
+  platform.ReadKeyFrame(input);
+  // Keys still down from the session act only once they have been let go.
+  bool enterDown = input.DownNow(vk::Return), escapeDown = input.DownNow(vk::Escape);
+  for (uint32_t lastFrame = platform.TimeGetTime() - kFrameMs;;) {
+    const uint32_t now = platform.TimeGetTime();
+    platform.ReadKeyFrame(input);
+    if (PressedSince(input, vk::Return, enterDown)) return true;
+    if (PressedSince(input, vk::Escape, escapeDown) || WindowClosed(platform)) return false;
+    if (now - lastFrame >= kFrameMs) {
+      platform.PresentFrame(frame.data(), kWidth, kHeight);
+      lastFrame = now;
+    }
+    platform.Sleep(1);
+  }
+}
+
+}  // namespace
+
 int RunCalibrate(Platform& platform, WaveOut* waveOut, const ProgramPaths& paths) {
   RunSettings settings;
   SetProgramPaths(settings, paths);
   LoadRunSettings(settings);
   LatencyOffsets offsets = settings.latency;
+  // The game's own window size: the 512 x 384 picture scaled to WindowWidth.
   WindowSpec spec;
-  spec.clientWidth = kWidth;
-  spec.clientHeight = kHeight;
+  spec.clientWidth = std::max(kWidth, settings.options.WindowWidth);
+  spec.clientHeight = spec.clientWidth * kHeight / kWidth;
   spec.titleCp932 = "Korinbo - calibration";
   if (!platform.CreateMainWindow(spec)) {
     std::fputs("the calibration window could not be opened (is a display available?)\n", stderr);
     return 1;
   }
+  FontLibrary fontLibrary;
+  const CalibrationFonts fonts = MakeCalibrationFonts(fontLibrary, settings.options.SelectFontName);
   std::fputs("Hit any drum key on each click (24 clicks); Esc leaves without saving.\n", stderr);
-  const CalibrationRun run = RunCalibrationSession(platform, waveOut, settings.keys);
-  if (!run.cancelled) {
-    if (run.result) {
-      offsets.AudioOffset =
-          std::clamp(run.result->offsetMs, -kLatencyOffsetLimit, kLatencyOffsetLimit);
-      const bool written = WriteLatency(ConfigDirectory(settings), offsets);
-      char text[160];
-      std::snprintf(text, sizeof text, "AudioOffset = %d ms (%d hits)%s",
-                    static_cast<int>(offsets.AudioOffset), run.result->countedHits,
-                    written ? ", written to latency.ini" : "; latency.ini could not be written");
-      platform.ShowMessageBox(text, "Korinbo");
-    } else {
-      platform.ShowMessageBox("No hit came near a click: latency.ini is left as it was.",
-                              "Korinbo");
-    }
+  const CalibrationRun run = RunCalibrationSession(platform, waveOut, settings.keys, fonts);
+  if (!run.cancelled && AskToSave(platform, fonts, run.result) && run.result) {
+    offsets.AudioOffset =
+        std::clamp(run.result->offsetMs, -kLatencyOffsetLimit, kLatencyOffsetLimit);
+    const bool written = WriteLatency(ConfigDirectory(settings), offsets);
+    char text[160];
+    std::snprintf(text, sizeof text, "AudioOffset = %d ms (%d hits)%s",
+                  static_cast<int>(offsets.AudioOffset), run.result->countedHits,
+                  written ? ", written to latency.ini" : "; latency.ini could not be written");
+    std::printf("%s\n", text);
+    if (!written) platform.ShowMessageBox(text, "Korinbo");
   }
   platform.DestroyMainWindow();
   return 0;

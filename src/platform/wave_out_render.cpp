@@ -1,5 +1,6 @@
 // The audio thread's side of the mixer: no lock, no allocation, no file access, no logging.
 #include <algorithm>
+#include <cmath>
 
 #include "platform/platform.h"
 #include "platform/wave_out.h"
@@ -17,6 +18,22 @@ inline void ReadFrame(const uint8_t* p, const PcmFormat& f, int32_t& l, int32_t&
     l = (static_cast<int32_t>(p[0]) - 128) << 8;
     r = f.channels == 2 ? (static_cast<int32_t>(p[1]) - 128) << 8 : l;
   }
+}
+
+// The voices' sum passes unchanged up to the knee (-2.5 dBFS); above it a curve with the same
+// slope at the knee bends it toward the ceiling (-0.2 dBFS), which it never reaches. Loud
+// coincidences (a big note's two sounds on a peak of the music) round off instead of clipping
+// flat at full scale. Stateless, so it adds no latency and no state shared with other threads.
+constexpr int32_t kLimiterKnee = 24576;
+constexpr int32_t kLimiterCeiling = 32000;
+
+inline int16_t Limited(int32_t sum) {
+  const int32_t magnitude = sum < 0 ? -sum : sum;
+  if (magnitude <= kLimiterKnee) return static_cast<int16_t>(sum);
+  const double room = kLimiterCeiling - kLimiterKnee;
+  const double bent = kLimiterKnee + room * std::tanh((magnitude - kLimiterKnee) / room);
+  const int32_t v = std::min(static_cast<int32_t>(bent), kLimiterCeiling - 1);
+  return static_cast<int16_t>(sum < 0 ? -v : v);
 }
 
 }  // namespace
@@ -117,9 +134,7 @@ void WaveMixer::Render(int16_t* out, int frames, uint64_t heardAtUs) {
   for (Voice& v : voices_) {
     if (v.state.load() == 2) MixVoice(v, acc_.data(), frames, heardAtUs);
   }
-  for (int i = 0; i < 2 * frames; ++i) {
-    out[i] = static_cast<int16_t>(std::clamp(acc_[i], -32768, 32767));
-  }
+  for (int i = 0; i < 2 * frames; ++i) out[i] = Limited(acc_[i]);
   renderSeq_.fetch_add(1, std::memory_order_release);
 }
 

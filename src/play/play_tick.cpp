@@ -53,8 +53,12 @@ void ApplySongEnd(PlayContext& c, const SongEndActions& act) {
   }
 }
 
-// Keys of the whole game, on the ready screen and during play.
+// Keys of the whole game, on the ready screen, during play and on the result: the function
+// keys, Q, the autoplay level, then the branch arrows.
 void GlobalKeys(PlayContext& c) {
+  FunctionKeys(c);
+  QKey(c);
+  AutoLevelKeys(c);
   BranchArrowKeys(c);
 }
 

@@ -121,6 +121,9 @@ void DrawBalloonPose(FrameContext& c, const PlayerFrame& pf);
 void DrawDancers(FrameContext& c, const PlayerFrame& pf);
 void DrawMob(FrameContext& c, const PlayerFrame& pf);
 void DrawStatusTexts(FrameContext& c);
+// The one-line key help of the ready screen (with the autoplay state) and of the full result.
+void DrawReadyHelp(FrameContext& c);
+void DrawResultHelp(FrameContext& c);
 
 // A picture's frame centred on (x, y), clipped to the frame buffer.
 void DrawCentred(FrameBuffer& fb, const Sprite& s, int x, int y, int sx, int sy, int w, int h);

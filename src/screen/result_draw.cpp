@@ -199,6 +199,7 @@ void DrawFullResult(FrameContext& c) {
       DrawCentred(c.fb, record, at.newRecordX, at.newRecordY, 0, 0, record.width, record.height);
     DrawResultGauge(c, pl, at);
   }
+  DrawResultHelp(c);
 }
 
 }  // namespace kb::screen

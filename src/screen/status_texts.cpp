@@ -114,6 +114,7 @@ void DrawStatusTexts(FrameContext& c) {
   if (mode == 2) StatusText(c, kFrameWidth - 180, h - 15, "HBScroll");
   if (c.snap.engine.gJudgeMode == 1) StatusText(c, 0, h - 15, "G.Judge-H");
   if (c.snap.engine.gJudgeMode == 2) StatusText(c, 0, h - 15, "G.Judge-A");
+  DrawReadyHelp(c);
   // The ready screen says when latency.ini moves the judgement or the notes.
   if (c.snap.stageStatus < kStagePlaying &&
       (c.screen.audioOffsetMs != 0 || c.screen.videoOffsetMs != 0)) {

@@ -44,6 +44,7 @@ void FreeSkin(Skin& skin, int keep) {
   skin.dancers = {};
   skin.resultTitle = TextPicture{};
   skin.resultSubtitle = TextPicture{};
+  skin.keyHelp = KeyHelpPictures{};
   skin.noteKindsPerRow = 0;
   skin.normaGaugeUnitCount = 0;
   skin.normaGaugeVariants = 1;

@@ -100,6 +100,13 @@ struct SkinPictures {
   Sprite resultGauge, resultMsg;
 };
 
+// One line each saying which keys act: the ready screen's (index 1 with autoplay on) and the
+// full result's. Cream over a dark outline, rendered once per load.
+struct KeyHelpPictures {
+  std::array<TextPicture, 2> ready;
+  TextPicture result;
+};
+
 struct Skin {
   SkinPresence present;
   SkinPictures pic;
@@ -115,6 +122,7 @@ struct Skin {
   int drumVariants = 1;
   std::array<GaugePlacement, 2> gauge{};
   TextPicture resultTitle, resultSubtitle;
+  KeyHelpPictures keyHelp;
   std::string playTitle;  // at most 255 bytes
   TextSize playTitleExtent;
   SkinObjects objects;

@@ -49,6 +49,48 @@ void MakeTitles(Skin& skin, FontLibrary& fonts, const Options& options,
   }
 }
 
+// The key help lines name only keys that act there. With the select screen on, Esc goes back
+// to it; without it, Esc ends the program. Q plays the chart again, except in a course chosen
+// on the select screen, which it leaves as Esc does.
+struct KeyHelpTexts {
+  std::string ready[2];
+  std::string result;
+};
+
+KeyHelpTexts KeyHelpFor(const Options& options, const SkinInputs& in) {
+  const bool select = options.SongSelect >= 1;
+  const std::string gap = "\u3000";
+  const std::string ready = "Space:スタート" + gap + "F1:オート ";
+  const std::string tail = gap + "PgUp/PgDn:小節" + gap + (select ? "Esc:曲選択" : "Esc:おわる");
+  KeyHelpTexts t;
+  t.ready[0] = Utf8ToCp932(ready + "OFF" + tail);
+  t.ready[1] = Utf8ToCp932(ready + "ON" + tail);
+  if (in.courseMode && options.SongSelect == 1) {
+    t.result = Utf8ToCp932("Q / Esc:コースをやめる");
+  } else {
+    t.result = Utf8ToCp932("Q:もう一度" + gap + (select ? "Esc:曲選択" : "Esc:おわる"));
+  }
+  return t;
+}
+
+// Cream text with its dark outline, as the skin's other texts.
+constexpr int kKeyHelpSize = 16;
+constexpr int kKeyHelpOutline = 2;
+const Colour kCreamOfWhite{255 / 250.0, 246 / 250.0, 232 / 250.0};
+
+void MakeKeyHelp(Skin& skin, FontLibrary& fonts, const Options& options, const SkinInputs& in) {
+  std::unique_ptr<Font> font = fonts.CreateFont(kKeyHelpSize, 0, options.SelectFontName);
+  if (!font) return;
+  const KeyHelpTexts texts = KeyHelpFor(options, in);
+  TextPicture* pictures[] = {&skin.keyHelp.ready[0], &skin.keyHelp.ready[1], &skin.keyHelp.result};
+  const std::string* lines[] = {&texts.ready[0], &texts.ready[1], &texts.result};
+  for (int i = 0; i < 3; ++i) {
+    if (MakeTextPicture(*pictures[i], *font, *lines[i], kKeyHelpOutline, 512) != 0) continue;
+    Tint(pictures[i]->sprite, kCreamOfWhite);
+    pictures[i]->dc.font = nullptr;  // the font goes with this load step
+  }
+}
+
 }  // namespace
 
 void MakeObjects(Skin& skin, FontLibrary& fonts, const Options& options,
@@ -77,6 +119,7 @@ void MakeObjects(Skin& skin, FontLibrary& fonts, const Options& options,
                    Brush{false, Rgb(240, 100, 30)}};
   DrawBarLineStrip(o, layoutHeight);
   MakeTitles(skin, fonts, options, settings, in);
+  MakeKeyHelp(skin, fonts, options, in);
   std::string title = in.titleCp932;
   if (in.subtitleShown) title += " " + in.subtitleCp932;
   skin.playTitle = std::string(Cp932Truncate(title, 255));

@@ -59,7 +59,7 @@ class MixingPlatform : public FakePlatform {
   std::vector<PlaySeen> plays;
   size_t closeAfterPlays = 2;  // the window is closed once this many songs have ended
   bool gaveUp = false;
-  static constexpr uint32_t kGiveUpMs = 60000;
+  uint32_t giveUpMs = 60000;
   void Start() { startedAt_ = now; }
 
   uint32_t TimeGetTime() override {
@@ -78,7 +78,7 @@ class MixingPlatform : public FakePlatform {
  private:
   void Watch(uint32_t t) {
     // A run that hangs fails instead of blocking the suite: the window is closed.
-    if (t - startedAt_ > kGiveUpMs && !gaveUp) {
+    if (t - startedAt_ > giveUpMs && !gaveUp) {
       gaveUp = true;
       PushEvent(WindowEvent{WindowEventKind::Destroy, 0, 0, false, {}});
     }
@@ -522,6 +522,58 @@ TEST_P(HandPlayedCourseTest, TheCourseRecordTakesTheWholeCourse) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ResultDisplays, HandPlayedCourseTest, ::testing::Values(0, 1, 2));
+
+// The demo charts the build writes, relative to the program directory.
+std::vector<std::string> DemoCharts() {
+  std::vector<std::string> charts;
+  const fs::path songs = fs::path(KB_PROGRAM_DIR) / "songs";
+  if (fs::exists(songs))
+    for (const auto& e : fs::recursive_directory_iterator(songs))
+      if (e.path().extension() == ".kba")
+        charts.push_back(fs::relative(e.path(), KB_PROGRAM_DIR).string());
+  std::sort(charts.begin(), charts.end());
+  return charts;
+}
+
+// A whole demo song played by autoplay with its music and every hit sound, as the mixer sums
+// them: no sample reaches full scale (a big note's two sounds on the music's loudest beats
+// included).
+TEST(DemoSongMix, NoSampleAtFullScale) {
+  const std::vector<std::string> charts = DemoCharts();
+  ASSERT_FALSE(charts.empty()) << "no demo songs in " << KB_PROGRAM_DIR;
+  for (const std::string& chart : charts) {
+    SCOPED_TRACE(chart);
+    const std::string dir = test::ScratchDir("demo_mix");
+    const std::string prog = ProgramWithDefaultSkin(dir);
+    fs::copy(fs::path(KB_PROGRAM_DIR) / "snd", prog + "/snd", fs::copy_options::recursive);
+    fs::copy(fs::path(KB_PROGRAM_DIR) / "songs", prog + "/songs",
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    test::WriteBytes(prog + "/config.ini",
+                     "[options]\r\nPlaymode=0\r\nAutostart=1\r\nSongSelect=0\r\nFramerate=60\r\n"
+                     "ShowResult=1\r\n");
+    MixingPlatform platform;
+    platform.closeAfterPlays = 1;
+    platform.giveUpMs = 10 * 60 * 1000;
+    BreakingWaveOut out(&platform);
+    out.capture = true;
+    GameState game;
+    EXPECT_EQ(RunOnTheMixer(platform, out, game, prog, prog + "/" + chart), 0);
+    EXPECT_FALSE(platform.gaveUp);
+    ASSERT_EQ(platform.plays.size(), 1u);
+    EXPECT_GT(game.players[0].greatCount, 100) << "the autoplay hit its notes";
+    size_t atFullScale = 0, loud = 0;
+    int peak = 0;
+    for (int16_t v : out.output) {
+      const int m = std::abs(static_cast<int>(v));
+      atFullScale += m >= 32767;
+      loud += m >= 16384;
+      peak = std::max(peak, m);
+    }
+    EXPECT_EQ(atFullScale, 0u) << "peak " << peak;
+    EXPECT_GT(loud, 1000u) << "the music and the drums were mixed (peak " << peak << ")";
+    fs::remove_all(dir);
+  }
+}
 
 }  // namespace
 }  // namespace kb

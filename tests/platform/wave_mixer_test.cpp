@@ -48,9 +48,10 @@ TEST(WaveMixer, EachFormatReachesBothChannels) {
   };
   std::vector<Case> cases = {
       {"8-bit mono", Format(1, 8, 44100), {192}, 64 << 8, 64 << 8},
-      {"8-bit stereo", Format(2, 8, 44100), {0, 255}, -128 << 8, 127 << 8},
+      // Levels up to the limiter's knee (-2.5 dBFS) pass unchanged.
+      {"8-bit stereo", Format(2, 8, 44100), {32, 224}, -96 << 8, 96 << 8},
       {"16-bit mono", Format(1, 16, 44100), {0x34, 0x12}, 0x1234, 0x1234},
-      {"16-bit stereo", Format(2, 16, 44100), {0x00, 0x80, 0xFF, 0x7F}, -32768, 32767},
+      {"16-bit stereo", Format(2, 16, 44100), {0x00, 0xA0, 0xFF, 0x5F}, -24576, 24575},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -198,19 +199,48 @@ TEST(WaveMixer, PositionIsSmoothMonotonicAndStopsAtTheEnd) {
   }
 }
 
-TEST(WaveMixer, VoicesSumAndSaturate) {
+// The first output sample of `voices` voices each playing a constant `level`.
+int16_t MixOf(int voices, int16_t level) {
   FakeWaveOut out(nullptr);
   out.capture = true;
-  auto loud = Pcm16(std::vector<int16_t>(100, 30000));
-  std::vector<WaveHeader> headers(3, Header(loud));
+  auto pcm = Pcm16(std::vector<int16_t>(100, level));
+  std::vector<WaveHeader> headers(voices, Header(pcm));
   for (auto& hdr : headers) {
     WaveHandle h = 0;
-    ASSERT_EQ(out.Open(h, Format(1, 16, 44100), WaveNotify::None), kWaveOk);
+    EXPECT_EQ(out.Open(h, Format(1, 16, 44100), WaveNotify::None), kWaveOk);
     out.Prepare(h, hdr);
     out.Write(h, hdr);
   }
   out.Advance(5);
-  EXPECT_EQ(out.output[0], 32767);
+  return out.output.empty() ? 0 : out.output[0];
+}
+
+// Voices add up exactly while the sum stays below the limiter's knee; a louder sum bends
+// smoothly toward a ceiling below full scale, never reaching it and never folding back (a
+// louder sum is never quieter), the same way for negative sums.
+TEST(WaveMixer, VoicesSumAndLoudSumsBendBelowFullScale) {
+  constexpr int kKnee = 24576, kCeiling = 32000;
+  struct Case {
+    int voices;
+    int16_t level;
+  };
+  const Case exact[] = {{1, 12000}, {2, 12000}, {2, -12288}, {3, 8192}, {1, -24576}};
+  for (const Case& c : exact)
+    EXPECT_EQ(MixOf(c.voices, c.level), c.voices * c.level) << c.voices << " x " << c.level;
+  // Sorted by their sum: the limited output must rise with it.
+  const Case loud[] = {{1, 25000}, {2, 13000}, {1, 32767}, {2, 20000}, {3, 30000}, {96, 32767}};
+  int previous = kKnee;
+  for (const Case& c : loud) {
+    SCOPED_TRACE(::testing::Message() << c.voices << " x " << c.level);
+    const int up = MixOf(c.voices, c.level), down = MixOf(c.voices, static_cast<int16_t>(-c.level));
+    EXPECT_GE(up, previous);
+    EXPECT_LT(up, kCeiling);
+    EXPECT_LT(up, c.voices * c.level) << "bent below the plain sum";
+    EXPECT_EQ(down, -up);
+    previous = up;
+  }
+  // The bend starts gently: just above the knee the output is still almost the sum.
+  EXPECT_NEAR(MixOf(1, 25000), 25000, 40);
 }
 
 TEST(WaveMixer, RefusesBadFormatsHandlesAndUnpreparedBuffers) {

@@ -200,5 +200,51 @@ TEST(PlayTickLeaving, TheNextStageStartsFromAClearedPlay) {
   EXPECT_EQ(e.players[1].judgeWindows, (std::array<uint16_t, 3>{50, 100, 200}));
 }
 
+// The keys of the whole game act in every tick, before play, during it and once the song is
+// over, and only while keys act (the window active, or KeyAction): F1 turns autoplay on, the
+// arrows move its level, Q asks for the chart again.
+TEST(PlayTickKeys, TheWholeGamesKeysActInEveryTick) {
+  struct Case {
+    const char* name;
+    uint32_t stageBaseTime;  // 0 before play
+    int16_t playPhase;
+    bool windowActive;
+    int key;
+    bool retry;
+    int16_t autoplayOn;  // after the press, from off
+    int32_t autoLevel;   // after the press, from 50 with autoplay on
+  } cases[] = {
+      {"F1 on the ready screen", 0, 0, true, vk::F1, false, 1, 50},
+      {"F1 during play", 100000, 1, true, vk::F1, false, 1, 50},
+      {"Right on the ready screen", 0, 0, true, vk::Right, false, 0, 55},
+      {"Left during play", 100000, 1, true, vk::Left, false, 0, 45},
+      {"Q during play", 100000, 1, true, 'Q', true, 0, 50},
+      {"Q on the result", 100000, 3, true, 'Q', true, 0, 50},
+      {"Q in an inactive window", 100000, 1, false, 'Q', false, 0, 50},
+      {"F1 in an inactive window", 0, 0, false, vk::F1, false, 0, 50},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Engine e;
+    e.clock.stageBaseTime = k.stageBaseTime;
+    e.clock.playPhase = k.playPhase;
+    e.clock.musicFinished = k.playPhase >= 2;
+    e.ctx.windowActive = k.windowActive;
+    e.engine.autoLevel = 50;
+    const bool arrow = k.key == vk::Left || k.key == vk::Right;
+    e.engine.autoplayOn = arrow ? 1 : 0;
+    e.engine.arrowLatch = {0, 0, 0, 0};
+    ClockAudio audio;
+    TickStage stage;
+    e.platform.SetKeyDown(k.key, true);
+    e.ReadKeys();
+    e.ctx.now = e.platform.TimeGetTime();
+    RunPlayTick(e.ctx, audio, stage);
+    EXPECT_EQ(e.ctx.requests.retry, k.retry);
+    EXPECT_EQ(e.engine.autoplayOn, arrow ? 1 : k.autoplayOn);
+    EXPECT_EQ(e.engine.autoLevel, k.autoLevel);
+  }
+}
+
 }  // namespace
 }  // namespace kb

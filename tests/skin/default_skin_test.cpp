@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "gfx/image_loader.h"
 #include "skin/skin.h"
 #include "skin_fixture.h"
 
@@ -252,6 +253,10 @@ TEST_F(DefaultSkin, TheResultScreenPartsDoNotCoverEachOther) {
                            .Joined(CentredInk(p.resultMsg, at.gaugeX, at.gaugeY, 1)),
                        who + "message"});
     }
+    const Sprite& help = skin.keyHelp.result.sprite;
+    parts.push_back({Ink(help, 0, 0, help.width, help.height)
+                         .Moved(256 - help.width / 2, 384 - 2 - help.height),
+                     "key help"});
     if (players == 1) {
       const ResultPlayerLayout& at = layout.result.player[0];
       parts.push_back(
@@ -266,6 +271,95 @@ TEST_F(DefaultSkin, TheResultScreenPartsDoNotCoverEachOther) {
       for (size_t j = i + 1; j < parts.size(); ++j)
         EXPECT_FALSE(a.Meets(parts[j].first)) << parts[i].second << " / " << parts[j].second;
     }
+  }
+}
+
+// The ready screen's key help line (autoplay off and on), drawn centred with its top at row 17,
+// stays inside the frame, needs no squeezing, and keeps off what the ready screen shows: the
+// key feedback line above it, each player's lane with its measure line, gauge and character,
+// and the song title, for one and two players.
+TEST_F(DefaultSkin, TheReadyScreensKeyHelpKeepsClearOfTheField) {
+  for (int players = 1; players <= 2; ++players) {
+    SCOPED_TRACE(::testing::Message() << "players " << players);
+    FakePlatform platform;
+    FontLibrary fonts;
+    Options options;
+    options.Windowmode = 2;
+    options.Showscore = 1;  // the full picture: the strips show no key help
+    SkinInputs in;
+    in.paths.programDirectory = root_->string();
+    in.playerCount = players;
+    FrameBuffer frame;
+    Layout layout;
+    LaneViewports lanes{};
+    ImageSettings settings;
+    Skin skin;
+    ASSERT_EQ(LoadSkin(platform, fonts, options, in, {frame, layout, lanes, settings}, skin), 0);
+    ASSERT_EQ(frame.height, 384);
+    const SkinPictures& p = skin.pic;
+    const SingleLayout& play = layout.play;
+    std::vector<std::pair<Rect, std::string>> parts;
+    parts.push_back({{2, 2, 2 + 20 * 8, 14}, "key feedback"});
+    const int half = play.scrollFieldHeight / 2;
+    for (int pl = 0; pl < players; ++pl) {
+      const PlayerLayout& at = play.player[pl];
+      const std::string who = std::string("P").append(std::to_string(pl + 1)) + " ";
+      parts.push_back({{0, at.scrollFieldY - half - 14, 512, at.scrollFieldY + half}, who + "lane"});
+      const GaugePlacement& g = skin.gauge[pl];
+      parts.push_back({{g.left, g.top, g.left + play.normaGaugeWidth, g.top + p.normaGauge.height},
+                       who + "gauge"});
+      parts.push_back({CentredInk(p.playerChar[pl], at.playerCharacterX, at.playerCharacterY),
+                       who + "character"});
+    }
+    parts.push_back({CentredInk(p.hrSongTitle, 256, play.songTitleY), "song title"});
+    for (int autoplay = 0; autoplay < 2; ++autoplay) {
+      const Sprite& help = skin.keyHelp.ready[autoplay].sprite;
+      ASSERT_TRUE(help.pixels) << autoplay;
+      EXPECT_LT(help.width, 500) << "fits without squeezing";
+      const Rect box = Ink(help, 0, 0, help.width, help.height).Moved(256 - help.width / 2, 17);
+      EXPECT_FALSE(box.Empty());
+      EXPECT_TRUE(box.x0 >= 0 && box.y0 >= 0 && box.x1 <= 512 && box.y1 <= frame.height);
+      for (const auto& [part, name] : parts)
+        EXPECT_FALSE(box.Meets(part)) << "autoplay " << autoplay << " / " << name;
+    }
+    EXPECT_NE(skin.keyHelp.ready[0].sprite.width, 0);
+  }
+}
+
+// Pixels of the fox's tear (its sad pose) in frame (column, row) of a 4 x 5 character sheet.
+int TearPixels(const uint32_t* pixels, int width, int frameW, int frameH, int column, int row) {
+  int n = 0;
+  for (int y = row * frameH; y < (row + 1) * frameH; ++y)
+    for (int x = column * frameW; x < (column + 1) * frameW; ++x) {
+      const uint32_t p = pixels[static_cast<size_t>(y) * width + x];
+      const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+      n += (p >> 24) >= 192 && std::abs(r - 0x7C) < 16 && std::abs(g - 0xC4) < 16 && b > 0xF0;
+    }
+  return n;
+}
+
+// The play screen picks the character's row by the player's state: 0 normal, 1 normal in go-go,
+// 2 missing (outside go-go), 3 gauge full, 4 gauge full in go-go; columns 0 to 3 are the dance
+// and jump frames. Only the missing row may show the fox crying, and in every frame it uses;
+// a sheet with the missing and gauge-full rows swapped cries at a full-combo clear.
+TEST_F(DefaultSkin, TheFoxCriesOnlyInTheMissingRow) {
+  for (const char* name : {"playerchar_p1", "playerchar_p2"}) {
+    SCOPED_TRACE(name);
+    std::shared_ptr<uint32_t[]> pixels;
+    int w = 0, h = 0;
+    ASSERT_EQ(DecodePng((*root_ / "img" / (std::string(name) + ".png")).string(), pixels, w, h), 0);
+    ASSERT_EQ(w % 4, 0);
+    ASSERT_EQ(h % 5, 0);
+    const int fw = w / 4, fh = h / 5;
+    for (int row = 0; row < 5; ++row)
+      for (int column = 0; column < 4; ++column) {
+        const int tear = TearPixels(pixels.get(), w, fw, fh, column, row);
+        if (row == 2) {
+          EXPECT_GE(tear, 2) << "row " << row << " column " << column;
+        } else {
+          EXPECT_EQ(tear, 0) << "row " << row << " column " << column;
+        }
+      }
   }
 }
 

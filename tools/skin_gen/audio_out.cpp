@@ -33,9 +33,25 @@ void Put32(std::string& s, uint32_t v) {
   Put16(s, v & 0xFFFF);
   Put16(s, v >> 16);
 }
+
+// A sound cut off while still audible clicks: the last kTailMs (or the last quarter of a
+// shorter sound) fall to silence along a half cosine, ending on an exact 0.
+constexpr size_t kTailMs = 25;
+
+void FadeOutTail(std::vector<float>& s) {
+  const size_t n = std::min(s.size() / 4, kRate * kTailMs / 1000);
+  if (n == 0) return;
+  const size_t from = s.size() - n;
+  for (size_t i = 0; i < n; ++i) {
+    const float x = static_cast<float>(i + 1) / static_cast<float>(n);
+    s[from + i] *= 0.5f * (1 + std::cos(static_cast<float>(M_PI) * x));
+  }
+  s.back() = 0;
+}
 }  // namespace
 
 void WriteWav(const std::string& path, std::vector<float> samples, float peakDb) {
+  FadeOutTail(samples);
   float peak = 1e-9f;
   for (float v : samples) peak = std::max(peak, std::abs(v));
   const float gain = std::pow(10.0f, peakDb / 20) / peak;

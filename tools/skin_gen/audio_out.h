@@ -9,7 +9,7 @@ namespace gen {
 
 constexpr int kRate = 44100;
 
-// Peak-normalises to the level (dBFS) and writes mono 16-bit PCM.
+// Fades the tail to silence, peak-normalises to the level (dBFS) and writes mono 16-bit PCM.
 void WriteWav(const std::string& path, std::vector<float> samples, float peakDb);
 // Mono samples at the rate.
 bool WriteOgg(const std::string& path, const std::vector<float>& samples, int rate, float quality);

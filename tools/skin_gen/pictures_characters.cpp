@@ -12,34 +12,38 @@ namespace {
 
 constexpr float kPi = static_cast<float>(M_PI);
 
-// Rows: idle, good, go-go, fail, clear; four frames each.
+// The rows are the ones the play screen picks: 0 normal, 1 normal in go-go (its go-go dance),
+// 2 missing (outside go-go only), 3 gauge full, 4 gauge full in go-go. Outside go-go the screen
+// dances on columns 0 and 1 and jumps on column 2; in go-go it uses all four columns.
+enum PoseRow { kNormal, kNormalGogo, kMissing, kGaugeFull, kGaugeFullGogo };
+
 FoxPose PoseOf(int row, int frame) {
   const float ph = frame * kPi / 2;
   FoxPose p;
   switch (row) {
-    case 0:
+    case kNormal:
       p.bob = 1.5f * (1 + std::sin(ph));
       p.tail = std::sin(ph);
       break;
-    case 1:
-      p.bob = 3 * std::abs(std::sin(ph));
-      p.happy = true;
-      p.armUp = 0.5f;
-      p.tail = std::sin(ph);
-      break;
-    case 2:
+    case kNormalGogo:
       p.bob = 6 * std::abs(std::sin(ph));
       p.squash = frame % 2 ? 0 : 0.6f;
       p.armUp = frame % 2 ? 1 : 0.3f;
       p.happy = true;
       p.tail = frame % 2 ? 1 : -1;
       break;
-    case 3:
+    case kMissing:
       p.sad = true;
       p.bob = 0.5f * std::sin(ph);
       p.squash = 0.3f;
       break;
-    default:
+    case kGaugeFull:
+      p.bob = 3 * std::abs(std::sin(ph));
+      p.happy = true;
+      p.armUp = 0.5f;
+      p.tail = std::sin(ph);
+      break;
+    default:  // kGaugeFullGogo
       p.bob = 8 * std::abs(std::sin(ph));
       p.armUp = 1;
       p.happy = true;
@@ -85,13 +89,18 @@ void WithProp(const Out& out, const char* name, Col accent, Col bell, bool potat
   out.Save(c, name);
 }
 
-// A festival-goer in silhouette waving a coloured fan; rows: normal, go-go, fail.
-void Dancer(Canvas& c, float cx, float bottom, int row, int frame, Col fan, float hat) {
+// A festival-goer in silhouette waving a coloured fan. The rows are the play screen's: 0 dancing
+// (a loop), 1 arriving and 2 leaving, each played once from column 0, so the newcomer fades in
+// with a hop and the leaver droops and fades out.
+void Dancer(Canvas& c, float cx, float bottom, int row, int column, int frame, Col fan,
+            float hat) {
   const float ph = frame * 2 * kPi / 8;
+  const float shown = row == 1 ? (column + 1) / 8.0f : row == 2 ? 1 - column / 8.0f : 1;
   const float jump =
       row == 1 ? 4 * std::abs(std::sin(ph)) : (row == 0 ? 1.5f * std::abs(std::sin(ph)) : 0);
   const float lean = row == 2 ? 3.0f : 2 * std::sin(ph);
-  const Col body = WithAlpha(Hex(0x1B1420), 0.92f);
+  const Col body = WithAlpha(Hex(0x1B1420), 0.92f * shown);
+  fan = WithAlpha(fan, shown);
   const Box b{cx - 24, bottom - 72, cx + 24, bottom};
   const float hip = bottom - 20 - jump, neck = bottom - 40 - jump + (row == 2 ? 3 : 0);
   c.Fill(Capsule(cx - 4, bottom - 2, cx - 2, hip, 3), body, b);
@@ -114,7 +123,13 @@ void Dancer(Canvas& c, float cx, float bottom, int row, int frame, Col fan, floa
     const float a = a0 + i * 1.4f / 6;
     pts.push_back({ax + 11 * std::cos(a), ay + 11 * std::sin(a)});
   }
-  c.Outlined(Polygon(pts), row == 2 ? Mix(fan, Hex(0x7A7488), 0.6f) : fan, b, 1.2f);
+  const Col fanColour = row == 2 ? WithAlpha(Mix(fan, Hex(0x7A7488), 0.6f), shown) : fan;
+  // A fading fan has no outline: an opaque one would stand out of the faint figure.
+  if (shown < 1) {
+    c.Fill(Polygon(pts), fanColour, b);
+  } else {
+    c.Outlined(Polygon(pts), fanColour, b, 1.2f);
+  }
 }
 
 void Dancers(const Out& out) {
@@ -123,7 +138,7 @@ void Dancers(const Out& out) {
     Canvas c(8 * 48, 3 * 72);
     for (int row = 0; row < 3; ++row)
       for (int f = 0; f < 8; ++f)
-        Dancer(c, f * 48 + 24.0f, (row + 1) * 72 - 2.0f, row, (f + k) % 8, fans[k], k % 2);
+        Dancer(c, f * 48 + 24.0f, (row + 1) * 72 - 2.0f, row, f, (f + k) % 8, fans[k], k % 2);
     out.Save(c, "dancer_" + std::to_string(k + 1));
   }
 }

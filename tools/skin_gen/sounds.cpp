@@ -93,11 +93,16 @@ std::vector<float> Chime(float root, int notes, float length) {
 
 }  // namespace
 
+// A big note sounds its big sound twice at the same moment (one per drum side), in phase: the
+// pair is 6 dB above one, so one is made 9.5 dB below full scale and the pair peaks near the
+// small sounds' level plus a little, leaving room for the music under it.
+constexpr float kBigPeakDb = -9.5f;
+
 void WriteSounds(const std::string& snd) {
   WriteWav(snd + "dong.wav", Membrane(170, 80, 0.06f, 0.09f, 0.3f, 0.15f, 1), -4.5f);
-  WriteWav(snd + "dong_l.wav", Membrane(160, 70, 0.08f, 0.14f, 0.45f, 0.35f, 2), -3.0f);
+  WriteWav(snd + "dong_l.wav", Membrane(160, 70, 0.08f, 0.14f, 0.45f, 0.35f, 2), kBigPeakDb);
   WriteWav(snd + "ka.wav", Rim(0.03f, 0.1f, 0.45f, 3), -4.5f);
-  WriteWav(snd + "ka_l.wav", Rim(0.05f, 0.16f, 0.6f, 4), -3.0f);
+  WriteWav(snd + "ka_l.wav", Rim(0.05f, 0.16f, 0.6f, 4), kBigPeakDb);
   WriteWav(snd + "balloon.wav", Pop(3200, 700, 0.3f, 0.25f, 5), -3.0f);
   WriteWav(snd + "potato.wav", Pop(1300, 280, 0.7f, 0.3f, 6), -3.0f);
   WriteWav(snd + "clap.wav", Pop(2200, 1400, 0.0f, 0.12f, 7), -4.5f);
