@@ -8,6 +8,8 @@
 #include <iterator>
 #include <string>
 
+#include <unistd.h>
+
 namespace kb::test {
 namespace {
 
@@ -19,7 +21,9 @@ std::string Bytes(const fs::path& p) {
 }
 
 TEST(AssetGenerator, EveryRunWritesTheSameBytes) {
-  const fs::path out = fs::path(::testing::TempDir()) / "kb_generator_again";
+  // A folder of this process's own: two build trees' runs at once must not share it.
+  const fs::path out =
+      fs::path(::testing::TempDir()) / ("kb_generator_again_" + std::to_string(::getpid()));
   fs::remove_all(out);
   const std::string command = "\"" + std::string(KB_SKIN_GEN) + "\" \"" + out.string() + "\"";
   ASSERT_EQ(std::system(command.c_str()), 0);
