@@ -35,7 +35,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   in.programDirectory = dir;
   in.chartPath = dir + ".kba";
   in.musicPath = path;
-  in.lastNoteTime = 1000;
+  // A rejected input falls back to a silent track lasting until 2 s after the last note: a
+  // last note at -2 s makes that track empty, so the run spends its time in the decoder rather
+  // than in building and scaling silence.
+  in.lastNoteTime = -2000;
   if (kb::loadMusic(platform, audio, in, false) == 0 && kb::BackgroundDecodeRunning(audio)) {
     kb::WaitForBackgroundDecode(audio);
     kb::loadMusic(platform, audio, in, false);
