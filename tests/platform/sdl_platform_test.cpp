@@ -133,7 +133,11 @@ TEST_F(SdlPlatformTest, AKeyFrameHoldsEveryKeyOnceAndTakesItsPresses) {
   EXPECT_TRUE(frame.DownNow('J') && frame.WentDown('J'));
   EXPECT_EQ(frame.DownTimes('F'), 1);
   EXPECT_EQ(frame.DownTimes('K'), kMaxKeyDownTimes);
-  EXPECT_LE(frame.downTimes['F'][0] - before, platform_->TimeGetTime() - before + 1);
+  // The press lies between the start and now; the event clock and the game's timer round their
+  // milliseconds apart, so either end may be off by one.
+  const auto since = static_cast<int32_t>(frame.downTimes['F'][0] - before);
+  EXPECT_GE(since, -1);
+  EXPECT_LE(since, static_cast<int32_t>(platform_->TimeGetTime() - before) + 1);
   EXPECT_FALSE(frame.Down('D'));
 
   platform_->ReadKeyFrame(frame);
