@@ -14,37 +14,53 @@
 namespace kb::blit {
 
 #if defined(__SSE2__)
-// Four pixels of s over d.
-inline __m128i BlendFour(__m128i s, __m128i d) {
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i all255 = _mm_set1_epi16(255);
-  const __m128i a = _mm_srli_epi32(s, 24);
-  const __m128i isOpaque = _mm_cmpeq_epi32(a, _mm_set1_epi32(255));
-  const __m128i isClear = _mm_cmpeq_epi32(a, zero);
-  // Two pixels per register as 16-bit channels; alpha spread over each pixel's lanes.
-  const __m128i sLo = _mm_unpacklo_epi8(s, zero), sHi = _mm_unpackhi_epi8(s, zero);
-  const __m128i dLo = _mm_unpacklo_epi8(d, zero), dHi = _mm_unpackhi_epi8(d, zero);
-  const __m128i aLo = _mm_shufflehi_epi16(_mm_shufflelo_epi16(sLo, 0xFF), 0xFF);
-  const __m128i aHi = _mm_shufflehi_epi16(_mm_shufflelo_epi16(sHi, 0xFF), 0xFF);
-  const __m128i rLo = _mm_srli_epi16(
-      _mm_add_epi16(_mm_mullo_epi16(sLo, aLo), _mm_mullo_epi16(dLo, _mm_sub_epi16(all255, aLo))),
-      8);
-  const __m128i rHi = _mm_srli_epi16(
-      _mm_add_epi16(_mm_mullo_epi16(sHi, aHi), _mm_mullo_epi16(dHi, _mm_sub_epi16(all255, aHi))),
-      8);
-  const __m128i blended = _mm_and_si128(_mm_packus_epi16(rLo, rHi), _mm_set1_epi32(0x00FFFFFF));
-  const __m128i keep = _mm_or_si128(_mm_and_si128(isOpaque, s), _mm_and_si128(isClear, d));
-  return _mm_or_si128(keep, _mm_andnot_si128(_mm_or_si128(isOpaque, isClear), blended));
+// One 16-bit channel per lane, no opaque or clear pixel among them: s*a + d*(255-a) ==
+// (s-d)*a + (d<<8) - d, and the true sum lies in [0, 65025], so the wrapping 16-bit
+// products give it exactly with one multiply instead of two. The result is the sum's high
+// byte.
+inline __m128i MixLanes(__m128i s, __m128i d, __m128i a) {
+  return _mm_add_epi16(_mm_mullo_epi16(_mm_sub_epi16(s, d), a),
+                       _mm_sub_epi16(_mm_slli_epi16(d, 8), d));
 }
 
-// All four alpha bytes 255 (all = true) or all 0 (all = false).
-inline bool AllOpaque(__m128i s) {
-  const __m128i top = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-  return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(s, top), top)) == 0xFFFF;
+// Four pixels of s over d as if every alpha (a: s >> 24 per pixel) were strictly between 0
+// and 255. Red and blue share one register, green (beside alpha, which is dropped) the other.
+inline __m128i MixFour(__m128i s, __m128i d, __m128i a) {
+  const __m128i low = _mm_set1_epi32(0x00FF00FF);
+  const __m128i a2 = _mm_or_si128(a, _mm_slli_epi32(a, 16));
+  const __m128i rb = MixLanes(_mm_and_si128(s, low), _mm_and_si128(d, low), a2);
+  const __m128i g = MixLanes(_mm_and_si128(_mm_srli_epi32(s, 8), low),
+                             _mm_and_si128(_mm_srli_epi32(d, 8), low), a2);
+  return _mm_or_si128(_mm_srli_epi16(rb, 8), _mm_and_si128(g, _mm_set1_epi32(0x0000FF00)));
 }
-inline bool AllClear(__m128i s) {
+
+// Four source pixels over the four at to: whole opaque or clear groups are a copy or
+// nothing; mixed groups blend and then put back the opaque and clear pixels' own words.
+inline void BlendFourAt(__m128i s, uint32_t* to) {
+  const __m128i a = _mm_srli_epi32(s, 24);
+  const __m128i isOpaque = _mm_cmpeq_epi32(a, _mm_set1_epi32(255));
+  const __m128i isClear = _mm_cmpeq_epi32(a, _mm_setzero_si128());
+  const int opaque = _mm_movemask_epi8(isOpaque), clear = _mm_movemask_epi8(isClear);
+  __m128i* at = reinterpret_cast<__m128i*>(to);
+  if (opaque == 0xFFFF) {
+    _mm_storeu_si128(at, s);
+    return;
+  }
+  if (clear == 0xFFFF) return;
+  const __m128i d = _mm_loadu_si128(at);
+  __m128i out = MixFour(s, d, a);
+  if ((opaque | clear) != 0) {
+    const __m128i keep = _mm_or_si128(_mm_and_si128(isOpaque, s), _mm_and_si128(isClear, d));
+    out = _mm_or_si128(keep, _mm_andnot_si128(_mm_or_si128(isOpaque, isClear), out));
+  }
+  _mm_storeu_si128(at, out);
+}
+
+// All eight alpha bytes 255.
+inline bool AllOpaque(__m128i s0, __m128i s1) {
   const __m128i top = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-  return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(s, top), _mm_setzero_si128())) == 0xFFFF;
+  const __m128i both = _mm_and_si128(_mm_and_si128(s0, s1), top);
+  return _mm_movemask_epi8(_mm_cmpeq_epi32(both, top)) == 0xFFFF;
 }
 #endif
 
@@ -54,15 +70,17 @@ inline void BlendRow(const uint32_t* __restrict from, uint32_t* __restrict to, i
   for (; i + 8 <= n; i += 8) {
     const __m128i s0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
     const __m128i s1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i + 4));
-    if (AllOpaque(_mm_and_si128(s0, s1))) {  // the common case of pictures: plain copy
+    if (AllOpaque(s0, s1)) {  // the common case of pictures: plain copy
       _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), s0);
       _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i + 4), s1);
       continue;
     }
-    if (AllClear(_mm_or_si128(s0, s1))) continue;
-    __m128i* d = reinterpret_cast<__m128i*>(to + i);
-    _mm_storeu_si128(d, BlendFour(s0, _mm_loadu_si128(d)));
-    _mm_storeu_si128(d + 1, BlendFour(s1, _mm_loadu_si128(d + 1)));
+    BlendFourAt(s0, to + i);
+    BlendFourAt(s1, to + i + 4);
+  }
+  if (i + 4 <= n) {
+    BlendFourAt(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)), to + i);
+    i += 4;
   }
 #endif
   for (; i < n; ++i) BlendPixel(from[i], to[i]);

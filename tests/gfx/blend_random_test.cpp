@@ -1,0 +1,132 @@
+// The row blenders against a plain per-pixel walk of the blend rule, on random sprites,
+// clips and alphas: runs of opaque, clear and mixed pixels of random lengths, so whole
+// groups, mixed groups and tails all land on every offset of the vector loops.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "gfx/blitters.h"
+#include "gfx_fixtures.h"
+
+namespace kb {
+namespace {
+
+using test::MakeFrame;
+
+// Per channel (s * a + d * (255 - a)) >> 8 with alpha byte 0; opaque copies the word, clear
+// leaves the destination.
+uint32_t PlainBlend(uint32_t s, uint32_t d) {
+  const uint32_t a = s >> 24;
+  if (a == 255) return s;
+  if (a == 0) return d;
+  uint32_t out = 0;
+  for (int shift : {0, 8, 16}) {
+    out |= ((((s >> shift) & 0xFF) * a + ((d >> shift) & 0xFF) * (255 - a)) >> 8) << shift;
+  }
+  return out;
+}
+
+struct Rng {
+  std::mt19937 gen;
+  int Int(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(gen); }
+  uint32_t Word() { return static_cast<uint32_t>(gen()); }
+};
+
+// Runs of one kind each: opaque, clear, one shared mixed alpha, or any alpha at all.
+Sprite RandomSprite(Rng& rng, int w, int h) {
+  Sprite s = MakeSprite(w, h);
+  size_t i = 0;
+  while (i < s.pixelCount) {
+    const int kind = rng.Int(0, 3), length = rng.Int(1, 20);
+    const uint32_t shared = static_cast<uint32_t>(rng.Int(1, 254));
+    for (int k = 0; k < length && i < s.pixelCount; ++k, ++i) {
+      const uint32_t alpha = kind == 0   ? 255
+                             : kind == 1 ? 0
+                             : kind == 2 ? shared
+                                         : rng.Word() >> 24;
+      s.pixels[i] = alpha << 24 | (rng.Word() & 0xFFFFFF);
+    }
+  }
+  return s;
+}
+
+// The destination rectangle a draw may touch, and the source pixel each position reads.
+struct Clip {
+  long long xMin, xMax, yMin, yMax;
+};
+
+// Walks [0, w) x [0, h) at (dx, dy) from (sx, sy) inside the clip and the source picture.
+void PlainWalk(std::vector<uint32_t>& out, int stride, const Sprite& s, Clip clip, int dx, int dy,
+               int w, int h, int sx, int sy) {
+  const SourceBounds src = BoundsOf(s);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const long long tx = static_cast<long long>(dx) + x, ty = static_cast<long long>(dy) + y;
+      const long long cx = static_cast<long long>(sx) + x, cy = static_cast<long long>(sy) + y;
+      if (tx < clip.xMin || tx >= clip.xMax || ty < clip.yMin || ty >= clip.yMax) continue;
+      if (cx < 0 || cx >= src.stride || cy < 0 || cy >= src.rows) continue;
+      uint32_t& d = out[static_cast<size_t>(ty) * stride + static_cast<size_t>(tx)];
+      d = PlainBlend(s.pixels[static_cast<size_t>(cy) * src.stride + static_cast<size_t>(cx)], d);
+    }
+  }
+}
+
+// Whole k-fold enlargement from (dx, dy) >= 0: a span that reaches the frame's edge keeps
+// only whole source pixels.
+int ScaledSpan(int d, int size, int k, int limit) {
+  if (d + size < limit) return size;
+  return k * ((limit - d) / k);
+}
+
+TEST(BlendRowRandom, ThousandDrawsMatchThePlainPixelWalk) {
+  Rng rng{std::mt19937(20261218)};
+  for (int n = 0; n < 1000; ++n) {
+    const int W = rng.Int(1, 80), H = rng.Int(1, 12);
+    FrameBuffer fb = MakeFrame(W, H, W + rng.Int(0, 9), H + rng.Int(0, 3));
+    for (uint32_t& p : fb.section) p = rng.Word();
+    const int sw = rng.Int(1, 70), sh = rng.Int(1, 8);
+    const Sprite s = RandomSprite(rng, sw, sh);
+    const int dx = rng.Int(-20, W), dy = rng.Int(-4, H), w = rng.Int(0, sw + 8),
+              h = rng.Int(0, sh + 2), sx = rng.Int(-6, sw), sy = rng.Int(-2, sh);
+    std::vector<uint32_t> expected = fb.section;
+    const int stride = fb.dc.width;
+    const int mode = n % 3;
+    if (mode == 0) {
+      DrawSprite(fb, s, dx, dy, w, h, sx, sy);
+      PlainWalk(expected, stride, s, {0, W, 0, H}, dx, dy, w, h, sx, sy);
+    } else if (mode == 1) {
+      LaneViewport lane;
+      lane.left = rng.Int(-10, W);
+      lane.width = rng.Int(0, W + 10);
+      lane.top = rng.Int(-2, H);
+      lane.bottom = rng.Int(lane.top, H + 3);
+      DrawNote(fb, s, dx, dy, w, h, sx, sy, lane);
+      PlainWalk(expected, stride, s,
+                {std::max(lane.left, 0), std::min<long long>(lane.left + lane.width, W),
+                 std::max(lane.top, 0), std::min(lane.bottom, H)},
+                dx, dy, w, h, sx, sy);
+    } else {
+      // Enlarged k-fold from the sprite's origin: each source pixel covers k x k.
+      const int k = rng.Int(1, 3), x0 = rng.Int(0, W - 1), y0 = rng.Int(0, H - 1);
+      DrawScaled(fb, s, x0, y0, sw * k, sh * k, 0, 0, sw, sh);
+      const int spanX = ScaledSpan(x0, sw * k, k, W), spanY = ScaledSpan(y0, sh * k, k, H);
+      for (int y = 0; y < spanY; ++y) {
+        for (int x = 0; x < spanX; ++x) {
+          uint32_t& d = expected[static_cast<size_t>(y0 + y) * stride + (x0 + x)];
+          d = PlainBlend(s.pixels[static_cast<size_t>(y / k) * sw + (x / k)], d);
+        }
+      }
+    }
+    ASSERT_EQ(fb.section, expected) << "draw " << n << " mode " << mode << " frame " << W << "x"
+                                    << H << " sprite " << sw << "x" << sh << " at " << dx << ","
+                                    << dy << " size " << w << "x" << h << " from " << sx << ","
+                                    << sy;
+  }
+}
+
+}  // namespace
+}  // namespace kb
