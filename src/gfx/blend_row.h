@@ -64,7 +64,7 @@ inline bool AllOpaque(__m128i s0, __m128i s1) {
 }
 #endif
 
-inline void BlendRow(const uint32_t* __restrict from, uint32_t* __restrict to, int n) {
+inline void BlendRowSse2(const uint32_t* __restrict from, uint32_t* __restrict to, int n) {
   int i = 0;
 #if defined(__SSE2__)
   for (; i + 8 <= n; i += 8) {
@@ -84,6 +84,19 @@ inline void BlendRow(const uint32_t* __restrict from, uint32_t* __restrict to, i
   }
 #endif
   for (; i < n; ++i) BlendPixel(from[i], to[i]);
+}
+
+// The same rows eight pixels at a time; only for machines where HasAvx2() holds.
+void BlendRowAvx2(const uint32_t* __restrict from, uint32_t* __restrict to, int n);
+bool HasAvx2();
+
+// The widest path the machine runs; both give the same words.
+inline void BlendRow(const uint32_t* __restrict from, uint32_t* __restrict to, int n) {
+  if (HasAvx2()) {
+    BlendRowAvx2(from, to, n);
+  } else {
+    BlendRowSse2(from, to, n);
+  }
 }
 
 }  // namespace kb::blit

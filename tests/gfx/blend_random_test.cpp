@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "gfx/blend_row.h"
 #include "gfx/blitters.h"
 #include "gfx_fixtures.h"
 
@@ -125,6 +126,33 @@ TEST(BlendRowRandom, ThousandDrawsMatchThePlainPixelWalk) {
                                     << H << " sprite " << sw << "x" << sh << " at " << dx << ","
                                     << dy << " size " << w << "x" << h << " from " << sx << ","
                                     << sy;
+  }
+}
+
+// Each row path on its own (the draws above take only the one this machine picks), at every
+// offset and length up to 70.
+TEST(BlendRowRandom, EveryRowPathMatchesThePlainRule) {
+  struct Path {
+    const char* name;
+    void (*row)(const uint32_t*, uint32_t*, int);
+    bool runs;
+  } paths[] = {{"SSE2", blit::BlendRowSse2, true}, {"AVX2", blit::BlendRowAvx2, blit::HasAvx2()}};
+  Rng rng{std::mt19937(77)};
+  for (const Path& path : paths) {
+    if (!path.runs) continue;
+    for (int n = 0; n < 1000; ++n) {
+      const int length = rng.Int(0, 70), offset = rng.Int(0, 7);
+      const Sprite s = RandomSprite(rng, length + offset + 1, 1);
+      std::vector<uint32_t> to(static_cast<size_t>(length) + 16);
+      for (uint32_t& p : to) p = rng.Word();
+      std::vector<uint32_t> expected = to;
+      for (int i = 0; i < length; ++i) {
+        expected[static_cast<size_t>(i) + 3] = PlainBlend(
+            s.pixels[static_cast<size_t>(i + offset)], expected[static_cast<size_t>(i) + 3]);
+      }
+      path.row(s.pixels.get() + offset, to.data() + 3, length);
+      ASSERT_EQ(to, expected) << path.name << " row " << n << " length " << length;
+    }
   }
 }
 
