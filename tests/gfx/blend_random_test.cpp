@@ -17,19 +17,7 @@ namespace kb {
 namespace {
 
 using test::MakeFrame;
-
-// Per channel (s * a + d * (255 - a)) >> 8 with alpha byte 0; opaque copies the word, clear
-// leaves the destination.
-uint32_t PlainBlend(uint32_t s, uint32_t d) {
-  const uint32_t a = s >> 24;
-  if (a == 255) return s;
-  if (a == 0) return d;
-  uint32_t out = 0;
-  for (int shift : {0, 8, 16}) {
-    out |= ((((s >> shift) & 0xFF) * a + ((d >> shift) & 0xFF) * (255 - a)) >> 8) << shift;
-  }
-  return out;
-}
+using test::ReferenceBlend;
 
 struct Rng {
   std::mt19937 gen;
@@ -71,7 +59,7 @@ void PlainWalk(std::vector<uint32_t>& out, int stride, const Sprite& s, Clip cli
       if (tx < clip.xMin || tx >= clip.xMax || ty < clip.yMin || ty >= clip.yMax) continue;
       if (cx < 0 || cx >= src.stride || cy < 0 || cy >= src.rows) continue;
       uint32_t& d = out[static_cast<size_t>(ty) * stride + static_cast<size_t>(tx)];
-      d = PlainBlend(s.pixels[static_cast<size_t>(cy) * src.stride + static_cast<size_t>(cx)], d);
+      d = ReferenceBlend(s.pixels[static_cast<size_t>(cy) * src.stride + static_cast<size_t>(cx)], d);
     }
   }
 }
@@ -118,7 +106,7 @@ TEST(BlendRowRandom, ThousandDrawsMatchThePlainPixelWalk) {
       for (int y = 0; y < spanY; ++y) {
         for (int x = 0; x < spanX; ++x) {
           uint32_t& d = expected[static_cast<size_t>(y0 + y) * stride + (x0 + x)];
-          d = PlainBlend(s.pixels[static_cast<size_t>(y / k) * sw + (x / k)], d);
+          d = ReferenceBlend(s.pixels[static_cast<size_t>(y / k) * sw + (x / k)], d);
         }
       }
     }
@@ -147,7 +135,7 @@ TEST(BlendRowRandom, EveryRowPathMatchesThePlainRule) {
       for (uint32_t& p : to) p = rng.Word();
       std::vector<uint32_t> expected = to;
       for (int i = 0; i < length; ++i) {
-        expected[static_cast<size_t>(i) + 3] = PlainBlend(
+        expected[static_cast<size_t>(i) + 3] = ReferenceBlend(
             s.pixels[static_cast<size_t>(i + offset)], expected[static_cast<size_t>(i) + 3]);
       }
       path.row(s.pixels.get() + offset, to.data() + 3, length);

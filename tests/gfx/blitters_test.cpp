@@ -13,6 +13,7 @@ namespace {
 using test::At;
 using test::CountChanged;
 using test::Id;
+using test::ReferenceBlend;
 using test::kFrameFill;
 using test::MakeFilledSprite;
 using test::MakeFrame;
@@ -33,18 +34,6 @@ TEST(BlendRule, OpaqueCopiesTransparentSkipsOthersBlendWithAlphaZero) {
     DrawSprite(fb, MakeFilledSprite(1, 1, c.src), 0, 0, 1, 1, 0, 0);
     EXPECT_EQ(At(fb, 0, 0), c.expected) << std::hex << c.src << " over " << c.dst;
   }
-}
-
-// The rule per channel, written out independently of the blitters.
-uint32_t ReferenceBlend(uint32_t s, uint32_t d) {
-  const uint32_t a = s >> 24;
-  if (a == 255) return s;
-  if (a == 0) return d;
-  uint32_t out = 0;
-  for (int shift : {0, 8, 16}) {
-    out |= ((((s >> shift) & 0xFF) * a + ((d >> shift) & 0xFF) * (255 - a)) >> 8) << shift;
-  }
-  return out;
 }
 
 TEST(BlendRule, WideRowsMatchThePixelRuleEverywhere) {

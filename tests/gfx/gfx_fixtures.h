@@ -53,4 +53,18 @@ inline Sprite MakeFilledSprite(int w, int h, uint32_t value) {
   return s;
 }
 
+// The blending rule per channel, written out independently of the blitters:
+// (s * a + d * (255 - a)) >> 8 with alpha byte 0; opaque copies the word, clear leaves the
+// destination.
+inline uint32_t ReferenceBlend(uint32_t s, uint32_t d) {
+  const uint32_t a = s >> 24;
+  if (a == 255) return s;
+  if (a == 0) return d;
+  uint32_t out = 0;
+  for (int shift : {0, 8, 16}) {
+    out |= ((((s >> shift) & 0xFF) * a + ((d >> shift) & 0xFF) * (255 - a)) >> 8) << shift;
+  }
+  return out;
+}
+
 }  // namespace kb::test
