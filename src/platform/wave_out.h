@@ -83,6 +83,8 @@ class WaveOut {
   // How long a mixed sample waits before it is heard (the device buffer the system granted);
   // positions already count it. 0 when nothing is known.
   virtual uint32_t OutputLatencyUs() const { return 0; }
+  // Frames per device callback as the system granted them; 0 when there is no device.
+  virtual uint32_t DevicePeriodFrames() const { return 0; }
 };
 
 // The mixer shared by every back end. A back end calls Render from its audio thread with the
@@ -91,6 +93,9 @@ class WaveMixer : public WaveOut {
  public:
   static constexpr int kOutputRate = 44100;
   static constexpr int kMaxBlockFrames = 512;
+  // The device period asked for: a drum voice written between two callbacks sounds in the
+  // next one, so its wait is at most one period (2.9 ms) instead of the 11.6 ms of a block.
+  static constexpr int kDevicePeriodFrames = 128;
   static constexpr int kVoices = 96;
   static constexpr int kQueueSize = 16;
 

@@ -34,14 +34,16 @@ class SdlWaveOut : public WaveMixer {
     want.freq = kOutputRate;
     want.format = AUDIO_S16SYS;
     want.channels = 2;
-    want.samples = kMaxBlockFrames;
+    want.samples = kDevicePeriodFrames;
     want.callback = &SdlWaveOut::Callback;
     want.userdata = this;
-    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    // The driver may grant another period; the callback mixes whatever it asks for in blocks.
+    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
     if (device_ == 0) {
       SDL_QuitSubSystem(SDL_INIT_AUDIO);
       return false;
     }
+    periodFrames_ = have.samples;
     latencyUs_ = DriverLatencyUs(SDL_GetCurrentAudioDriver(), have.samples);
     live_.store(true, std::memory_order_release);
     SDL_PauseAudioDevice(device_, 0);
@@ -51,6 +53,7 @@ class SdlWaveOut : public WaveMixer {
  protected:
   bool RenderThreadLive() const override { return live_.load(std::memory_order_acquire); }
   uint32_t OutputLatencyUs() const override { return static_cast<uint32_t>(latencyUs_); }
+  uint32_t DevicePeriodFrames() const override { return periodFrames_; }
 
  private:
   static void Callback(void* userdata, Uint8* stream, int len) {
@@ -69,6 +72,7 @@ class SdlWaveOut : public WaveMixer {
 
   SDL_AudioDeviceID device_ = 0;
   uint64_t latencyUs_ = 0;
+  uint32_t periodFrames_ = 0;
   std::atomic<bool> live_{false};
 };
 
