@@ -1,6 +1,7 @@
 // How long a drum voice waits before it is mixed and before the device's position shows it,
 // with SDL's dummy and disk drivers: each write lands at a random moment between two callbacks.
-// The yardstick is the device period the driver granted (counter period_ms).
+// The yardstick is the device period the driver granted (counter period_ms); pace tells how
+// fast the driver plays (1 is real time: these drivers sleep whole milliseconds per period).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -40,10 +41,10 @@ const char* kDrivers[] = {"dummy", "disk"};
 
 const std::string kDiskFile = "/tmp/kb_wave_latency_" + std::to_string(::getpid()) + ".raw";
 
-std::unique_ptr<kb::WaveOut> OpenDriver(int which) {
+std::unique_ptr<kb::WaveOut> OpenDriver(int which, uint32_t periodFrames) {
   setenv("SDL_AUDIODRIVER", kDrivers[which], 1);
   setenv("SDL_DISKAUDIOFILE", kDiskFile.c_str(), 1);
-  return kb::OpenSystemWaveOut(nullptr);
+  return kb::OpenSystemWaveOut(nullptr, periodFrames);
 }
 
 struct Stats {
@@ -61,9 +62,25 @@ double MsSince(Clock::time_point t0, Clock::time_point t1) {
   return std::chrono::duration<double, std::milli>(t1 - t0).count();
 }
 
-// Range 0: the driver (0 dummy, 1 disk). One iteration is one write of each kind.
+// How fast the driver plays: heard milliseconds of a long buffer per wall millisecond.
+double Pace(kb::WaveOut& out, kb::WaveHandle voice, kb::WaveHeader& long_) {
+  out.Reset(voice);
+  out.Write(voice, long_);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  kb::WavePosition a{kb::kTimeMs, 0}, b{kb::kTimeMs, 0};
+  out.GetPosition(voice, a);
+  const auto t0 = Clock::now();
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  out.GetPosition(voice, b);
+  const double wall = MsSince(t0, Clock::now());
+  out.Reset(voice);
+  return (b.value - a.value) / wall;
+}
+
+// Range 0: the driver (0 dummy, 1 disk); range 1: the period asked (0: the driver's own
+// choice). One iteration is one write of each kind.
 void BM_DrumWriteLatency(benchmark::State& state) {
-  auto out = OpenDriver(static_cast<int>(state.range(0)));
+  auto out = OpenDriver(static_cast<int>(state.range(0)), static_cast<uint32_t>(state.range(1)));
   const uint32_t period = out->DevicePeriodFrames();
   if (period == 0) {
     state.SkipWithError("the driver did not open");
@@ -73,7 +90,7 @@ void BM_DrumWriteLatency(benchmark::State& state) {
   kb::WaveHandle tick = 0, voice = 0;
   out->Open(tick, Stereo16(), kb::WaveNotify::Callback, &Mixed, &mixedAt);
   out->Open(voice, Stereo16(), kb::WaveNotify::None);
-  std::vector<uint8_t> one(4, 0), hit(44100 * 4 / 10, 0);
+  std::vector<uint8_t> one(4, 0), hit(44100 * 4 / 10, 0), second(44100 * 4, 0);
   kb::WaveHeader h1, h2;
   h1.data = one.data();
   h1.bufferLength = 4;
@@ -114,6 +131,12 @@ void BM_DrumWriteLatency(benchmark::State& state) {
     }
     state.SetIterationTime(MsSince(t0, Clock::now()) / 1000);
   }
+  kb::WaveHeader h3;
+  h3.data = second.data();
+  h3.bufferLength = static_cast<uint32_t>(second.size());
+  out->Prepare(voice, h3);
+  state.counters["pace"] = Pace(*out, voice, h3);
+  out->Unprepare(voice, h3);
   out->Reset(voice);
   out->Unprepare(tick, h1);
   out->Unprepare(voice, h2);
@@ -129,8 +152,7 @@ void BM_DrumWriteLatency(benchmark::State& state) {
   state.counters["position_worst_ms"] = position.Worst();
 }
 BENCHMARK(BM_DrumWriteLatency)
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgsProduct({{0, 1}, {0, 128, 256}})
     ->Iterations(400)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

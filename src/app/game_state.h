@@ -56,6 +56,10 @@ struct RunSettings {
   std::vector<std::string> songFolders;
   // Keeps the wait screen up this long (KORINBO_HOLD_WAIT_SCREEN_MS), for looking at it.
   uint32_t waitScreenHoldMs = 0;
+  // Ends the program once the select screen's first frame is shown, telling on stderr how long
+  // after startedAtUs that was (KORINBO_QUIT_AFTER_FIRST_SELECT_FRAME), for timing a start.
+  bool quitAfterFirstSelectFrame = false;
+  uint64_t startedAtUs = 0;  // the monotonic clock when main began
 };
 
 // The layout the settings name, and the folders the user's files go to.

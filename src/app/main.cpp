@@ -5,7 +5,9 @@
 // korinbo --list-songs ...  print the song list in display order, as JSON
 // korinbo --snapshot ...    play a chart headless by autoplay, the play frame at chosen times as
 // PNG
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -21,6 +23,11 @@
 #include "platform/sdl/sdl_platform.h"
 
 namespace {
+
+uint64_t SteadyMicroseconds() {
+  using namespace std::chrono;
+  return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
 
 // Leading "--songs DIR" pairs add song folders; the rest of the command line names one file,
 // its words split by the shell joined back into it.
@@ -41,6 +48,7 @@ std::string TakeCommandLine(int argc, char** argv, std::vector<std::string>& son
 }  // namespace
 
 int main(int argc, char** argv) {
+  const uint64_t startedAtUs = SteadyMicroseconds();
   const kb::ProgramPaths paths = kb::ProgramPathsOfProcess();
   const std::string command = argc >= 2 ? argv[1] : "";
   if (command == "--dump-chart") return kb::RunChartDump(argc, argv, paths);
@@ -54,6 +62,9 @@ int main(int argc, char** argv) {
   if (command == "--snapshot") return kb::RunSnapshot(argc, argv);
   auto game = std::make_unique<kb::GameState>();
   const std::string commandLine = TakeCommandLine(argc, argv, game->settings.songFolders);
+  game->settings.startedAtUs = startedAtUs;
+  if (const char* quit = std::getenv("KORINBO_QUIT_AFTER_FIRST_SELECT_FRAME"))
+    game->settings.quitAfterFirstSelectFrame = std::strcmp(quit, "1") == 0;
   if (const char* hold = std::getenv("KORINBO_HOLD_WAIT_SCREEN_MS"))
     game->settings.waitScreenHoldMs = static_cast<uint32_t>(std::strtoul(hold, nullptr, 10));
   std::unique_ptr<kb::Platform> platform = kb::CreateSdlPlatform();

@@ -1,6 +1,8 @@
 #include "app/select_host.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 
 #include "app/startup.h"
 #include "app/window_proc.h"
@@ -66,6 +68,16 @@ void GameSelectHost::DrawFrame(const SelectContext& ctx, uint32_t now) {
   if (frame.section.empty()) return;
   DrawSelectFrame(frame, game_.selectArt, ctx, now);
   platform_.PresentFrame(frame.section.data(), frame.width, frame.height);
+  if (game_.settings.quitAfterFirstSelectFrame) QuitAfterFirstFrame();
+}
+
+void GameSelectHost::QuitAfterFirstFrame() {
+  using namespace std::chrono;
+  const uint64_t now = duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+  std::fprintf(stderr, "korinbo: the first select frame was shown %.1f ms after the start\n",
+               (now - game_.settings.startedAtUs) / 1000.0);
+  game_.settings.quitAfterFirstSelectFrame = false;
+  game_.flags.quitRequested = 1;
 }
 
 void GameSelectHost::ClearFrame() {

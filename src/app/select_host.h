@@ -29,6 +29,7 @@ class GameSelectHost : public SelectHost {
   void ClearFrame() override;
 
  private:
+  void QuitAfterFirstFrame();
   GameState& game_;
   Platform& platform_;
   std::unique_ptr<WaveOut>& waveOut_;

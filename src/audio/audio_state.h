@@ -79,6 +79,9 @@ struct AudioState {
   PcmSound music;                  // the whole song (WAV, decoded Ogg or MP3, silence)
   bool musicBufferExists = false;  // the music buffer record array was taken
   WaveHandle musicDevice = 0;
+  // The cache file the music buffer matches byte for byte, as it was written or read back
+  // (empty when it may not): reading that file again would only copy the same bytes.
+  std::string musicCacheMatch;
   MusicStream stream;  // streamed song or preview
   PcmSound preview;    // the select screen's WAV preview
 

@@ -18,21 +18,49 @@ void SaveMusicCache(Platform& platform, AudioState& audio, const std::string& ca
   const PcmSound& m = audio.music;
   if (!audio.musicBufferExists || m.Empty()) return;
   std::string_view bytes(reinterpret_cast<const char*>(m.header.data), m.header.bufferLength);
-  if (!WriteFileAtomic(cachePath, bytes))
+  audio.musicCacheMatch.clear();
+  // The cache lives for one stage and is written again for the next: it need not reach the
+  // disk, and waiting for that took longer than the write itself.
+  if (!WriteScratchFileAtomic(cachePath, bytes)) {
     platform.ShowMessageBox(audio_text::kCannotMoveStart, appNameCp932);
+  } else if (m.header.data == m.bytes.data()) {
+    audio.musicCacheMatch = cachePath;
+  }
 }
+
+namespace {
+
+// The buffer still holds what the cache file holds, from its first byte. Every new song in the
+// buffer clears the match; a file that is gone or was replaced by another length is read (or
+// fails) as before.
+bool BufferMatchesCache(const AudioState& audio, const std::string& cachePath) {
+  const PcmSound& m = audio.music;
+  return !cachePath.empty() && audio.musicCacheMatch == cachePath &&
+         m.header.data == m.bytes.data() && FileSize(cachePath) == m.header.bufferLength;
+}
+
+}  // namespace
 
 void LoadMusicCache(Platform& platform, AudioState& audio, const std::string& cachePath,
                     const std::string& appNameCp932) {
   PcmSound& m = audio.music;
   if (!audio.musicBufferExists || m.Empty()) return;
+  // The buffer is unbound while its memory may move, then bound again.
+  const bool bound = audio.waveOut && audio.musicDevice != 0;
+  if (BufferMatchesCache(audio, cachePath)) {  // a second copy of the song spared
+    if (bound) {
+      audio.waveOut->Reset(audio.musicDevice);
+      audio.waveOut->Unprepare(audio.musicDevice, m.header);
+      audio.waveOut->Prepare(audio.musicDevice, m.header);
+    }
+    return;
+  }
+  audio.musicCacheMatch.clear();
   std::optional<std::string> file = ReadWholeFile(cachePath, audio.heap.limitBytes);
   if (!file) {
     platform.ShowMessageBox(audio_text::kCannotMoveStart, appNameCp932);
     return;
   }
-  // The buffer is unbound while its memory may move, then bound again.
-  const bool bound = audio.waveOut && audio.musicDevice != 0;
   if (bound) {
     audio.waveOut->Reset(audio.musicDevice);
     audio.waveOut->Unprepare(audio.musicDevice, m.header);
@@ -48,6 +76,7 @@ void LoadMusicCache(Platform& platform, AudioState& audio, const std::string& ca
   if (n) std::memcpy(m.bytes.data(), file->data(), n);
   m.header.data = m.bytes.empty() ? nullptr : m.bytes.data();
   m.header.bufferLength = static_cast<uint32_t>(n);
+  if (n == file->size()) audio.musicCacheMatch = cachePath;
   if (bound) audio.waveOut->Prepare(audio.musicDevice, m.header);
 }
 
@@ -65,6 +94,7 @@ int TrimMusicToStart(Platform& platform, AudioState& audio, const std::string& c
   const uint64_t unit = uint64_t{1} << std::min<uint16_t>(m.format.channels, 16);
   cut -= cut % unit;
   if (cut > m.header.bufferLength) return -1;
+  if (cut != 0) audio.musicCacheMatch.clear();
   std::memmove(m.bytes.data(), m.bytes.data() + cut, m.header.bufferLength - cut);
   m.header.bufferLength -= static_cast<uint32_t>(cut);
   return 0;

@@ -208,6 +208,7 @@ int SilenceInstead(Platform& platform, AudioState& audio, const AudioInputs& in)
 int LoadWholeSong(Platform& platform, AudioState& audio, const AudioInputs& in) {
   PcmSound& music = audio.music;
   releaseSound(audio.waveOut, audio.heap, music, audio.musicDevice);
+  audio.musicCacheMatch.clear();
   audio.decodedSongPath.clear();
   bool unplayable = false;
   const int rc = LoadSongBytes(platform, audio, in, unplayable);

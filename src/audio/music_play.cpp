@@ -89,6 +89,7 @@ void ReleaseMusic(AudioState& audio, bool keepBuffer) {
   }
   audio.musicDevice = 0;
   if (!keepBuffer) {
+    audio.musicCacheMatch.clear();
     WaveHandle none = 0;
     releaseSound(nullptr, audio.heap, m, none);
     audio.musicBufferExists = false;

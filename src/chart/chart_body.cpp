@@ -392,7 +392,8 @@ int32_t BodyReader::PositionTime(int32_t measure, int32_t p, int32_t n, bool dig
 void BodyReader::PlaceMeasure(int32_t measure, int32_t n) {
   const bool hex = config_.gameType == 1 || config_.gameType == 2;
   int32_t p = 0;
-  const std::string text = text_;
+  // Placing a note never changes the measure text: it is read in place.
+  const std::string& text = text_;
   for (size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
     const int32_t v = PositionTime(measure, p, n, IsAsciiDigit(c));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 #include "platform/encoding.h"
@@ -26,6 +27,41 @@ int Utf8Tail(unsigned char lead) {
   if (lead >= 0xF0 && lead <= 0xF4) return 3;
   return -1;
 }
+
+// The first index from `from` on whose byte is not ASCII (or the end), eight bytes at a time.
+size_t SkipAscii(std::string_view bytes, size_t from) {
+  constexpr uint64_t kHighBits = 0x8080808080808080ull;
+  while (from + 8 <= bytes.size()) {
+    uint64_t word;
+    std::memcpy(&word, bytes.data() + from, 8);
+    if (word & kHighBits) break;
+    from += 8;
+  }
+  while (from < bytes.size() && static_cast<unsigned char>(bytes[from]) < 0x80) ++from;
+  return from;
+}
+
+// Where the line starting at `from` ends: its first LF or CR, or the end. The next of each is
+// kept between calls, so the file is searched once for either byte, with memchr.
+class LineEnds {
+ public:
+  explicit LineEnds(std::string_view bytes) : bytes_(bytes) {}
+  size_t From(size_t from) {
+    if (from > nextLf_ || nextLf_ == kUnknown) nextLf_ = Find('\n', from);
+    if (from > nextCr_ || nextCr_ == kUnknown) nextCr_ = Find('\r', from);
+    return std::min(nextLf_, nextCr_);
+  }
+
+ private:
+  static constexpr size_t kUnknown = static_cast<size_t>(-1);
+  size_t Find(char c, size_t from) const {
+    if (from >= bytes_.size()) return bytes_.size();
+    const void* at = std::memchr(bytes_.data() + from, c, bytes_.size() - from);
+    return at ? static_cast<size_t>(static_cast<const char*>(at) - bytes_.data()) : bytes_.size();
+  }
+  std::string_view bytes_;
+  size_t nextLf_ = kUnknown, nextCr_ = kUnknown;
+};
 
 struct Piece {
   size_t textBegin, textLength;  // into the bytes, or into the converted text
@@ -63,6 +99,9 @@ void AppendUtf8AsCp932(std::string_view utf8, std::vector<char>& out) {
 bool LooksLikeUtf8(std::string_view bytes) {
   bool nonAscii = false;
   for (size_t i = 0; i < bytes.size();) {
+    // A chart is mostly ASCII: eight such bytes at a time.
+    i = SkipAscii(bytes, i);
+    if (i >= bytes.size()) break;
     const unsigned char lead = static_cast<unsigned char>(bytes[i]);
     const int tail = Utf8Tail(lead);
     if (tail < 0) return false;
@@ -96,10 +135,11 @@ ChartText SplitChartLines(std::string_view bytes, size_t maxBytes) {
   // place, without growing; the lines view it only once it is complete.
   std::vector<char>& converted = result.converted;
   if (result.utf8) converted.reserve(bytes.size());
+  pieces.reserve(static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
+  LineEnds lineEnds(bytes);
   size_t start = 0;
   while (start < bytes.size()) {
-    size_t end = start;
-    while (end < bytes.size() && bytes[end] != '\n' && bytes[end] != '\r') ++end;
+    size_t end = lineEnds.From(start);
     const std::string_view raw = bytes.substr(start, end - start);
     if (result.utf8) {
       const size_t base = converted.size();

@@ -64,7 +64,9 @@ uint64_t AtomicReplaceCount() {
   return replaceCount.load(std::memory_order_relaxed);
 }
 
-bool WriteFileAtomic(const std::string& path, std::string_view bytes) {
+namespace {
+
+bool WriteAndRename(const std::string& path, std::string_view bytes, bool sync) {
   if (path.empty()) return false;
   std::string temp = path + ".tmp-XXXXXX";
   int fd = mkstemp(temp.data());
@@ -82,12 +84,22 @@ bool WriteFileAtomic(const std::string& path, std::string_view bytes) {
     }
     done += static_cast<size_t>(n);
   }
-  if (ok && fsync(fd) != 0) ok = false;
+  if (ok && sync && fsync(fd) != 0) ok = false;
   if (close(fd) != 0) ok = false;
   if (ok && rename(temp.c_str(), path.c_str()) != 0) ok = false;
   if (!ok) unlink(temp.c_str());
-  if (ok) replaceCount.fetch_add(1, std::memory_order_relaxed);
+  if (ok && sync) replaceCount.fetch_add(1, std::memory_order_relaxed);
   return ok;
+}
+
+}  // namespace
+
+bool WriteFileAtomic(const std::string& path, std::string_view bytes) {
+  return WriteAndRename(path, bytes, true);
+}
+
+bool WriteScratchFileAtomic(const std::string& path, std::string_view bytes) {
+  return WriteAndRename(path, bytes, false);
 }
 
 namespace {

@@ -18,6 +18,9 @@ bool RemoveFile(const std::string& path);  // false when it did not exist or can
 std::optional<std::string> ReadWholeFile(const std::string& path, uint64_t maxBytes = 1ull << 30);
 // Writes beside the target and renames over it, so the old content survives any failure.
 bool WriteFileAtomic(const std::string& path, std::string_view bytes);
+// The same without waiting for the disk (no fsync), for scratch files the program writes again
+// whenever they are missing: a crash may lose the new content, never leave half of it.
+bool WriteScratchFileAtomic(const std::string& path, std::string_view bytes);
 // WriteFileAtomic unless the file holds exactly these bytes already: then it is left untouched
 // (no fsync, its time kept). True when the file holds them afterwards.
 bool WriteFileIfChanged(const std::string& path, std::string_view bytes);

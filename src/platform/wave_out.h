@@ -175,8 +175,12 @@ class WaveMixer : public WaveOut {
 // block the moment it is mixed.
 uint32_t DriverLatencyUs(const char* driverName, uint32_t bufferFrames);
 
+// The device period asked of an SDL audio driver: kDevicePeriodFrames, or for the drivers that
+// pace themselves in whole milliseconds the longer block that keeps them near real time.
+uint32_t DevicePeriodFor(const char* driverName);
+
 // Opens the system's audio output (SDL), or a silent output whose positions follow the
-// monotonic clock when no device can be opened.
-std::unique_ptr<WaveOut> OpenSystemWaveOut(Platform* platform);
+// monotonic clock when no device can be opened. periodFrames 0 asks DevicePeriodFor's period.
+std::unique_ptr<WaveOut> OpenSystemWaveOut(Platform* platform, uint32_t periodFrames = 0);
 
 }  // namespace kb

@@ -51,8 +51,8 @@ void SongListProgress::DrawName() {
 
 void SongListProgress::Present() {
   DrawName();
+  // PresentFrame shows the frame at once; a repaint after it would only draw it a second time.
   platform_.PresentFrame(pixels_.data(), width_, height_);
-  platform_.UpdateWindow();
   lastPresent_ = platform_.TimeGetTime();
   pending_ = false;
   ++framesShown_;

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/fake/fake_platform.h"
@@ -114,6 +115,23 @@ TEST(SystemWaveOut, ReportsTheDeviceBufferAsItsLatency) {
   }
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   EXPECT_EQ(OpenSystemWaveOut(nullptr)->OutputLatencyUs(), 0u);
+}
+
+// A real device is asked for a short period, so a drum hit waits at most that long to be
+// mixed; the drivers that sleep whole milliseconds keep the block that holds them near real
+// time. The period the driver granted is told.
+TEST(SystemWaveOut, AsksRealDevicesForAShortPeriod) {
+  const std::pair<const char*, uint32_t> cases[] = {
+      {"pulseaudio", 128}, {"alsa", 128}, {"pipewire", 128}, {nullptr, 128},
+      {"disk", 512},       {"dummy", 512}};
+  for (const auto& [driver, frames] : cases)
+    EXPECT_EQ(DevicePeriodFor(driver), frames) << (driver ? driver : "-");
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  EXPECT_EQ(OpenSystemWaveOut(nullptr)->DevicePeriodFrames(), 512u);
+  EXPECT_EQ(OpenSystemWaveOut(nullptr, 256)->DevicePeriodFrames(), 256u) << "as asked";
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  EXPECT_EQ(OpenSystemWaveOut(nullptr)->DevicePeriodFrames(), 0u) << "no device";
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
 }
 
 TEST(SystemWaveOut, WithoutADeviceTheSilentOutputKeepsTime) {

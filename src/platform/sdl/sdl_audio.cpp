@@ -28,13 +28,14 @@ class SdlWaveOut : public WaveMixer {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
 
-  bool Start() {
+  bool Start(uint32_t periodFrames) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     SDL_AudioSpec want{}, have{};
     want.freq = kOutputRate;
     want.format = AUDIO_S16SYS;
     want.channels = 2;
-    want.samples = kDevicePeriodFrames;
+    want.samples = static_cast<Uint16>(
+        periodFrames ? periodFrames : DevicePeriodFor(SDL_GetCurrentAudioDriver()));
     want.callback = &SdlWaveOut::Callback;
     want.userdata = this;
     // The driver may grant another period; the callback mixes whatever it asks for in blocks.
@@ -107,15 +108,23 @@ class NullWaveOut : public WaveMixer {
 
 }  // namespace
 
+uint32_t DevicePeriodFor(const char* driverName) {
+  const std::string_view name = driverName ? driverName : "";
+  // SDL's file and dummy drivers wait whole milliseconds per period: 2 ms for the 2.9 ms of a
+  // short period would run them 45 % fast, so they keep the block they always had.
+  if (name == "disk" || name == "dummy") return WaveMixer::kMaxBlockFrames;
+  return WaveMixer::kDevicePeriodFrames;
+}
+
 uint32_t DriverLatencyUs(const char* driverName, uint32_t bufferFrames) {
   const std::string_view name = driverName ? driverName : "";
   if (name == "disk" || name == "dummy") return 0;
   return static_cast<uint32_t>(uint64_t{bufferFrames} * 1'000'000 / WaveMixer::kOutputRate);
 }
 
-std::unique_ptr<WaveOut> OpenSystemWaveOut(Platform* platform) {
+std::unique_ptr<WaveOut> OpenSystemWaveOut(Platform* platform, uint32_t periodFrames) {
   auto sdl = std::make_unique<SdlWaveOut>(platform);
-  if (sdl->Start()) return sdl;
+  if (sdl->Start(periodFrames)) return sdl;
   return std::make_unique<NullWaveOut>(platform);
 }
 
