@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "audio/messages.h"
+#include "audio/music_loader.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/fake/fake_wave_out.h"
 #include "platform/files.h"
@@ -91,6 +92,51 @@ TEST_F(CacheFixture, RoundTripAndFailures) {
   DeleteMusicCache("");
   EXPECT_TRUE(FileExists(dir + "/tmpsng"));
   std::filesystem::current_path(cwd);
+}
+
+// Right after the cache is written the buffer holds its bytes: reading them back is spared
+// (a file changed behind the buffer's back with the same length shows it). A cut, a file of
+// another length or a new song in the buffer reads the file again.
+TEST_F(CacheFixture, TheBufferHoldingTheCacheIsNotReadAgain) {
+  const std::string cache = MusicCachePath(chart);
+  const std::vector<int32_t> measures = {0, 1000};
+  const std::string marked(88200 * 4, '\x07');
+  SetMusic(88200);
+  SaveMusicCache(platform, audio, cache, "App");
+  test::WriteBytes(cache, marked);
+  LoadMusicCache(platform, audio, cache, "App");
+  EXPECT_EQ(FirstFrame(), 0u) << "spared";
+  EXPECT_TRUE(audio.music.header.prepared);
+  ASSERT_EQ(TrimMusicToStart(platform, audio, cache, "App", {-1, &measures, 0, 0, 1.0}), 0);
+  EXPECT_EQ(FirstFrame(), 0u) << "uncut: spared as well";
+  ASSERT_EQ(TrimMusicToStart(platform, audio, cache, "App", {1, &measures, 0, 0, 1.0}), 0);
+  EXPECT_EQ(audio.music.header.bufferLength, 44100u * 4);
+  LoadMusicCache(platform, audio, cache, "App");
+  EXPECT_EQ(audio.music.header.bufferLength, 88200u * 4) << "the cut buffer is read whole";
+  EXPECT_EQ(FirstFrame(), 0x0707u);
+  // Read back, the buffer matches the file again.
+  audio.music.bytes[0] = 0;
+  LoadMusicCache(platform, audio, cache, "App");
+  EXPECT_EQ(audio.music.bytes[0], 0) << "matches what was read";
+  test::WriteBytes(cache, std::string(1000, '\x09'));
+  LoadMusicCache(platform, audio, cache, "App");
+  EXPECT_EQ(audio.music.header.bufferLength, 1000u) << "another length is read";
+  EXPECT_EQ(audio.music.bytes[0], 9);
+  // A new song in the buffer forgets the match, wherever its memory lies.
+  SaveMusicCache(platform, audio, cache, "App");
+  ReleaseMusic(audio, false);
+  audio.musicBufferExists = true;
+  SetMusic(88200);
+  test::WriteBytes(cache, std::string(88200 * 4, '\x05'));
+  LoadMusicCache(platform, audio, cache, "App");
+  EXPECT_EQ(audio.music.bytes[0], 5);
+  EXPECT_TRUE(platform.messageBoxes.empty());
+  // A cache that is gone fails as before, even right after it was written.
+  SaveMusicCache(platform, audio, cache, "App");
+  DeleteMusicCache(cache);
+  LoadMusicCache(platform, audio, cache, "App");
+  ASSERT_EQ(platform.messageBoxes.size(), 1u);
+  EXPECT_EQ(platform.messageBoxes[0].text, audio_text::kCannotMoveStart);
 }
 
 TEST_F(CacheFixture, TrimCutsToTheStartMeasure) {

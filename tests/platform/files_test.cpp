@@ -74,6 +74,16 @@ TEST(FilesTest, AtomicWriteReplacesAndListingIsSorted) {
     EXPECT_EQ(ReadWholeFile(dir + "/a.txt"), other);
   }
   EXPECT_EQ(AtomicReplaceCount(), replaces + 4);
+  // A scratch file is replaced whole the same way, only not waited for on the disk: it is not
+  // counted among the synced replacements, and a failure keeps the old content.
+  ASSERT_TRUE(WriteScratchFileAtomic(dir + "/a.txt", std::string(100000, 's')));
+  EXPECT_EQ(ReadWholeFile(dir + "/a.txt"), std::string(100000, 's'));
+  ASSERT_TRUE(WriteScratchFileAtomic(dir + "/a.txt", "t"));
+  EXPECT_EQ(ReadWholeFile(dir + "/a.txt"), "t");
+  EXPECT_FALSE(WriteScratchFileAtomic(dir + "/missing/c.txt", "x"));
+  EXPECT_FALSE(WriteScratchFileAtomic("", "x"));
+  EXPECT_EQ(AtomicReplaceCount(), replaces + 4);
+  EXPECT_EQ(ListDirectory(dir).size(), 2u) << "no temporary file left behind";
   RemoveFile(dir + "/a.txt");
   RemoveFile(dir + "/b.txt");
   rmdir(dir.c_str());
