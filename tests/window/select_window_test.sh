@@ -1,7 +1,7 @@
 #!/bin/sh
 # The built program in a real window with the starter config.ini and no argument: it lands on
 # the select screen listing a genre, the arrow keys move through it, the decide key opens the
-# course rows, and Escape ends the program.
+# course rows, and Escape ends the program; a timed start ends on the first select frame.
 # Usage: select_window_test.sh KORINBO STARTER_CONFIG WORK_DIR
 set -eu
 korinbo="$1"
@@ -69,4 +69,11 @@ status=0
 wait $pid || status=$?
 [ "$status" = 0 ] || fail "exit status $status: $(cat "$work/stderr")"
 grep -aq '^SortMode=0' "$work/program/config.ini" || fail "SortMode not written back"
+# Timing a start: the program ends by itself once the select screen's first frame is shown,
+# telling how long after its start that was.
+status=0
+KORINBO_QUIT_AFTER_FIRST_SELECT_FRAME=1 timeout 60 "$program" 2> "$work/stderr-timed" || status=$?
+[ "$status" = 0 ] || fail "timed start: exit status $status: $(cat "$work/stderr-timed")"
+grep -aqE '^korinbo: the first select frame was shown [0-9]+\.[0-9] ms after the start$' \
+  "$work/stderr-timed" || fail "no timing line: $(cat "$work/stderr-timed")"
 echo "PASS"
