@@ -157,6 +157,9 @@ void scaleSamples(uint8_t* data, uint32_t length, const PcmFormat& format, doubl
   const bool pan = (player == 1 || player == 2) && format.channels == 2 && playerCount == 2;
   // The other side's samples: odd positions for player 1, even ones for player 2.
   const uint32_t otherSide = player == 1 ? 1 : 0;
+  // At full volume without panning every sample comes out as it went in: a whole song's worth
+  // of multiplies spared.
+  if (g == 1.0 && !pan) return;
   if (format.bitsPerSample == 8) {
     for (uint32_t i = 0; i < length; ++i) {
       int v = static_cast<int>(g * (data[i] - 128)) + 128;

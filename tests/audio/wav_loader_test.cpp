@@ -204,6 +204,8 @@ TEST(ScaleSamples, GainClipsAndPansToThePlayersSide) {
       {"one player: no panning", 2, 100, 1, 1, {4000, 4000}, {4000, 4000}},
       {"mono: no panning", 1, 100, 1, 2, {4000, 4000}, {4000, 4000}},
       {"player 0: no panning", 2, 100, 0, 2, {4000, 4000}, {4000, 4000}},
+      {"full volume keeps every value", 2, 100, 0, 1, {32767, -32768, 0, -1, 1, 12345},
+       {32767, -32768, 0, -1, 1, 12345}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -220,6 +222,9 @@ TEST(ScaleSamples, EightBitSilenceStaysAtAnyGain) {
   std::vector<uint8_t> v = {228, 28, 255, 0};
   scaleSamples(v.data(), 4, Fmt(1, 8), 200, 0, 1);
   EXPECT_EQ(v, (std::vector<uint8_t>{255, 0, 255, 0}));
+  v = {0, 255, 1, 127, 129};
+  scaleSamples(v.data(), 5, Fmt(1, 8), 100, 0, 1);
+  EXPECT_EQ(v, (std::vector<uint8_t>{0, 255, 1, 127, 129})) << "full volume keeps every value";
   v = {228, 228};
   scaleSamples(v.data(), 2, Fmt(2, 8), 100, 1, 2);
   EXPECT_EQ(v, (std::vector<uint8_t>{228, 153})) << "the other side is a quarter as far from 128";
