@@ -158,14 +158,15 @@ void DrawTimingPanel(FrameContext& c, int p, int left, int top) {
   const PlayerView& pl = c.snap.players[p];
   const TimingSummary s = Summarize(pl.timing);
   if (s.hits == 0) return;
-  Panel(c.fb, left, top, kTimingPanelWidth, kTimingPanelHeight);
-  Text(c, left + 10, top + 6, MeanWords(s), s.hits != 0 ? kCream : kGreyBlue);
+  uint32_t colour = kCream;
+  const std::string line = PlayersOfferLine(c, p, colour);
+  // The offer's row only when there is one.
+  Panel(c.fb, left, top, kTimingPanelWidth, kTimingPanelHeight - (line.empty() ? 20 : 0));
+  Text(c, left + 10, top + 6, MeanWords(s), kCream);
   Text(c, left + 10, top + 24, SpreadWords(s), kCream);
   Histogram(c.fb, pl, left + 10, top + 46, kTimingPanelWidth - 20, 30);
   Text(c, left + 8, top + 80, "早", kKaBlue);
   Text(c, left + kTimingPanelWidth - 24, top + 80, "遅", kDonRed);
-  uint32_t colour = kCream;
-  const std::string line = PlayersOfferLine(c, p, colour);
   if (!line.empty()) Text(c, left + 10, top + 100, line, colour);
 }
 
@@ -174,7 +175,7 @@ void DrawSlimTimingPanel(FrameContext& c, int p, int left, int top) {
   const TimingSummary s = Summarize(pl.timing);
   if (s.hits == 0) return;
   Panel(c.fb, left, top, kSlimPanelWidth, kSlimPanelHeight);
-  Text(c, left + 8, top + 4, MeanAndSpread(s), s.hits != 0 ? kCream : kGreyBlue);
+  Text(c, left + 8, top + 4, MeanAndSpread(s), kCream);
   Text(c, left + 6, top + 24, "早", kKaBlue);
   Histogram(c.fb, pl, left + 24, top + 24, 75, 18);
   Text(c, left + 102, top + 24, "遅", kDonRed);
@@ -188,7 +189,8 @@ void DrawCompactTiming(FrameContext& c, const PlayerFrame& pf) {
   const TimingSummary s = Summarize(pl.timing);
   if (s.hits == 0) return;
   const int r = pf.lane.left + pf.lane.width;
-  const int y = pf.lane.top + pf.lane.height - 17;
+  // Along the lane's bottom, inside the frame (the strips of the smaller windows are low).
+  const int y = std::min(pf.lane.top + pf.lane.height - 17, Rows(c.fb) - 19);
   Text(c, r - 290, y, MeanAndSpread(s), kCream);
   Histogram(c.fb, pl, r - 110, y + 1, 75, 13);
   uint32_t colour = kCream;
