@@ -160,8 +160,16 @@ void DrawTimingPanel(FrameContext& c, int p, int left, int top) {
   if (s.hits == 0) return;
   uint32_t colour = kCream;
   const std::string line = PlayersOfferLine(c, p, colour);
-  // The offer's row only when there is one.
-  Panel(c.fb, left, top, kTimingPanelWidth, kTimingPanelHeight - (line.empty() ? 20 : 0));
+  // The offer's row only when there is one: the skin's lower, shorter panel without it.
+  const Sprite& panel = c.pic().timingPanel;
+  const int h = kTimingPanelHeight - (line.empty() ? 20 : 0);
+  if (panel.pixels && panel.width >= kTimingPanelWidth &&
+      panel.height >= 2 * kTimingPanelHeight - 20) {
+    DrawSprite(c.fb, panel, left, top, kTimingPanelWidth, h, 0,
+               line.empty() ? kTimingPanelHeight : 0);
+  } else {
+    Panel(c.fb, left, top, kTimingPanelWidth, h);
+  }
   Text(c, left + 10, top + 6, MeanWords(s), kCream);
   Text(c, left + 10, top + 24, SpreadWords(s), kCream);
   Histogram(c.fb, pl, left + 10, top + 46, kTimingPanelWidth - 20, 30);
@@ -174,7 +182,12 @@ void DrawSlimTimingPanel(FrameContext& c, int p, int left, int top) {
   const PlayerView& pl = c.snap.players[p];
   const TimingSummary s = Summarize(pl.timing);
   if (s.hits == 0) return;
-  Panel(c.fb, left, top, kSlimPanelWidth, kSlimPanelHeight);
+  const Sprite& panel = c.pic().timingPanel2p;
+  if (panel.pixels && panel.width >= kSlimPanelWidth && panel.height >= kSlimPanelHeight) {
+    DrawSprite(c.fb, panel, left, top, kSlimPanelWidth, kSlimPanelHeight, 0, 0);
+  } else {
+    Panel(c.fb, left, top, kSlimPanelWidth, kSlimPanelHeight);
+  }
   Text(c, left + 8, top + 4, MeanAndSpread(s), kCream);
   Text(c, left + 6, top + 24, "早", kKaBlue);
   Histogram(c.fb, pl, left + 24, top + 24, 75, 18);
