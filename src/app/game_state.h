@@ -136,6 +136,13 @@ struct StageControl {
   // The Good windows as the stage found them: a non-drum game type plays with its Great window
   // over them, and they are put back at the stage's end.
   std::array<uint16_t, kMaxPlayers> goodWindowsBeforeStage{};
+  // The result's offer to move AudioOffset: taken at most once per play. The value written
+  // reaches the settings when the stage ends, after the renderer has stopped reading them.
+  bool offerTaken = false;
+  bool offerFailed = false;
+  int32_t writtenAudioOffset = 0;
+  bool offerKeyLatch = false;
+  bool hitErrorBarKeyLatch = false;
 };
 
 // Lifetime: the run; the frame buffer is made once, the settings are read again per skin load.

@@ -34,6 +34,8 @@ inline SnapshotSources SnapshotSourcesOf(const GameState& game, uint32_t now) {
   from.stableScoreMode = game.stage.stableScoreMode;
   from.storedHighScore = StoredHighScore(game.stageSong, game.charts.charts[0].course);
   from.highScoreBeforePlay = game.stage.highScoreBeforePlay;
+  from.feedback = {game.settings.latency.AudioOffset, game.stage.offerTaken, game.stage.offerFailed,
+                   game.stage.writtenAudioOffset, game.settings.latency.HitErrorBar != 0};
   return from;
 }
 

@@ -162,9 +162,12 @@ void WriteReport(std::ostream& out, const GameState& game, const std::vector<Pla
           << ", \"track\": " << path[i].track << "}";
     out << "],\n     \"judgements\": [";
     const auto& js = reports[p].judgements;
-    for (size_t i = 0; i < js.size(); ++i)
+    for (size_t i = 0; i < js.size(); ++i) {
       out << (i ? ", " : "") << "{\"timeMs\": " << js[i].timeMs << ", \"kind\": \""
-          << KindName(js[i].kind) << "\"}";
+          << KindName(js[i].kind) << "\"";
+      if (js[i].pressed) out << ", \"offsetMs\": " << js[i].offsetMs;
+      out << "}";
+    }
     out << "]}";
   }
   out << "\n  ],\n  \"ticks\": " << ticks << ",\n  \"endMs\": " << game.clock.chartTime << "\n}\n";

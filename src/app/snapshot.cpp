@@ -27,7 +27,7 @@ namespace {
 
 constexpr char kUsage[] =
     "usage: korinbo --snapshot PATH --at MS[,MS...] --out DIR [--course N] [--players 1|2]\n"
-    "         [--mode 0|1|2] [--auto-level L] [--show-result 0|1|2]\n";
+    "         [--mode 0|1|2] [--auto-level L] [--show-result 0|1|2] [--hit-error-bar]\n";
 constexpr size_t kMaxTimes = 1000;
 
 bool ParseTimes(const std::string& list, std::vector<int32_t>& times) {
@@ -61,6 +61,7 @@ void SetUpGame(GameState& game, const SnapshotArgs& args) {
                                      : PortablePaths(args.programDirectory));
   game.stage.playerCount = static_cast<int16_t>(args.players);
   game.stage.mirrorPlay = args.mirrored ? 1 : 0;
+  game.settings.latency.HitErrorBar = args.hitErrorBar ? 1 : 0;
   game.stage.startMeasure = -1;
   game.engine.autoplayOn = 1;
   game.engine.autoLevel = args.autoLevel;
@@ -105,6 +106,8 @@ bool ParseSnapshotArgs(int argc, char** argv, SnapshotArgs& a, std::ostream& err
       ok = w.Number(-1, 100, "a level -1 to 100", a.autoLevel);
     } else if (w.Is("--show-result")) {
       ok = w.Number(0, 2, "0 (none), 1 (compact) or 2 (result screen)", a.showResult);
+    } else if (w.Is("--hit-error-bar")) {
+      a.hitErrorBar = true;
     } else {
       ok = w.PathOrRefuse(a.path);
     }

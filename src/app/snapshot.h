@@ -28,6 +28,7 @@ struct SnapshotArgs {
   uint16_t notedist = 0;         // the Notedist option: above 0 the drum and combo stand left
   uint16_t showResult = 1;       // the ShowResult option: 1 the compact result, 2 the full one
   bool mirrored = false;         // the field runs from left to right (the Turn option's field)
+  bool hitErrorBar = false;      // the hit-error bar under the lane (latency.ini's HitErrorBar)
   std::string programDirectory;  // the skin's folder; empty: the program's own
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/timing_feedback.h"
 #include "app/window_proc.h"
 
 namespace kb {
@@ -134,7 +135,8 @@ void PrepareStage(Stage& s, const std::string& consumed, const ChartChoice& choi
   st.stageStatus = static_cast<int16_t>(s.services.charts.ReadChart(s.game, choice));
   // A chart that was named (command line, drop, course) and failed; an empty choice is a quit.
   if (st.stageStatus < 0 && !consumed.empty()) st.exitStatus = 1;
-  if (s.services.charts.MarkerImageMissing(s.game)) s.platform.ShowMessageBox(kNoMarkerImageText, "");
+  if (s.services.charts.MarkerImageMissing(s.game))
+    s.platform.ShowMessageBox(kNoMarkerImageText, "");
   st.mirrorPlay = 0;
   // A file dropped while the reader's message box was up is kept for the next stage.
   if (st.pendingChartPath == consumed) st.pendingChartPath.clear();
@@ -268,6 +270,7 @@ void ReadyScreen(Stage& s) {
       }
       escLatched = esc;
       MoveStartPoint(s, repeat, t0);
+      HitErrorBarKey(s.game, s.platform, s.Down('H'));
     }
     FollowStartPoint(s);
     FramePacing(s, t0);
@@ -286,6 +289,7 @@ void BeginPlaying(Stage& s) {
     st.startMeasure = -1;  // a start before the music begins plays from the beginning
   s.services.play.ApplyPlayOptions(s.game);
   st.stageStatus = kStagePlaying;
+  ForgetOffer(s.game);
   s.services.play.BeginPlay(s.game);
 }
 
@@ -311,6 +315,7 @@ void PlayLoop(Stage& s) {
       }
     }
     escLatched = esc;
+    OffsetOfferKey(s.game, s.platform, s.KeysAct() && s.Down('O'));
     if (flags.nextStagePending == 1 && s.Now() - s.render().wipeStart > 350 * s.factor()) {
       flags.quitRequested = 1;
       s.Tick();
@@ -325,6 +330,7 @@ void TearDown(Stage& s) {
   s.services.play.DropCourseGauge(s.game);
   s.services.music.StopAudioThread(s.game);
   StopRenderThread(s);
+  ApplyTakenOffer(s.game);
   s.services.play.RestoreGoodWindows(s.game);
   const bool retry = flags.nextStagePending == 1 && s.Mode() == kStageReload && !s.Streaming();
   s.services.music.ReleaseStageAudio(s.game, retry);
@@ -403,7 +409,8 @@ void PlayStage(GameState& game, Platform& platform, StageServices& services,
     }
     BeginPlaying(s);
   }
-  if (!game.course.courseMode || game.course.courseSongIndex == 0) services.play.ClearCourseTotals(game);
+  if (!game.course.courseMode || game.course.courseSongIndex == 0)
+    services.play.ClearCourseTotals(game);
   QReleaseWait(s);
   if (!s.Quitting()) PlayLoop(s);
   TearDown(s);
@@ -414,8 +421,7 @@ void PlayStage(GameState& game, Platform& platform, StageServices& services,
 
 void RunStage(GameState& game, Platform& platform, StageServices& services) {
   const StageEntry entry = EnterStage(game, platform, services);
-  const ChartChoice choice =
-      entry.choosesChart ? services.charts.ChooseChart(game) : ChartChoice{};
+  const ChartChoice choice = entry.choosesChart ? services.charts.ChooseChart(game) : ChartChoice{};
   PlayStage(game, platform, services, entry, choice);
 }
 

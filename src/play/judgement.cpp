@@ -1,7 +1,9 @@
 #include "play/judgement.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
+#include <optional>
 
 #include "chart/scroll_math.h"
 #include "play/scoring.h"
@@ -51,10 +53,13 @@ void PushHitEffect(PlayerState& pl, uint32_t now, uint16_t kind) {
   pl.hitEffects[pl.hitEffectIndex] = {now, kind};
 }
 
-// A hit note settled with a Great or Good; the caller has set the note's state.
+// A hit note settled with a Great or Good; the caller has set the note's state. A press that
+// made it gives its offset.
 void CreditNote(PlayContext& c, int p, const Note& n, double factor, bool great, int big,
-                bool autoplay, bool atOnce) {
+                bool autoplay, bool atOnce, std::optional<int32_t> offset = std::nullopt) {
   NoteHit hit;
+  hit.pressed = offset.has_value();
+  hit.offsetMs = offset.value_or(0);
   hit.factor = factor;
   hit.great = great;
   hit.big = big;
@@ -83,7 +88,7 @@ void SettleSingleHand(PlayContext& c, int p, Note& n) {
   n.hitCount = 0;
   pl.judgementShown = static_cast<int16_t>(great ? 2 : 1);
   pl.lastJudgeTime = c.now;
-  CreditNote(c, p, n, factor, great, 1, pl.autoplay != 0, false);
+  CreditNote(c, p, n, factor, great, 1, pl.autoplay != 0, false, pl.bigFirstHandOffset);
 }
 
 void EnterPotato(PlayContext& c, int p, const Note& potato) {
@@ -309,10 +314,13 @@ int32_t HeardAt(const PlayContext& c, int32_t chartTime) {
 
 void AddPress(PlayContext& c, int p, int32_t at, int slot) {
   if (c.pressCount[p] >= kMaxPressesPerTick) return;
-  c.presses[p][c.pressCount[p]++] = {at, static_cast<uint8_t>(slot)};
   auto& kept = c.engine.recordedPresses;
-  if (kept.size() < kept.capacity())
+  int32_t index = -1;
+  if (kept.size() < kept.capacity()) {
+    index = static_cast<int32_t>(kept.size());
     kept.push_back({at, static_cast<uint8_t>(p), static_cast<uint8_t>(slot)});
+  }
+  c.presses[p][c.pressCount[p]++] = {at, static_cast<uint8_t>(slot), index};
 }
 
 // Presses of different slots between two ticks are handled in the order they happened.
@@ -363,8 +371,15 @@ void DrainDrumKeys(PlayContext& c) {
 
 namespace {
 
-// A press first tries the note under the cursor. True when the press was taken.
-bool PressHitsNote(PlayContext& c, int p, int slot, int64_t at, Note& n, int32_t& cursor) {
+// Press time minus note time.
+int32_t OffsetOf(int64_t at, const Note& n) {
+  return static_cast<int32_t>(std::clamp<int64_t>(at - n.timeMs, INT32_MIN, INT32_MAX));
+}
+
+// A press first tries the note under the cursor. True when the press was taken; judged holds
+// its offset when it judged the note (a big note's first hand included: the judgement is its).
+bool PressHitsNote(PlayContext& c, int p, int slot, int64_t at, Note& n, int32_t& cursor,
+                   std::optional<int32_t>& judged) {
   PlayerState& pl = c.players[p];
   const Windows w = WindowsOf(pl);
   const bool autoplay = pl.autoplay != 0;
@@ -382,11 +397,13 @@ bool PressHitsNote(PlayContext& c, int p, int slot, int64_t at, Note& n, int32_t
     factor = GoodFactor(c, true);
   }
   const bool big = drum && IsBig(n.kind);
+  const int32_t offset = OffsetOf(at, n);
   if (!big) {
     pl.judgementShown = static_cast<int16_t>(great ? 2 : 1);
     pl.lastJudgeTime = c.now;
     n.state = kNoteSettled;
-    CreditNote(c, p, n, factor, great, 1, autoplay, false);
+    judged = offset;
+    CreditNote(c, p, n, factor, great, 1, autoplay, false, offset);
     ++cursor;
     return true;
   }
@@ -397,6 +414,8 @@ bool PressHitsNote(PlayContext& c, int p, int slot, int64_t at, Note& n, int32_t
     n.hitCount = static_cast<uint16_t>(std::max(1, static_cast<int>(ticks * c.settings.factor)));
     pl.judgementShown = static_cast<int16_t>(great ? 2 : 1);
     pl.lastJudgeTime = c.now - 1000;  // nothing shown until the note is settled
+    pl.bigFirstHandOffset = offset;
+    judged = offset;
     c.engine.bigSoundHand[p][hand] = true;
     return true;
   }
@@ -414,7 +433,7 @@ bool PressHitsNote(PlayContext& c, int p, int slot, int64_t at, Note& n, int32_t
   pl.judgementShown = static_cast<int16_t>(great ? 2 : 1);
   pl.lastJudgeTime = c.now;
   c.engine.bigSoundHand[p][hand] = true;
-  CreditNote(c, p, n, factor, great, 2, autoplay, false);
+  CreditNote(c, p, n, factor, great, 2, autoplay, false, pl.bigFirstHandOffset);
   ++cursor;
   return true;
 }
@@ -484,6 +503,15 @@ void PressHitsRoll(PlayContext& c, int p, int slot, int64_t at, const TrackRange
   c.sounds.Burst(roll.kind == Potato);
 }
 
+// The replay keeps, beside a press made by hand, the offset at which it judged its note.
+void KeepOffsetForReplay(PlayContext& c, const TimedPress& press, std::optional<int32_t> judged) {
+  auto& kept = c.engine.recordedPresses;
+  if (!judged || press.recordIndex < 0 || static_cast<size_t>(press.recordIndex) >= kept.size())
+    return;
+  kept[static_cast<size_t>(press.recordIndex)].judged = true;
+  kept[static_cast<size_t>(press.recordIndex)].offsetMs = *judged;
+}
+
 void HitSound(PlayContext& c, int p, int slot, bool rollNear) {
   PlayerState& pl = c.players[p];
   const int colour = SlotColour(slot);
@@ -513,19 +541,22 @@ void HandlePresses(PlayContext& c, int p) {
     const int slot = press.slot;
     const int64_t at = press.chartTime;
     bool taken = false;
+    std::optional<int32_t> judged;
     if (static_cast<size_t>(cursor) < r.end) {
       Note& n = c.charts.noteTable[cursor];
-      taken = PressHitsNote(c, p, slot, at, n, cursor);
+      taken = PressHitsNote(c, p, slot, at, n, cursor, judged);
       if (!taken && !pl.autoplay && n.state == kNotePending && IsHitKind(n.kind) &&
           SlotColour(slot) == KindColour(n.kind) &&
           std::llabs(int64_t{n.timeMs} - at) < w.bad / 2) {
         n.state = kNoteSettled;
         pl.judgementShown = 0;
         pl.lastJudgeTime = c.now;
-        ScoreBadOrMiss(c, p, false, n.timeMs);
+        judged = OffsetOf(at, n);
+        ScoreBadOrMiss(c, p, false, n.timeMs, *judged);
         taken = true;
       }
     }
+    KeepOffsetForReplay(c, press, judged);
     const bool rollNear = pl.inRoll != 0;
     if (!taken) PressHitsRoll(c, p, slot, at, r, static_cast<size_t>(cursor));
     HitSound(c, p, slot, rollNear);

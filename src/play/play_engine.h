@@ -32,16 +32,20 @@ class PlaySounds {
 
 enum class JudgementKind : uint8_t { Great, Good, Bad, Miss };
 
-// One judgement as the simulator reports it: the note's time and what it was judged.
+// One judgement as the simulator reports it: the note's time, what it was judged and, when a
+// press made it, the press's offset (press time minus note time, chart ms).
 struct JudgementRecord {
   int32_t timeMs = 0;
   JudgementKind kind = JudgementKind::Great;
+  bool pressed = false;
+  int32_t offsetMs = 0;
 };
 
 // One recorded press with the chart time it is judged at.
 struct TimedPress {
   int32_t chartTime = 0;
   uint8_t slot = 0;
+  int32_t recordIndex = -1;  // its entry in the recorded presses, -1 when not kept
 };
 constexpr int kMaxPressesPerTick = 32;
 
@@ -50,6 +54,8 @@ struct RecordedPress {
   int32_t timeMs = 0;  // chart time it was judged at
   uint8_t player = 0;  // 0 or 1
   uint8_t slot = 0;
+  bool judged = false;  // it judged a note (Great, Good or Bad) at offsetMs
+  int32_t offsetMs = 0;
 };
 // Room made when play begins, so keeping presses never allocates during play.
 constexpr size_t kRecordedPressLimit = 1 << 16;

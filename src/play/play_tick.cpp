@@ -116,6 +116,7 @@ void ResetPlayersForStage(PlayContext& c, bool courseContinues) {
     pl.comboVoiceIndex = 0;
     if (!courseContinues) {
       pl.greatCount = pl.goodCount = pl.badCount = 0;
+      pl.timing = {};
       pl.rollTotal = 0;
       pl.maxCombo = 0;
       pl.life = pl.lifeStart = 0;
@@ -142,6 +143,7 @@ void BeginPlayState(PlayContext& c, int32_t startMeasure) {
     pl.digitChangeTimes = {};
     pl.hitEffects = {};
     pl.drumFlashes = {};
+    pl.hitTicks = {};
     pl.lastDrumHitTime = {};
     pl.comboMilestone = 0;
     pl.milestoneFlag = 0;

@@ -8,6 +8,7 @@
 
 #include "chart/chart.h"  // CourseStats
 #include "play/score_rules.h"
+#include "play/timing_stats.h"
 
 namespace kb {
 
@@ -68,6 +69,7 @@ struct PlayerCourseCounts {
   uint16_t badCount = 0;
   uint16_t rollTotal = 0;  // roll and balloon hits
   uint16_t maxCombo = 0;
+  TimingStats timing;  // how the Great and Good hits lay against their notes
 };
 
 // Lifetime: the run. What the player chose (settings, function keys, the ready screen's
@@ -103,8 +105,8 @@ struct PlayerPlayState {
   std::array<int16_t, 2> bigHit{};
   int32_t comboMilestone = 0;
   // Branch display.
-  int32_t shownTrack = 0;       // moves one step at a time toward targetTrack
-  uint32_t branchStepTime = 0;  // 0 = no step pending
+  int32_t shownTrack = 0;             // moves one step at a time toward targetTrack
+  uint32_t branchStepTime = 0;        // 0 = no step pending
   int16_t branchChangeDirection = 0;  // 0 rising, 1 falling
   uint16_t sectionIndex = 0;
   uint16_t resetIndex = 0;
@@ -122,10 +124,11 @@ struct PlayerPlayState {
   uint32_t failedAt = 0;  // player 1 only
   uint16_t comboVoiceIndex = 0;
   int32_t fullCombo = 0;
-  uint16_t clearState = 0;  // 0 below the clear line, 1 cleared, 2 gauge full
+  uint16_t clearState = 0;                 // 0 below the clear line, 1 cleared, 2 gauge full
   std::array<uint16_t, 3> judgeWindows{};  // Great, Good, Bad widths in ms
   int16_t failureCleanup = 0;              // set when the life ran out
   std::array<uint16_t, 3> gogoIndex{};     // per track, the gogo span being tracked
+  int32_t bigFirstHandOffset = 0;          // the big note waiting for its second hand
 };
 
 // Lifetime: one play. What the engine records only for the renderer to show: the effect
@@ -133,8 +136,8 @@ struct PlayerPlayState {
 struct PlayerEffects {
   uint16_t hitEffectIndex = 0;
   uint16_t drumFlashIndex = 0;
-  std::array<HitEffect, 32> hitEffects{};  // ring; hitEffectIndex is its index
-  std::array<DrumFlash, 4> drumFlashes{};  // ring; drumFlashIndex is its index
+  std::array<HitEffect, 32> hitEffects{};                 // ring; hitEffectIndex is its index
+  std::array<DrumFlash, 4> drumFlashes{};                 // ring; drumFlashIndex is its index
   std::array<uint32_t, kScoreDigits> digitChangeTimes{};  // per score digit, from the right
   uint32_t lastHitTime = 0;
   uint32_t lastRollHitTime = 0;
@@ -148,6 +151,7 @@ struct PlayerEffects {
   uint16_t lastDrumHitKind = 0;               // 0 Don, 1 Ka, 2 a hit during a roll or balloon
   std::array<uint32_t, 4> lastDrumHitTime{};  // per slot, for the drum's flashes
   uint32_t lastRollEffectTime = 0;            // paces the roll effects in the hit-effect ring
+  HitTicks hitTicks;                          // the hit-error bar
 };
 
 // Lifetime: one play. The input's own state, which only the engine reads. Key slots: 0 left
@@ -160,7 +164,10 @@ struct PlayerInput {
 
 // What the renderer reads of a player: everything but the input's state. The frame snapshot
 // keeps this much; the drawing functions take it.
-struct PlayerView : PlayerReadValues, PlayerCourseCounts, PlayerChoices, PlayerPlayState,
+struct PlayerView : PlayerReadValues,
+                    PlayerCourseCounts,
+                    PlayerChoices,
+                    PlayerPlayState,
                     PlayerEffects {};
 
 // One per player.

@@ -21,9 +21,15 @@ std::string ReplayText(const std::vector<RecordedPress>& presses, std::string_vi
   std::string text = "# korinbo replay: ";
   text += chartName;
   text += ", course " + std::to_string(course) + "\n# time_ms player slot\n";
-  char line[48];
+  char line[64];
   for (const RecordedPress& p : presses) {
-    std::snprintf(line, sizeof line, "%d %d %d\n", p.timeMs, p.player + 1, p.slot);
+    // The offset goes after the comment sign, which every reader of the lines skips.
+    if (p.judged) {
+      std::snprintf(line, sizeof line, "%d %d %d # offset %+d\n", p.timeMs, p.player + 1, p.slot,
+                    p.offsetMs);
+    } else {
+      std::snprintf(line, sizeof line, "%d %d %d\n", p.timeMs, p.player + 1, p.slot);
+    }
     text += line;
   }
   return text;

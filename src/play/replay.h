@@ -11,7 +11,8 @@
 
 namespace kb {
 
-// The lines of a replay, oldest press first, after a comment naming the chart and course.
+// The lines of a replay, oldest press first, after a comment naming the chart and course. A
+// press that judged a note ends in a comment with its offset ("# offset -12", ms).
 std::string ReplayText(const std::vector<RecordedPress>& presses, std::string_view chartName,
                        int course);
 // programDirectory/replays/<chart file name>.<course>.replay; only the chart path's last

@@ -77,6 +77,12 @@ int PrincipalTrack(const Chart& chart, PlayerState& player) {
 
 namespace {
 
+// The result counts a play begins from, the offsets of its hits with them.
+void ClearCounts(PlayerState& player) {
+  player.greatCount = player.goodCount = player.badCount = 0;
+  player.timing = {};
+}
+
 Working CommonStart(const ScoreParameterInputs& in, PlayerState& player) {
   Working w;
   w.course = in.chart.course > 5 ? 3 : in.chart.course;
@@ -171,7 +177,7 @@ void Stepwise(const ScoreParameterInputs& in, Working& w, PlayerState& player) {
     return;
   }
   w.I = w.initGiven ? player.chartScoreInit : w.x;
-  if (!in.courseContinues) player.greatCount = player.goodCount = player.badCount = 0;
+  if (!in.courseContinues) ClearCounts(player);
   const int64_t n100 = std::max(1, player.stats[w.d].notesFrom100);
   if (w.course <= 3) {
     if (w.diffFree) w.D = std::max<int64_t>(10, std::min(w.D, 10 * (w.T / n100 / 40)));
@@ -205,7 +211,7 @@ void Stepwise(const ScoreParameterInputs& in, Working& w, PlayerState& player) {
 
 void Stable(const ScoreParameterInputs& in, Working& w, PlayerState& player) {
   w.D = 0;
-  if (!in.courseContinues) player.greatCount = player.goodCount = player.badCount = 0;
+  if (!in.courseContinues) ClearCounts(player);
   if (player.chartScoreInit2 != 0) {
     w.I = player.chartScoreInit2;
     return;

@@ -11,8 +11,8 @@ namespace {
 
 constexpr uint16_t kLifeMax = 10000;
 
-void Log(PlayContext& c, int p, int32_t noteTime, JudgementKind kind) {
-  if (c.engine.judgementLog[p]) c.engine.judgementLog[p]->push_back({noteTime, kind});
+void Log(PlayContext& c, int p, const JudgementRecord& record) {
+  if (c.engine.judgementLog[p]) c.engine.judgementLog[p]->push_back(record);
 }
 
 // The gogo multiplier of the stepwise score mode (the stable mode has none).
@@ -135,17 +135,24 @@ void ScoreHit(PlayContext& c, int p, const NoteHit& hit) {
   pl.drumFlashIndex = static_cast<uint16_t>((pl.drumFlashIndex + 1) % pl.drumFlashes.size());
   pl.drumFlashes[pl.drumFlashIndex] = {c.now, static_cast<uint16_t>(hit.great ? 2 : 1),
                                        static_cast<uint16_t>(hit.big == 2 ? 1 : 0)};
-  Log(c, p, hit.noteTime, hit.great ? JudgementKind::Great : JudgementKind::Good);
+  if (hit.pressed) {
+    AddOffset(pl.timing, hit.offsetMs, pl.judgeWindows[1]);
+    AddHitTick(pl.hitTicks, c.now, hit.offsetMs, hit.great);
+  }
+  Log(c, p,
+      {hit.noteTime, hit.great ? JudgementKind::Great : JudgementKind::Good, hit.pressed,
+       hit.offsetMs});
 }
 
-void ScoreBadOrMiss(PlayContext& c, int p, bool miss, int32_t noteTime) {
+void ScoreBadOrMiss(PlayContext& c, int p, bool miss, int32_t noteTime, int32_t offsetMs) {
   PlayerState& pl = c.players[p];
   pl.gauge = std::max(0.0, pl.gauge - 4);
   pl.combo = 0;
   ++pl.badCount;
   pl.accuracyMax += 2;
   LoseLife(pl);
-  Log(c, p, noteTime, miss ? JudgementKind::Miss : JudgementKind::Bad);
+  Log(c, p,
+      {noteTime, miss ? JudgementKind::Miss : JudgementKind::Bad, !miss, miss ? 0 : offsetMs});
 }
 
 void ScoreRollHit(PlayContext& c, int p, uint16_t kind) {

@@ -17,14 +17,17 @@ struct NoteHit {
   bool autoplay = false;   // credited by autoplay
   bool addAtOnce = false;  // credited as its note passed: added to the score at once
   int32_t noteTime = 0;
+  bool pressed = false;  // a press made it, offsetMs from the note (autoplay's passing: none)
+  int32_t offsetMs = 0;
 };
 
 // True when the time lies within a gogo span of the player's track.
 bool InGogoSpan(const Chart& chart, int track, int32_t timeMs);
 
 void ScoreHit(PlayContext& c, int p, const NoteHit& hit);
-// A Bad (press on a pending note within the Bad window) or a Miss (note passed).
-void ScoreBadOrMiss(PlayContext& c, int p, bool miss, int32_t noteTime);
+// A Bad (press on a pending note within the Bad window, offsetMs from it) or a Miss (note
+// passed).
+void ScoreBadOrMiss(PlayContext& c, int p, bool miss, int32_t noteTime, int32_t offsetMs = 0);
 void ScoreRollHit(PlayContext& c, int p, uint16_t kind);
 void ScoreBalloonHit(PlayContext& c, int p);
 // inTime: a balloon, or a potato burst before its mid-way time.

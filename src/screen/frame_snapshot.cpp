@@ -17,6 +17,7 @@ void TakeFrameSnapshot(const SnapshotSources& from, FrameSnapshot& to) {
   to.stableScoreMode = from.stableScoreMode;
   to.storedHighScore = from.storedHighScore;
   to.highScoreBeforePlay = from.highScoreBeforePlay;
+  to.feedback = from.feedback;
   for (size_t p = 0; p < to.players.size(); ++p) to.players[p] = from.players[p];
   const PlayEngineState& e = from.engine;
   to.engine = {e.gJudgeMode,   e.sharedPotatoHits, e.lastBurstAmount,  e.lastBurstTime,

@@ -39,6 +39,17 @@ struct EngineView {
   uint32_t dancerChangeTime = 0;
 };
 
+// The timing feedback's settings as the frame shows them: the AudioOffset the result's offer
+// adds to, whether the offer was taken (and what was written, or that it could not be), and the
+// hit-error bar's switch.
+struct FeedbackView {
+  int32_t audioOffsetMs = 0;
+  bool offerTaken = false;
+  bool offerFailed = false;  // latency.ini could not be written
+  int32_t writtenAudioOffset = 0;
+  bool hitErrorBar = false;
+};
+
 // Lifetime: one stage, overwritten at every frame request.
 struct FrameSnapshot {
   bool taken = false;  // false until the first copy: nothing to draw yet
@@ -59,6 +70,7 @@ struct FrameSnapshot {
   uint32_t highScoreBeforePlay = 0;
   std::array<PlayerView, kMaxPlayers> players{};  // the input's own state stays behind
   EngineView engine;
+  FeedbackView feedback{};
   std::vector<NoteLive> notes;  // one per note table entry
 };
 
@@ -73,6 +85,7 @@ struct SnapshotSources {
   bool stableScoreMode = false;
   uint32_t storedHighScore = 0;
   uint32_t highScoreBeforePlay = 0;
+  FeedbackView feedback{};
 };
 
 // Main thread only, while the render request word is 1 (idle).

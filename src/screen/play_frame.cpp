@@ -6,6 +6,7 @@
 
 #include "chart/scroll_math.h"
 #include "screen/frame_parts.h"
+#include "screen/timing_draw.h"
 
 namespace kb {
 namespace screen {
@@ -79,6 +80,8 @@ void DrawPlayer(FrameContext& c, PlayerFrame& pf, LayerTimer& timer) {
   }
   timer.Add(&FrameTimings::notesUs);
   if (drum) DrawPlayerHud(c, pf);
+  if (drum && c.snap.feedback.hitErrorBar && c.snap.stageStatus >= kStageMusicReady)
+    DrawHitErrorBar(c, pf);
   timer.Add(&FrameTimings::hudUs);
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "screen/frame_parts.h"
+#include "screen/timing_draw.h"
 
 namespace kb::screen {
 namespace {
@@ -94,6 +95,7 @@ void DrawCompactResult(FrameContext& c, const PlayerFrame& pf) {
     CompactCounts(c, pl, r, lane.top + lane.centreY - 8, true);
     if (record) PlainText(c, recordX, recordY, "New Record");
   }
+  DrawCompactTiming(c, pf);
 }
 
 namespace {
@@ -148,6 +150,15 @@ void DrawResultGauge(FrameContext& c, const PlayerView& pl, const ResultPlayerLa
               msg.height);
 }
 
+// One player's timing panel stands right of the board, level with it, over the result's
+// picture; two players' each over their half of the sky above the title.
+int TimingPanelTop(const FrameContext& c, int p) {
+  const ResultPlayerLayout& at = c.screen.layout.result.player[p];
+  const Sprite& board =
+      c.pic().resultBoard[p].pixels ? c.pic().resultBoard[p] : c.pic().resultBoard[0];
+  return at.boardY - board.height / 2;
+}
+
 }  // namespace
 
 void DrawFullResult(FrameContext& c) {
@@ -198,6 +209,11 @@ void DrawFullResult(FrameContext& c) {
     if (players == 1 && NewRecord(snap))
       DrawCentred(c.fb, record, at.newRecordX, at.newRecordY, 0, 0, record.width, record.height);
     DrawResultGauge(c, pl, at);
+    if (players == 1) {
+      DrawTimingPanel(c, p, kFrameWidth - kTimingPanelWidth - 14, TimingPanelTop(c, p));
+    } else {
+      DrawSlimTimingPanel(c, p, p * kFrameWidth / 2 + (kFrameWidth / 2 - kSlimPanelWidth) / 2, 3);
+    }
   }
   DrawResultHelp(c);
 }

@@ -115,6 +115,8 @@ void DrawStatusTexts(FrameContext& c) {
   if (c.snap.engine.gJudgeMode == 1) StatusText(c, 0, h - 15, "G.Judge-H");
   if (c.snap.engine.gJudgeMode == 2) StatusText(c, 0, h - 15, "G.Judge-A");
   DrawReadyHelp(c);
+  if (c.snap.stageStatus == kStageMusicReady && !c.screen.options.Autostart)
+    StatusText(c, 2, h - 45, c.snap.feedback.hitErrorBar ? "H:HIT BAR ON" : "H:HIT BAR OFF");
   // The ready screen says when latency.ini moves the judgement or the notes.
   if (c.snap.stageStatus < kStagePlaying &&
       (c.screen.audioOffsetMs != 0 || c.screen.videoOffsetMs != 0)) {

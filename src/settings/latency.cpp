@@ -24,6 +24,7 @@ void LoadLatency(const std::string& programDirectory, LatencyOffsets& offsets) {
   const std::string path = LatencyPath(programDirectory);
   offsets.AudioOffset = Limited(GetPrivateProfileInt(kSection, "AudioOffset", 0, path));
   offsets.VideoOffset = Limited(GetPrivateProfileInt(kSection, "VideoOffset", 0, path));
+  offsets.HitErrorBar = GetPrivateProfileInt(kSection, "HitErrorBar", 0, path) != 0 ? 1 : 0;
   WriteLatency(programDirectory, offsets);
 }
 
@@ -31,12 +32,14 @@ bool WriteLatency(const std::string& programDirectory, const LatencyOffsets& off
   std::string text = "[latency]\r\n";
   text += FormatIniValue("AudioOffset=%d\r\n", static_cast<int>(Limited(offsets.AudioOffset)));
   text += FormatIniValue("VideoOffset=%d\r\n", static_cast<int>(Limited(offsets.VideoOffset)));
+  text += FormatIniValue("HitErrorBar=%d\r\n", offsets.HitErrorBar != 0 ? 1 : 0);
   text +=
       "\r\n"
       ";AudioOffset: milliseconds by which you hear (and hit) the music late; presses are\r\n"
       ";judged that much earlier and notes drawn that much later. korinbo --calibrate\r\n"
       ";measures it. VideoOffset: milliseconds by which your display shows frames late; notes\r\n"
-      ";are drawn that much ahead, nothing else moves. Both -300..300.\r\n";
+      ";are drawn that much ahead, nothing else moves. Both -300..300. HitErrorBar: 1 shows\r\n"
+      ";a tick per hit at its offset under the lane (H on the ready screen toggles it).\r\n";
   return WriteFileIfChanged(LatencyPath(programDirectory), text);
 }
 

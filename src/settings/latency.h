@@ -17,6 +17,9 @@ struct LatencyOffsets {
   // The display shows each frame this much late: notes are drawn this much ahead so they meet
   // the mark with the music; judgement unchanged.
   int32_t VideoOffset = 0;
+  // 1 shows the hit-error bar under the lane (H on the ready screen); a reader that does not
+  // know the key skips it.
+  int32_t HitErrorBar = 0;
 };
 
 // Reads latency.ini in programDirectory (values outside the limits are cut to them, anything
@@ -24,7 +27,8 @@ struct LatencyOffsets {
 // can't be written is left alone.
 void LoadLatency(const std::string& programDirectory, LatencyOffsets& offsets);
 
-// Writes both offsets (after a calibration); false when the file can't be written.
+// Writes the whole file (after a calibration, the result's offer or the hit-error bar's key);
+// false when it can't be written.
 bool WriteLatency(const std::string& programDirectory, const LatencyOffsets& offsets);
 
 }  // namespace kb

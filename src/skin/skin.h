@@ -98,6 +98,8 @@ struct SkinPictures {
   std::array<Sprite, 2> resultBoard;
   Sprite resultMarkFullCombo, resultMarkNewRecord, resultNumberL, resultNumber;
   Sprite resultGauge, resultMsg;
+  // The result's timing panels (optional: without them the game draws plain ones).
+  Sprite timingPanel, timingPanel2p;
 };
 
 // One line each saying which keys act: the ready screen's (index 1 with autoplay on) and the

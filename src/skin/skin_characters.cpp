@@ -77,6 +77,8 @@ void LoadResultPictures(Loader& l, Skin& skin) {
   }
   LoadCut(l, "resultgauge", p.resultGauge, 1, 2);
   LoadCut(l, "resultmsg", p.resultMsg, 1, 2);
+  l.Load("timingpanel", p.timingPanel);
+  l.Load("timingpanel_2p", p.timingPanel2p);
 }
 
 }  // namespace kb::skin

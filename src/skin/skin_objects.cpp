@@ -1,5 +1,7 @@
 // Fonts, pens and brushes of the skin, the bar-line strip and the title pictures.
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "platform/encoding.h"
 #include "skin/skin_load.h"
@@ -57,18 +59,42 @@ struct KeyHelpTexts {
   std::string result;
 };
 
+// One entry of a help line: a key's name and what it does there (UTF-8).
+struct KeyHelpEntry {
+  const char* key;
+  std::string action;
+};
+
+std::string HelpLine(const std::vector<KeyHelpEntry>& entries) {
+  std::string line;
+  for (const KeyHelpEntry& e : entries) {
+    if (!line.empty()) line += "\u3000";
+    line += std::string(e.key) + ":" + e.action;
+  }
+  return Utf8ToCp932(line);
+}
+
+// The ready screen's keys, one row each, in the order the line shows them. The line has room
+// for these only (it must stay narrower than the frame); H, the hit-error bar's switch, is
+// named with its state by the ready screen itself.
+std::vector<KeyHelpEntry> ReadyHelp(bool select, bool autoplay) {
+  return {
+      {"Space", "スタート"},
+      {"F1", std::string("オート ") + (autoplay ? "ON" : "OFF")},
+      {"PgUp/PgDn", "小節"},
+      {"Esc", select ? "曲選択" : "おわる"},
+  };
+}
+
 KeyHelpTexts KeyHelpFor(const Options& options, const SkinInputs& in) {
   const bool select = options.SongSelect >= 1;
-  const std::string gap = "\u3000";
-  const std::string ready = "Space:スタート" + gap + "F1:オート ";
-  const std::string tail = gap + "PgUp/PgDn:小節" + gap + (select ? "Esc:曲選択" : "Esc:おわる");
   KeyHelpTexts t;
-  t.ready[0] = Utf8ToCp932(ready + "OFF" + tail);
-  t.ready[1] = Utf8ToCp932(ready + "ON" + tail);
+  t.ready[0] = HelpLine(ReadyHelp(select, false));
+  t.ready[1] = HelpLine(ReadyHelp(select, true));
   if (in.courseMode && options.SongSelect == 1) {
-    t.result = Utf8ToCp932("Q / Esc:コースをやめる");
+    t.result = HelpLine({{"Q / Esc", "コースをやめる"}});
   } else {
-    t.result = Utf8ToCp932("Q:もう一度" + gap + (select ? "Esc:曲選択" : "Esc:おわる"));
+    t.result = HelpLine({{"Q", "もう一度"}, {"Esc", select ? "曲選択" : "おわる"}});
   }
   return t;
 }

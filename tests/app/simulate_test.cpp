@@ -6,11 +6,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "platform/files.h"
 #include "play/score_parameters.h"
 
 namespace kb {
@@ -231,6 +233,47 @@ TEST(Simulate, AReplayOfAPlayByHandPlaysTheSameAgain) {
   EXPECT_EQ(first.doc["players"], again.doc["players"]);
   const json& pl = first.doc["players"][0];
   EXPECT_GT(pl["greatCount"].get<int>() + pl["goodCount"].get<int>(), 5);
+}
+
+// Each judgement a press made carries the press's offset; a Miss has none. The replay written
+// of the play keeps the offsets in comments, so the same reader plays it again unchanged.
+TEST(Simulate, JudgementsAndTheReplayCarryEachPressesOffset) {
+  const std::string folder = TempFolder();
+  const std::string chart =
+      Write(folder, "o.kba", "TITLE:o\nBPM:120\nCOURSE:Oni\nLEVEL:5\n#START\n1212,\n1,\n#END\n");
+  // Notes at 5 (the first note of a chart sits there), 500, 1000, 1500 and 2000 ms.
+  SimulateArgs args;
+  args.path = chart;
+  args.inputsPath = Write(folder, "o.inputs", "-7 1 0\n530 1 2\n1000 1 1\n1570 1 3\n");
+  args.replayOut = folder + "/o.replay";
+  const SimResult r = Simulate(args);
+  ASSERT_EQ(r.status, 0) << r.errors;
+  const json& js = r.doc["players"][0]["judgements"];
+  ASSERT_EQ(js.size(), 5u);
+  const struct {
+    const char* kind;
+    int offset;  // INT32_MIN: none
+  } expected[] = {{"great", -12}, {"good", 30}, {"great", 0}, {"bad", 70}, {"miss", INT32_MIN}};
+  for (size_t i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(js[i]["kind"], expected[i].kind);
+    if (expected[i].offset == INT32_MIN) {
+      EXPECT_FALSE(js[i].contains("offsetMs"));
+    } else {
+      EXPECT_EQ(js[i]["offsetMs"], expected[i].offset);
+    }
+  }
+  const auto replay = ReadWholeFile(args.replayOut);
+  ASSERT_TRUE(replay.has_value());
+  EXPECT_NE(replay->find("-7 1 0 # offset -12\n"), std::string::npos) << *replay;
+  EXPECT_NE(replay->find("1570 1 3 # offset +70\n"), std::string::npos) << *replay;
+  std::ostringstream err;
+  const auto again = ParseInputs(*replay, 1, err);
+  EXPECT_EQ(err.str(), "");  // no line refused for its comment
+  ASSERT_EQ(again.size(), 4u);
+  const int32_t times[] = {-7, 530, 1000, 1570};
+  for (size_t i = 0; i < 4; ++i) EXPECT_EQ(again[i].timeMs, times[i]);
+  EXPECT_EQ(again[3].slot, 3);
 }
 
 TEST(Simulate, BadInputLinesAreNamedAndIgnored) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/encoding.h"
+#include "screen/timing_draw.h"
 #include "screen_fixture.h"
 
 namespace kb {
@@ -210,6 +212,80 @@ TEST(CompactResult, NewRecordOnlyForAScoreThatIsTheStoredBest) {
               k.record);
     EXPECT_TRUE(glyphs.written.empty());  // nothing went around the font picture
   }
+}
+
+// The timing words: the mean as early / late in whole ms, the spread; nothing without hits.
+TEST(TimingResult, WordsForTheMeanAndTheSpread) {
+  struct Case {
+    int hits;
+    double mean, spread;
+    const char* meanWords;
+    const char* spreadWords;
+  } cases[] = {
+      {8, 5.0, 25.0, "平均 5ms 遅め", "ばらつき 25ms"},
+      {8, -12.5, 3.4, "平均 13ms 早め", "ばらつき 3ms"},
+      {3, 0.4, 0.0, "平均 ぴったり", "ばらつき 0ms"},
+      {0, 0.0, 0.0, "タイミング --", ""},
+  };
+  for (const Case& c : cases) {
+    const TimingSummary s{c.hits, c.mean, c.spread};
+    EXPECT_EQ(screen::MeanWords(s), c.meanWords);
+    EXPECT_EQ(screen::SpreadWords(s), c.spreadWords);
+  }
+}
+
+// The full result's panel: the words of each player's own hits, and the AudioOffset offer
+// (new value shown) only on the panel whose hits make it, until it is taken.
+TEST(TimingResult, ThePanelShowsEachPlayersOwnTimingAndTheOffer) {
+  auto late = [](ResultRig& rig, int p, int hits, int32_t offset) {
+    PlayerView& pl = rig.snap.players[p];
+    pl.judgeWindows = {50, 100, 200};
+    for (int i = 0; i < hits; ++i) AddOffset(pl.timing, offset + (i % 2 ? 6 : -6), 100);
+  };
+  const std::string offerFrom0 = Utf8ToCp932("O:AudioOffset 0→20");
+  {
+    ResultRig rig(2);
+    late(rig, 0, 40, 20);
+    late(rig, 1, 10, -30);  // too few hits for an offer
+    rig.Draw(50000, 2);
+    EXPECT_TRUE(rig.Has(Utf8ToCp932("平均 20ms 遅め ±6ms"))) << "player 1";
+    EXPECT_TRUE(rig.Has(Utf8ToCp932("平均 30ms 早め ±6ms"))) << "player 2";
+    EXPECT_TRUE(rig.Has(offerFrom0));
+    int offers = 0;
+    for (const auto& w : rig.written) offers += w.text.starts_with("O:");
+    EXPECT_EQ(offers, 1) << "one offer for the machine";
+  }
+  {
+    ResultRig rig(2);
+    late(rig, 0, 40, 20);
+    rig.snap.players[0].autoplay = 1;  // autoplay's presses say nothing of the sound
+    rig.Draw(50000);
+    EXPECT_TRUE(rig.Has(Utf8ToCp932("平均 20ms 遅め")));
+    EXPECT_FALSE(rig.Has(offerFrom0));
+  }
+  {
+    ResultRig rig(2);
+    late(rig, 0, 40, 20);
+    rig.snap.feedback = {0, true, false, 20, false};
+    rig.Draw(50000);
+    EXPECT_FALSE(rig.Has(offerFrom0));
+    EXPECT_TRUE(rig.Has(Utf8ToCp932("AudioOffset=20 保存")));
+  }
+  {
+    ResultRig rig(2);
+    late(rig, 0, 40, 20);
+    rig.snap.feedback = {0, true, true, 20, false};
+    rig.Draw(50000);
+    EXPECT_TRUE(rig.Has(Utf8ToCp932("latency.ini に書けません")));
+  }
+}
+
+TEST(TimingResult, TheCompactResultWritesTheTimingUnderItsCounts) {
+  ResultRig rig(1);
+  rig.Counts(0, 8, 0, 0, 8000);
+  for (int i = 0; i < 8; ++i) AddOffset(rig.snap.players[0].timing, i % 2 ? -10 : -20, 100);
+  rig.Draw(50000);
+  EXPECT_EQ(rig.At(kRight - 290, kTop + 48 - 17), Utf8ToCp932("平均 15ms 早め ±5ms"));
 }
 
 }  // namespace

@@ -68,6 +68,31 @@ TEST_F(LatencyTest, ACalibrationWritesItsOffsetKeepingTheOther) {
   EXPECT_EQ(read.VideoOffset, 20);
 }
 
+// HitErrorBar is a key of its own: a file without it reads 0 and gains it; its value is read as
+// a switch; the offsets read the same beside it (as a reader that knows only them reads them).
+TEST_F(LatencyTest, TheHitErrorBarSwitchIsAKeyOfItsOwn) {
+  struct Case {
+    const char* file;
+    int bar;
+  } cases[] = {
+      {"[latency]\r\nAudioOffset=12\r\nVideoOffset=3\r\n", 0},
+      {"[latency]\r\nAudioOffset=12\r\nVideoOffset=3\r\nHitErrorBar=1\r\n", 1},
+      {"[latency]\r\nHitErrorBar=7\r\nAudioOffset=12\r\nVideoOffset=3\r\n", 1},
+      {"[latency]\r\nAudioOffset=12\r\nHitErrorBar=off\r\nVideoOffset=3\r\n", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    Write("latency.ini", c.file);
+    LatencyOffsets offsets;
+    LoadLatency(dir_, offsets);
+    EXPECT_EQ(offsets.AudioOffset, 12);
+    EXPECT_EQ(offsets.VideoOffset, 3);
+    EXPECT_EQ(offsets.HitErrorBar, c.bar);
+    EXPECT_NE(Read("latency.ini").find("\r\nHitErrorBar=" + std::to_string(c.bar) + "\r\n"),
+              std::string::npos);
+  }
+}
+
 TEST_F(LatencyTest, AFolderThatCannotBeWrittenLeavesTheValues) {
   // A path below a regular file can't be written, not even by root.
   Write("plain", "x");

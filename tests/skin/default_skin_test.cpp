@@ -131,6 +131,8 @@ TEST_F(DefaultSkin, LoadsInEveryWindowModeWithoutMessageOrFallback) {
             {&p.resultNumber, "resultnumber"},
             {&p.resultGauge, "resultgauge"},
             {&p.resultMsg, "resultmsg"},
+            {&p.timingPanel, "timingpanel"},
+            {&p.timingPanel2p, "timingpanel_2p"},
             {&skin.scrollFieldCache, "scroll-field cache"},
             {&skin.hitFlashCache, "hit-flash cache"},
             {&skin.background.goGoLayer, "bglayer_gogo"}};

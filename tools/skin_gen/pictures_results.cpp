@@ -169,6 +169,30 @@ void Messages(const Out& out) {
   out.Save(c, "resultmsg");
 }
 
+// The panels the result writes its timing words and histogram on, in the boards' style: one
+// player's beside the board (stacked: with the offer's row, 180 x 122, and without, 180 x 102),
+// each of two players' over the sky (250 x 46). A groove holds the histogram where the game
+// draws it (one player's 10 px in, rows 46 to 76; two players' x 24 to 99, rows 24 to 42).
+void TimingPanels(const Out& out) {
+  const Col inside = WithAlpha(Hex(0x2A2530), 0.92f);
+  Canvas one(180, 224);
+  for (const float top : {0.0f, 122.0f}) {
+    const float h = top == 0 ? 122.0f : 102.0f;
+    const Box all{0, top, 180, top + h};
+    one.Outlined(RoundRect(2, top + 2, 178, top + h - 2, 9), inside, all, 2.0f);
+    one.Fill(RoundRect(10, top + 4.5f, 170, top + 5.5f, 0.5f), WithAlpha(pal::kRimWhite, 0.2f),
+             all);
+    one.Fill(RoundRect(6, top + 42, 174, top + 80, 5), WithAlpha(pal::kOutline, 0.5f), all);
+  }
+  out.Save(one, "timingpanel");
+  Canvas two(250, 46);
+  const Box all{0, 0, 250, 46};
+  two.Outlined(RoundRect(2, 2, 248, 44, 8), inside, all, 2.0f);
+  two.Fill(RoundRect(10, 4.5f, 240, 5.5f, 0.5f), WithAlpha(pal::kRimWhite, 0.2f), all);
+  two.Fill(RoundRect(20, 21, 103, 44, 4), WithAlpha(pal::kOutline, 0.5f), all);
+  out.Save(two, "timingpanel_2p");
+}
+
 void SelectBackground(const Out& out) {
   Canvas c = Sky(pal::kSkyTop, Hex(0x5A2E5E), false, 110, 330);
   c.Fill(RoundRect(-2, 0, 514, 30, 0), WithAlpha(pal::kOutline, 0.6f), {0, 0, 512, 31});
@@ -192,6 +216,7 @@ void DrawResultPictures(const Out& out) {
   Marks(out);
   Gauge(out);
   Messages(out);
+  TimingPanels(out);
   SelectBackground(out);
 }
 

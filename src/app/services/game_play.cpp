@@ -87,6 +87,7 @@ void GamePlay::ResetPlayOptions(GameState& game) {
 void GamePlay::ClearJudgementCounts(GameState& game) {
   for (PlayerState& p : game.players) {
     p.greatCount = p.goodCount = p.badCount = 0;
+    p.timing = {};
     p.rollTotal = p.maxCombo = 0;
   }
 }
@@ -133,7 +134,6 @@ void GamePlay::BeginPlay(GameState& game) {
   for (int p = 0; p < kMaxPlayers; ++p)
     game.players[p].comboVoiceTable = game.audio.sounds.comboNumbers[p];
 }
-
 
 // The play tick: the engine's whole tick, then what the song's end asks of the stage, then
 // the frame request.
@@ -186,6 +186,5 @@ void GamePlay::PlayTick(GameState& game) {
     TakeFrameSnapshot(SnapshotSourcesOf(game, c.now), game.render.snapshot);
   kb::RequestFrame(game.clock, game.flags.renderRequest);
 }
-
 
 }  // namespace kb
