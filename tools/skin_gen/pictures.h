@@ -25,6 +25,7 @@ void DrawResultPictures(const Out& out);  // result screen set, songselectbg
 // A drum note head: outline, rim white, the face with its highlight.
 void NoteHead(Canvas& c, float cx, float cy, float r, Col face, Col hi);
 // Digits 0-9 side by side in cells of w x h.
-Canvas DigitStrip(int w, int h, Col fill, Col outline, float outlineWidth, float size);
+Canvas DigitStrip(int w, int h, Col fill, Col outline, float outlineWidth, float size,
+                  float squeeze = 0.95f);
 
 }  // namespace gen
