@@ -192,9 +192,9 @@ void DrawRollCounter(FrameContext& c, const PlayerFrame& pf) {
         static_cast<int>((i - n + 1.5) * dw * spacing) + dw * (i - n + 1) + at.rollNumberX;
     DrawDigitRow(c, digits, std::string(1, text[i]), x - dw / 2, 0, at.rollNumberY, stretch);
     if (text[i] != ' ')
-      MarkDrawn(c, HudPart::RollCounter, pf.p, digits,
-                {(text[i] - '0') * dw, 0, dw, digits.height}, x - dw / 2,
-                at.rollNumberY - digits.height / 2 - stretch, dw, digits.height + stretch);
+      MarkDrawn(c, HudPart::RollCounter, pf.p, digits, {(text[i] - '0') * dw, 0, dw, digits.height},
+                x - dw / 2, at.rollNumberY - digits.height / 2 - stretch, dw,
+                digits.height + stretch);
   }
 }
 

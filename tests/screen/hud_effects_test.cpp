@@ -189,8 +189,10 @@ TEST(AddedScores, OlderAdditionsShowUnlessTheLayoutAsksForTheNewestOnly) {
     uint32_t at;  // the frame's now
     int shown;
   } cases[] = {
-      {"both within 150 ms", false, 40120, 2}, {"newest only", true, 40120, 1},
-      {"older one over", false, 40300, 1},     {"newest over", false, 40700, 0},
+      {"both within 150 ms", false, 40120, 2},
+      {"newest only", true, 40120, 1},
+      {"older one over", false, 40300, 1},
+      {"newest over", false, 40700, 0},
   };
   for (const Case& c : cases) {
     ScreenRig rig;

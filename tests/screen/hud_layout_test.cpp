@@ -22,10 +22,19 @@ namespace {
 namespace fs = std::filesystem;
 
 const char* PartName(HudPart part) {
-  static const char* const kNames[] = {
-      "judgement mark", "mascot", "combo",         "score",
-      "added score",    "roll counter",  "balloon counter", "judgement word",
-      "flying note",    "milestone balloon", "branch balloon", "gauge", "soul"};
+  static const char* const kNames[] = {"judgement mark",
+                                       "mascot",
+                                       "combo",
+                                       "score",
+                                       "added score",
+                                       "roll counter",
+                                       "balloon counter",
+                                       "judgement word",
+                                       "flying note",
+                                       "milestone balloon",
+                                       "branch balloon",
+                                       "gauge",
+                                       "soul"};
   return kNames[static_cast<int>(part)];
 }
 
@@ -35,8 +44,8 @@ bool Overlap(const HudRect& a, const HudRect& b) {
 
 std::string Describe(const HudRect& r) {
   std::ostringstream s;
-  s << PartName(r.part) << " P" << r.player + 1 << " (" << r.x << ", " << r.y << ") " << r.w
-    << "x" << r.h;
+  s << PartName(r.part) << " P" << r.player + 1 << " (" << r.x << ", " << r.y << ") " << r.w << "x"
+    << r.h;
   return s.str();
 }
 
@@ -46,10 +55,9 @@ bool Among(HudPart part, std::initializer_list<HudPart> parts) {
 
 // What must stay inside the frame, and what must also stay off the mark and the mascot.
 constexpr std::initializer_list<HudPart> kInFrame = {
-    HudPart::Combo,          HudPart::Score,         HudPart::AddedScore,
-    HudPart::RollCounter,    HudPart::BalloonCounter, HudPart::JudgementWord,
-    HudPart::FlyingNote,     HudPart::MilestoneBalloon, HudPart::BranchBalloon,
-    HudPart::Gauge,          HudPart::Soul};
+    HudPart::Combo,          HudPart::Score,         HudPart::AddedScore, HudPart::RollCounter,
+    HudPart::BalloonCounter, HudPart::JudgementWord, HudPart::FlyingNote, HudPart::MilestoneBalloon,
+    HudPart::BranchBalloon,  HudPart::Gauge,         HudPart::Soul};
 constexpr std::initializer_list<HudPart> kOffMarkAndMascot = {
     HudPart::Combo, HudPart::AddedScore, HudPart::RollCounter, HudPart::BalloonCounter,
     HudPart::JudgementWord};
@@ -59,10 +67,14 @@ struct Apart {
   HudPart a, b;
 };
 constexpr Apart kApart[] = {
-    {HudPart::RollCounter, HudPart::BalloonCounter}, {HudPart::BranchBalloon, HudPart::Gauge},
-    {HudPart::BranchBalloon, HudPart::Soul},         {HudPart::FlyingNote, HudPart::Score},
-    {HudPart::Combo, HudPart::JudgementWord},        {HudPart::AddedScore, HudPart::Gauge},
-    {HudPart::Score, HudPart::Gauge},                {HudPart::Score, HudPart::AddedScore},
+    {HudPart::RollCounter, HudPart::BalloonCounter},
+    {HudPart::BranchBalloon, HudPart::Gauge},
+    {HudPart::BranchBalloon, HudPart::Soul},
+    {HudPart::FlyingNote, HudPart::Score},
+    {HudPart::Combo, HudPart::JudgementWord},
+    {HudPart::AddedScore, HudPart::Gauge},
+    {HudPart::Score, HudPart::Gauge},
+    {HudPart::Score, HudPart::AddedScore},
     {HudPart::AddedScore, HudPart::AddedScore},
 };
 
@@ -105,8 +117,7 @@ std::string ProgramCopy(const std::string& name) {
   fs::remove_all(dir);
   fs::create_directories(dir);
   fs::copy(fs::path(KB_PROGRAM_DIR) / "img", dir / "img", fs::copy_options::recursive);
-  if (fs::exists(fs::path(KB_PROGRAM_DIR) / "dispconf.ini"))
-    fs::copy_file(fs::path(KB_PROGRAM_DIR) / "dispconf.ini", dir / "dispconf.ini");
+  fs::copy_file(fs::path(KB_PROGRAM_DIR) / "dispconf.ini", dir / "dispconf.ini");
   return dir.string();
 }
 
@@ -130,6 +141,7 @@ TEST_P(DefaultSkinHud, NothingLeavesTheFrameOrCoversTheMarkOrTheMascot) {
   const LaneCase& lc = GetParam();
   const std::vector<std::string> charts = DemoCharts();
   ASSERT_FALSE(charts.empty()) << "no demo songs in " << KB_PROGRAM_DIR;
+  ASSERT_TRUE(fs::exists(fs::path(KB_PROGRAM_DIR) / "dispconf.ini")) << "the build writes it";
   const std::string prog = ProgramCopy(lc.name);
   int framesChecked = 0, combosShown = 0;
   for (const std::string& chart : charts) {
@@ -163,17 +175,17 @@ TEST_P(DefaultSkinHud, NothingLeavesTheFrameOrCoversTheMarkOrTheMascot) {
       const HudRects& hud = game.render.screen.hud;
       EXPECT_EQ(hud.dropped, 0);
       ++framesChecked;
-      combosShown += static_cast<int>(std::count_if(
-          hud.rects.begin(), hud.rects.begin() + hud.count,
-          [](const HudRect& r) { return r.part == HudPart::Combo; }));
+      combosShown += static_cast<int>(
+          std::count_if(hud.rects.begin(), hud.rects.begin() + hud.count,
+                        [](const HudRect& r) { return r.part == HudPart::Combo; }));
       const std::vector<std::string> found = Collisions(hud, fb.height);
       for (const std::string& line : found)
         ADD_FAILURE() << "at " << t << " ms, combo " << kCombos[k % std::size(kCombos)] << ": "
                       << line;
       if (!found.empty() && failures == 0) {
         // The first frame that collides, to look at.
-        const std::string file = prog + "/" + fs::path(chart).stem().string() + "-" +
-                                 std::to_string(t) + ".png";
+        const std::string file =
+            prog + "/" + fs::path(chart).stem().string() + "-" + std::to_string(t) + ".png";
         WriteFramePng(file, fb);
         ADD_FAILURE() << "the frame: " << file;
       }
@@ -187,12 +199,12 @@ TEST_P(DefaultSkinHud, NothingLeavesTheFrameOrCoversTheMarkOrTheMascot) {
   if (!HasFailure()) fs::remove_all(prog);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    LanesAndPlayers, DefaultSkinHud,
-    ::testing::Values(LaneCase{"Wide", 1, 0}, LaneCase{"Drum", 1, 1},
-                      LaneCase{"NarrowDrum", 1, 2}, LaneCase{"TwoWide", 2, 0},
-                      LaneCase{"TwoDrum", 2, 1}, LaneCase{"TwoNarrowDrum", 2, 2}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(LanesAndPlayers, DefaultSkinHud,
+                         ::testing::Values(LaneCase{"Wide", 1, 0}, LaneCase{"Drum", 1, 1},
+                                           LaneCase{"NarrowDrum", 1, 2}, LaneCase{"TwoWide", 2, 0},
+                                           LaneCase{"TwoDrum", 2, 1},
+                                           LaneCase{"TwoNarrowDrum", 2, 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace kb

@@ -152,11 +152,10 @@ TEST(SnapshotCommandLine, ReadsTheOptionsAndRefusesWhatItCannotUse) {
     return ParseSnapshotArgs(static_cast<int>(argv.size()), argv.data(), a, errors);
   };
   SnapshotArgs a;
-  ASSERT_TRUE(
-      parse({"korinbo", "--snapshot", "x.kba", "--at", "4000,-500,4000,0", "--out", "d", "--course",
-             "3", "--players", "2", "--mode", "1", "--auto-level", "-1", "--show-result", "2",
-             "--notedist", "1"},
-            a));
+  ASSERT_TRUE(parse({"korinbo", "--snapshot", "x.kba", "--at", "4000,-500,4000,0", "--out", "d",
+                     "--course", "3", "--players", "2", "--mode", "1", "--auto-level", "-1",
+                     "--show-result", "2", "--notedist", "1"},
+                    a));
   EXPECT_EQ(a.path, "x.kba");
   EXPECT_EQ(a.times, (std::vector<int32_t>{-500, 0, 4000}));  // sorted, each once
   EXPECT_EQ(a.outDir, "d");

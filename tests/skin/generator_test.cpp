@@ -2,14 +2,13 @@
 // matches, file for file, what the build wrote into the program directory; and it never
 // replaces a layout file of the user's own.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
-
-#include <unistd.h>
 
 namespace kb::test {
 namespace {
@@ -63,8 +62,9 @@ TEST(AssetGenerator, NeverReplacesALayoutOfTheUsersOwn) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const fs::path out = fs::path(::testing::TempDir()) /
-                         ("kb_generator_layout_" + std::string(c.name) + std::to_string(::getpid()));
+    const fs::path out =
+        fs::path(::testing::TempDir()) /
+        ("kb_generator_layout_" + std::string(c.name) + std::to_string(::getpid()));
     fs::remove_all(out);
     fs::create_directories(out);
     std::ofstream(out / "dispconf.ini", std::ios::binary) << c.before;

@@ -51,6 +51,7 @@ int main(int argc, char** argv) {
   Timed("stage", [&] { gen::DrawStage(out); });
   Timed("characters", [&] { gen::DrawCharacters(out); });
   Timed("results", [&] { gen::DrawResultPictures(out); });
+  Timed("select", [&] { gen::DrawSelectPictures(out); });
   Timed("sounds", [&] { gen::WriteSounds((root / "snd").string() + "/"); });
   Timed("songs", [&] { gen::WriteSongs(root); });
   Timed("layout", [&] { gen::WriteLayout(root); });

@@ -19,7 +19,8 @@ void DrawGaugeAndDrum(const Out& out);    // normagauge, mtaiko, flashes, flower
 void DrawEffects(const Out& out);         // explosions, fire, gogosplash
 void DrawStage(const Out& out);           // backgrounds, lane pictures, branch layers
 void DrawCharacters(const Out& out);      // players, dancers, mob, course symbols, marks
-void DrawResultPictures(const Out& out);  // result screen set, songselectbg
+void DrawResultPictures(const Out& out);  // result screen set
+void DrawSelectPictures(const Out& out);  // songselectbg, songselectrow
 
 // Shared motifs.
 // A drum note head: outline, rim white, the face with its highlight.

@@ -212,4 +212,18 @@ void DrawStage(const Out& out) {
   BranchLayer(out, "masterlayer", {Hex(0xC04FD0), 0.36f, -1, 14, 3, WithAlpha(pal::kGold, 0.85f)});
 }
 
+// The select screen: the play screen's dusk with its lanterns under the header, and the tab that
+// marks a row with its genre's colour (drawn white, tinted by the screen).
+void DrawSelectPictures(const Out& out) {
+  Canvas c = Dusk(512, 384, 40);
+  c.Fill(RoundRect(-2, 0, 514, 30, 0), WithAlpha(pal::kOutline, 0.75f), {0, 0, 512, 31});
+  c.Fill(RoundRect(-2, 29, 514, 31, 0), WithAlpha(pal::kGold, 0.8f), {0, 28, 512, 32});
+  c.Text("曲をえらぼう", 256, 15, 18, pal::kRimWhite, pal::kOutline, 2.0f);
+  out.Save(c, "songselectbg");
+  Canvas tab(20, 14);
+  tab.Outlined(RoundRect(0.5f, 0.5f, 19.5f, 13.5f, 4), Hex(0xFFFFFF), {0, 0, 20, 14}, 1.0f,
+               WithAlpha(Hex(0xFFFFFF), 0.6f));
+  out.Save(tab, "songselectrow");
+}
+
 }  // namespace gen
