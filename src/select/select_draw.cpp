@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "gfx/blitters.h"
@@ -115,8 +116,14 @@ void DrawCourseRow(Painter& p, const SongEntry& e, int course, int centre, int e
     if (ctx.choice.courses[1] == course) p.Status(80, centre, "P2");
   }
   DrawStars(p, centre, course, e.level[course], colour);
-  // A column has no room for the level text after its ten stars.
-  if (!p.g.vertical) DrawLevelRight(p, centre, e.level[course], extent, colour);
+  // A column has no room for the level text after its ten stars. Our own look puts the
+  // course's best score there once it has one (the stars already tell the level).
+  if (!p.g.vertical && p.own && e.highScore[course] != 0) {
+    const std::string best = std::to_string(e.highScore[course]);
+    p.Text(p.g.alongLength() - p.Extent(best) - 8, centre, best, select::kGold);
+  } else if (!p.g.vertical) {
+    DrawLevelRight(p, centre, e.level[course], extent, colour);
+  }
   DrawClearMark(p, centre, e.highScoreMark[course]);
 }
 

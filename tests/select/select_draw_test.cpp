@@ -195,12 +195,21 @@ TEST_F(SelectDrawTest, TheRowTabBringsOurOwnLook) {
   EXPECT_GT(count(40, c - 8, 200, c + 8, 0xFFF6E8), 20);
   EXPECT_EQ(count(40, c - 8, 200, c + 8, 0xC02020), 0);
   EXPECT_GT(count(40, c - 8, 200, c + 8, 0x1B1420), 20);
-  // Hard 6 of 8: gold stars on the first course row.
+  // Hard 6 of 8: gold stars on the first course row; its level text at the right end, in cream
+  // while the course has no best score (short of the current entry's gold frame).
   EXPECT_GT(count(245, c + 22 - 8, 245 + 18 * 6, c + 22 + 8, 0xFFC933), 30);
+  EXPECT_GT(count(440, c + 22 - 8, 505, c + 22 + 8, 0xFFF6E8), 20);
+  EXPECT_EQ(count(440, c + 22 - 8, 505, c + 22 + 8, 0xFFC933), 0);
   // The badge and the key line.
   EXPECT_GT(count(2, 34, 120, 54, 0x3A2A4A), 100);
   EXPECT_GT(count(0, 384 - 18, 512, 384, 0xFFF6E8), 100);
   EXPECT_GT(count(0, 384 - 18, 512, 384, 0x1B1420), 2000);
+  // A best score on Oni replaces that row's level text with the score in gold.
+  const_cast<SongEntry*>(Find(list_, "Rock/a.kba"))->highScore[3] = 987654;
+  Draw("own_look_best", "Rock/a.kba");
+  EXPECT_GT(count(440, c + 44 - 8, 505, c + 44 + 8, 0xFFC933), 10);
+  EXPECT_EQ(count(440, c + 44 - 8, 505, c + 44 + 8, 0xFFF6E8), 0);
+  EXPECT_GT(count(440, c + 22 - 8, 505, c + 22 + 8, 0xFFF6E8), 20) << "Hard keeps its level";
   // Vertical: no column reaches into the header's 34 rows.
   options_.SongSelect = 2;
   Draw("own_look_vertical", "Rock/a.kba");
