@@ -27,7 +27,8 @@ namespace {
 
 constexpr char kUsage[] =
     "usage: korinbo --snapshot PATH --at MS[,MS...] --out DIR [--course N] [--players 1|2]\n"
-    "         [--mode 0|1|2] [--auto-level L] [--show-result 0|1|2] [--hit-error-bar]\n";
+    "         [--mode 0|1|2] [--notedist 0|1|2] [--auto-level L] [--show-result 0|1|2]\n"
+    "         [--hit-error-bar]\n";
 constexpr size_t kMaxTimes = 1000;
 
 bool ParseTimes(const std::string& list, std::vector<int32_t>& times) {
@@ -102,6 +103,10 @@ bool ParseSnapshotArgs(int argc, char** argv, SnapshotArgs& a, std::ostream& err
       ok = w.Number(1, 2, "1 or 2", a.players);
     } else if (w.Is("--mode")) {
       ok = w.Number(0, 2, "a window mode 0 to 2", a.mode);
+    } else if (w.Is("--notedist")) {
+      int notedist = 0;
+      ok = w.Number(0, 2, "0 (the wide lane), 1 or 2 (the drum and combo left of it)", notedist);
+      a.notedist = static_cast<uint16_t>(notedist);
     } else if (w.Is("--auto-level")) {
       ok = w.Number(-1, 100, "a level -1 to 100", a.autoLevel);
     } else if (w.Is("--show-result")) {

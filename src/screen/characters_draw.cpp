@@ -173,6 +173,9 @@ void DrawBalloonPose(FrameContext& c, const PlayerFrame& pf) {
   }
   DrawCentred(c.fb, pose, at.playerCharacterBalloonX, at.playerCharacterBalloonY - raise,
               frame * pose.width, 0, pose.width, pose.height);
+  MarkDrawn(c, HudPart::Mascot, pf.p, pose, {frame * pose.width, 0, pose.width, pose.height},
+            at.playerCharacterBalloonX - pose.width / 2,
+            at.playerCharacterBalloonY - raise - pose.height / 2, pose.width, pose.height);
 }
 
 void DrawCharacter(FrameContext& c, const PlayerFrame& pf) {
@@ -202,6 +205,9 @@ void DrawCharacter(FrameContext& c, const PlayerFrame& pf) {
   const PlayerLayout& at = c.screen.layout.play.player[pf.p];
   DrawCentred(c.fb, ch, at.playerCharacterX, at.playerCharacterY - raise, col * ch.width,
               row * ch.height, ch.width, ch.height);
+  MarkDrawn(c, HudPart::Mascot, pf.p, ch, {col * ch.width, row * ch.height, ch.width, ch.height},
+            at.playerCharacterX - ch.width / 2, at.playerCharacterY - raise - ch.height / 2,
+            ch.width, ch.height);
 }
 
 }  // namespace kb::screen
@@ -222,6 +228,14 @@ void DrawSongTitle(FrameContext& c) {
                strip.width, strip.height, 0, 0);
   const Font* font = c.skin().objects.songTitleFont.get();
   if (layout.songTitleY < 0 || !font || c.skin().playTitle.empty()) return;
+  const Sprite& outlined = c.skin().playTitlePicture.sprite;
+  if (outlined.pixels) {
+    // Cream over its outline, the text itself still ending 20 pixels from the right.
+    const int outline = (outlined.width - c.skin().playTitleExtent.cx) / 2;
+    DrawSprite(c.fb, outlined, kFrameWidth - 20 + outline - outlined.width,
+               layout.songTitleY - outlined.height / 2, outlined.width, outlined.height, 0, 0);
+    return;
+  }
   const TextSize size = c.skin().playTitleExtent;
   const int rows = std::min(c.fb.height, static_cast<int>(c.fb.section.size() / kFrameWidth));
   font->Draw(c.fb.section.data(), kFrameWidth, rows, kFrameWidth - 20 - size.cx,

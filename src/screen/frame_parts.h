@@ -52,6 +52,17 @@ inline uint32_t Raised(FrameContext& c, uint32_t eventTime) {
   return Since(c.now, eventTime);
 }
 
+// Notes where an HUD element was placed (when the frame keeps that record): a whole rectangle,
+// or the visible pixels of a picture's cell drawn onto x, y, w, h.
+inline void Mark(FrameContext& c, HudPart part, int p, int x, int y, int w, int h) {
+  c.state.hud.Add(part, p, x, y, w, h);
+}
+struct Cell {
+  int x = 0, y = 0, w = 0, h = 0;
+};
+void MarkDrawn(FrameContext& c, HudPart part, int p, const Sprite& s, Cell cell, int x, int y,
+               int w, int h);
+
 // A context of its own over the frame's rows for pens and brushes (the frame's own context
 // keeps the text settings).
 inline DeviceContext ShapeContext(FrameContext& c) {

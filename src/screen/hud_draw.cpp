@@ -66,6 +66,8 @@ void DrawCombo(FrameContext& c, const PlayerFrame& pf) {
     const int x = x0 + static_cast<int>(i * dw * spacing);
     const int sx = (text[i] - '0') * dw;
     DrawScaled(c.fb, digits, x, middle - dh / 2 - stretch, dw, dh + stretch, sx, 0, dw, dh);
+    MarkDrawn(c, HudPart::Combo, pf.p, digits, {sx, 0, dw, dh}, x, middle - dh / 2 - stretch, dw,
+              dh + stretch);
   }
 }
 
@@ -84,6 +86,8 @@ void DrawScore(FrameContext& c, const PlayerFrame& pf) {
   std::snprintf(text, sizeof text, "%7d", pl.score);
   const int gw = font.width, gh = font.height;
   const TextFallback fallback = c.screen.text ? *c.screen.text : TextFallback{};
+  Mark(c, HudPart::Score, pf.p, at.scoreX - static_cast<int>(3.5 * gw), at.scoreY - gh / 2, 7 * gw,
+       gh);
   for (int i = 0; i < 7; ++i) {
     const int x = at.scoreX - static_cast<int>((3.5 - i) * gw);
     const std::string_view ch(text + i, 1);
@@ -107,8 +111,11 @@ void DrawJudgementWord(FrameContext& c, const PlayerFrame& pf) {
   const int shown = std::clamp<int>(pl.judgementShown, 0, 2);
   const Sprite& word = c.pic().judgement;
   if (word.pixels) {
-    DrawSprite(c.fb, word, pf.JudgeX() - word.width / 2, pf.lane.top - 12 - word.height / 2 + drop,
-               word.width, word.height, 0, (2 - shown) * word.height);
+    const int x = pf.JudgeX() - word.width / 2, y = pf.lane.top - 12 - word.height / 2 + drop;
+    DrawSprite(c.fb, word, x, y, word.width, word.height, 0, (2 - shown) * word.height);
+    MarkDrawn(c, HudPart::JudgementWord, pf.p, word,
+              {0, (2 - shown) * word.height, word.width, word.height}, x, y, word.width,
+              word.height);
   } else {
     StatusText(c, pf.JudgeX() - 12, pf.lane.top - 18 + drop, kJudgementWords[shown]);
   }
@@ -130,6 +137,9 @@ void StatusText(FrameContext& c, int x, int y, std::string_view text) {
 void DrawMarkAndFire(FrameContext& c, PlayerFrame& pf) {
   const Sprite& notes = c.pic().notes;
   DrawCentred(c.fb, notes, pf.JudgeX(), pf.CentreY(), 0, 0, notes.width, notes.height);
+  MarkDrawn(c, HudPart::JudgementMark, pf.p, notes, {0, 0, notes.width, notes.height},
+            pf.JudgeX() - notes.width / 2, pf.CentreY() - notes.height / 2, notes.width,
+            notes.height);
   const Sprite& fire = c.pic().fire;
   const ImageSettings& s = c.screen.settings;
   if (InGogo(pf.player) && fire.pixels) {

@@ -104,7 +104,8 @@ void DrawAddedScores(FrameContext& c, const PlayerFrame& pf) {
   const PlayerLayout& at = c.screen.layout.play.player[pf.p];
   const TextFallback fallback = c.screen.text ? *c.screen.text : TextFallback{};
   const int gw = font.width, gh = font.height;
-  for (int k = kPendingSlots - 1; k >= 0; --k) {
+  const int oldest = c.screen.layout.play.addScoreNewestOnly ? 0 : kPendingSlots - 1;
+  for (int k = oldest; k >= 0; --k) {
     const int slot = (add.index + k) % kPendingSlots;
     if (add.time[slot] == 0) continue;
     const uint32_t e = Raised(c, add.time[slot]);
@@ -114,8 +115,9 @@ void DrawAddedScores(FrameContext& c, const PlayerFrame& pf) {
     const double ms = e / c.f;
     const int step = std::max(1, 40 / gw);
     const int slide = (ms <= 50 ? static_cast<int>(50 - ms) : 0) / step;
-    DrawFontText(c.fb, fallback, gh, font, at.addScoreX - static_cast<int>(3.5 * gw) + slide,
-                 at.addScoreY - gh / 2, text, gw);
+    const int x = at.addScoreX - static_cast<int>(3.5 * gw) + slide;
+    DrawFontText(c.fb, fallback, gh, font, x, at.addScoreY - gh / 2, text, gw);
+    Mark(c, HudPart::AddedScore, pf.p, x, at.addScoreY - gh / 2, 7 * gw, gh);
   }
 }
 
@@ -126,6 +128,8 @@ void DrawBranchBalloon(FrameContext& c, const PlayerFrame& pf) {
   const PlayerLayout& at = c.screen.layout.play.player[pf.p];
   const int w = pic.width, h = pic.height,
             sy = std::clamp<int>(pf.player.branchChangeDirection, 0, 1) * h;
+  MarkDrawn(c, HudPart::BranchBalloon, pf.p, pic, {0, sy, w, h}, at.branchBalloonX,
+            at.branchBalloonY, w, h);
   if (e < 500 * c.f) {
     const double s = e < 150 * c.f ? 1 + (150 * c.f - e) / (150 * c.f) * 0.2 : 1.0;
     DrawScaled(c.fb, pic, static_cast<int>(at.branchBalloonX - (w * s - w) / 2),
@@ -166,6 +170,9 @@ void DrawRollCounter(FrameContext& c, const PlayerFrame& pf) {
     return;
   }
   DrawCentred(c.fb, balloon, at.rollBalloonX, at.rollBalloonY, 0, 0, balloon.width, balloon.height);
+  MarkDrawn(c, HudPart::RollCounter, pf.p, balloon, {0, 0, balloon.width, balloon.height},
+            at.rollBalloonX - balloon.width / 2, at.rollBalloonY - balloon.height / 2,
+            balloon.width, balloon.height);
   const Sprite& digits = c.pic().rollNumber;
   if (!digits.pixels) {
     std::snprintf(text, sizeof text, "%3hu", pl.rollHitsShown);
@@ -184,6 +191,10 @@ void DrawRollCounter(FrameContext& c, const PlayerFrame& pf) {
     const int x =
         static_cast<int>((i - n + 1.5) * dw * spacing) + dw * (i - n + 1) + at.rollNumberX;
     DrawDigitRow(c, digits, std::string(1, text[i]), x - dw / 2, 0, at.rollNumberY, stretch);
+    if (text[i] != ' ')
+      MarkDrawn(c, HudPart::RollCounter, pf.p, digits, {(text[i] - '0') * dw, 0, dw, digits.height},
+                x - dw / 2, at.rollNumberY - digits.height / 2 - stretch, dw,
+                digits.height + stretch);
   }
 }
 
@@ -207,6 +218,8 @@ void DrawMilestoneBalloon(FrameContext& c, const PlayerFrame& pf) {
   } else {
     DrawCentred(c.fb, balloon, at.comboBalloonX, at.comboBalloonY, 0, sy, w, h);
   }
+  MarkDrawn(c, HudPart::MilestoneBalloon, pf.p, balloon, {0, sy, w, h}, at.comboBalloonX - w / 2,
+            at.comboBalloonY - h / 2, w, h);
   const Sprite& digits = c.pic().comboNumberBalloon;
   if (!digits.pixels) return;
   const std::string text = std::to_string(pl.comboMilestone);
@@ -214,6 +227,8 @@ void DrawMilestoneBalloon(FrameContext& c, const PlayerFrame& pf) {
   for (int i = 0; i < n; ++i) {
     const int x = dw * (i - n + 1) + dw / 2 + at.comboNumberX;
     const int sx = (text[i] - '0') * dw;
+    MarkDrawn(c, HudPart::MilestoneBalloon, pf.p, digits, {sx, pf.p * dh, dw, dh}, x - dw / 2,
+              at.comboNumberY - dh / 2, dw, dh);
     if (fade > 0) {
       DrawFaded(c.fb, digits, x - dw / 2, at.comboNumberY - dh / 2, dw, dh, sx, pf.p * dh, fade);
     } else {

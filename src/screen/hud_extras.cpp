@@ -71,6 +71,8 @@ void DrawNoteBound(FrameContext& c, const PlayerFrame& pf) {
       const Point at = BoundPosition(s, e, h, u);
       positions[slot] = {at.x, at.y};
       DrawCentred(c.fb, notes, at.x, at.y, cell * cw, 0, cw, ch);
+      MarkDrawn(c, HudPart::FlyingNote, pf.p, notes, {cell * cw, 0, cw, ch}, at.x - cw / 2,
+                at.y - ch / 2, cw, ch);
       continue;
     }
     if (el < 900 * c.f) {
@@ -167,6 +169,9 @@ void DrawBalloonCounter(FrameContext& c, const PlayerFrame& pf) {
                               : Point{at.burstNumberX, at.burstNumberY};
   if (!balloon.pixels) return;
   DrawCentred(c.fb, balloon, where.x, where.y, 0, 0, balloon.width, balloon.height);
+  MarkDrawn(c, HudPart::BalloonCounter, pf.p, balloon, {0, 0, balloon.width, balloon.height},
+            where.x - balloon.width / 2, where.y - balloon.height / 2, balloon.width,
+            balloon.height);
   char text[16];
   std::snprintf(text, sizeof text, "%3hu", static_cast<unsigned short>(std::min(left, 65535)));
   if (!digits.pixels) {
@@ -183,6 +188,8 @@ void DrawBalloonCounter(FrameContext& c, const PlayerFrame& pf) {
     const int x = number.x + (2 * i - n2) * dw / 2;
     DrawScaled(c.fb, digits, x, number.y - dh / 2 - stretch, dw, dh + stretch,
                (shown[i] - '0') * dw, 0, dw, dh);
+    MarkDrawn(c, HudPart::BalloonCounter, pf.p, digits, {(shown[i] - '0') * dw, 0, dw, dh}, x,
+              number.y - dh / 2 - stretch, dw, dh + stretch);
   }
 }
 

@@ -151,6 +151,10 @@ void DrawNormaGauge(FrameContext& c, const PlayerFrame& pf) {
   }
   const GaugeFill fill = Fill(c, pl, gw);
   DrawUnits(c, pf, fill, gw);
+  Mark(c, HudPart::Gauge, pf.p, g.left, g.top, gw, pic.height);
+  const Sprite& soul = c.pic().soul;
+  MarkDrawn(c, HudPart::Soul, pf.p, soul, {0, 0, soul.width, soul.height}, soulX - soul.width / 2,
+            soulY - soul.height / 2, soul.width, soul.height);
   DrawSoul(c, soulX, soulY, fill.row == 3 && pl.gaugeMode == 0 ? animated : 0, false);
 }
 

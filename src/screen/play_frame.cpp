@@ -122,6 +122,7 @@ void ComposePlayFrame(FrameBuffer& fb, const PlayScreen& screen, const FrameSnap
   const double f = screen.options.playSpeedFactor > 0 ? screen.options.playSpeedFactor : 1.0;
   screen::FrameContext c{fb, screen, snap, state, now, f, FrameChartTime(snap, now, f)};
   if (timings) *timings = {};
+  state.hud.count = state.hud.dropped = 0;
   screen::LayerTimer timer{timings};
   screen::DrawBackgrounds(c);
   timer.Add(&FrameTimings::backgroundUs);

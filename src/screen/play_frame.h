@@ -47,6 +47,46 @@ struct PlayScreen {
   WipeState wipe;
 };
 
+// The HUD's elements, for the record of where a frame drew them.
+enum class HudPart : uint8_t {
+  JudgementMark,
+  Mascot,
+  Combo,
+  Score,
+  AddedScore,
+  RollCounter,
+  BalloonCounter,
+  JudgementWord,
+  FlyingNote,
+  MilestoneBalloon,
+  BranchBalloon,
+  Gauge,
+  Soul,
+};
+
+struct HudRect {
+  HudPart part = HudPart::Combo;
+  int player = 0;
+  int x = 0, y = 0, w = 0, h = 0;  // as placed, before clipping to the frame
+};
+
+// Where the last frame drew its HUD elements, kept only while `enabled` (layout checks): a
+// bounded list, further elements of a crowded frame are dropped and counted in `dropped`.
+struct HudRects {
+  static constexpr int kMax = 160;
+  bool enabled = false;
+  int count = 0, dropped = 0;
+  std::array<HudRect, kMax> rects{};
+  void Add(HudPart part, int player, int x, int y, int w, int h) {
+    if (!enabled || w <= 0 || h <= 0) return;
+    if (count >= kMax) {
+      ++dropped;
+      return;
+    }
+    rects[count++] = HudRect{part, player, x, y, w, h};
+  }
+};
+
 // Lifetime: one stage. The renderer's own records, kept from frame to frame.
 struct ScreenState {
   // Where each note of the note table was placed in the last frame (the frame routine's
@@ -66,6 +106,7 @@ struct ScreenState {
   // state), and what they were made for (-1: not yet).
   std::array<Sprite, kMaxPlayers> hitFlash{};
   std::array<int, kMaxPlayers> hitFlashFor{-1, -1};
+  HudRects hud;
 };
 
 // Time spent per layer in the last frame, for the benchmark (platform-free: steady clock).

@@ -4,88 +4,22 @@
 #include <bit>
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "gfx/blitters.h"
 #include "gfx/image_loader.h"
+#include "select/select_paint.h"
 
 namespace kb {
+using select::Geometry;
+using select::Painter;
 namespace {
 
 constexpr uint32_t kPlainTextColour = 0xC8C8C8;
 constexpr uint32_t kBrightLineColour = 0xE0E0E0;
 constexpr uint32_t kOptionMessageMs = 1000;
 constexpr int kStarMaximum[6] = {5, 7, 8, 10, 10, 10};
-
-// Horizontal rows, or the same layout turned into columns. "Along" runs with the text (x in
-// rows, y in columns); "across" steps from entry to entry (y in rows, x in columns).
-struct Geometry {
-  bool vertical = false;
-  int width = 0, height = 0;  // the frame
-  int pitch = 22;             // from one entry to the next
-  int half = 10;              // half a bar across
-  // The ten star places; a column is shorter than a row, so they start earlier there.
-  int starStart = 245;
-  int starStep = 18;
-  int alongLength() const { return vertical ? height : width; }
-  int acrossLength() const { return vertical ? width : height; }
-};
-
-struct Painter {
-  FrameBuffer& fb;
-  const SelectArt& art;
-  const SelectContext& ctx;
-  Geometry g;
-  TextOutputFn output;
-  TextFallback fallback;
-
-  DeviceContext& dc() { return fb.dc; }
-
-  // Text at `along` on the row whose centre is `centre` (the text's top 8 above it).
-  void Text(int along, int centre, std::string_view text, uint32_t colour) {
-    dc().textColour = colour;
-    dc().transparentText = true;
-    if (g.vertical) {
-      dc().font = art.selectFont.get();
-      const int b = centre - 8 - g.width / 2 + g.height / 2;
-      output(dc(), along, b, text);
-    } else {
-      dc().font = art.selectFont.get();
-      output(dc(), along, centre - 8, text);
-    }
-  }
-  int Extent(std::string_view text) {
-    dc().font = art.selectFont.get();
-    if (!g.vertical) return GetTextExtentPoint32(dc(), text).cx;
-    SelectFonts fonts{art.selectFont.get(), art.verticalFont.get()};
-    return MeasureTextVertical(dc(), fonts, text);
-  }
-  void Status(int along, int centre, std::string_view text) {
-    const int x = g.vertical ? centre - 6 : along;
-    const int y = g.vertical ? along : centre - 6;
-    DrawStatusText(fb, fallback, art.font, x, y, text);
-  }
-  // A rectangle given along and across, filled and outlined as asked.
-  void Box(int along0, int along1, int across0, int across1, const Brush& brush, const Pen* pen) {
-    dc().brush = brush;
-    dc().pen = pen ? *pen : Pen{PenStyle::Null, 1, 0};
-    if (g.vertical) {
-      Rectangle(dc(), across0, along0, across1, along1);
-    } else {
-      Rectangle(dc(), along0, across0, along1, across1);
-    }
-  }
-  void Line(int along0, int along1, int across, uint32_t colour) {
-    dc().pen = Pen{PenStyle::Solid, 1, colour};
-    if (g.vertical) {
-      MoveToEx(dc(), across, along0);
-      LineTo(dc(), across, along1);
-    } else {
-      MoveToEx(dc(), along0, across);
-      LineTo(dc(), along1, across);
-    }
-  }
-};
 
 int Truncated(double level) {
   return static_cast<int>(level);
@@ -107,7 +41,14 @@ int IndentOf(const SongEntry& e) {
   return e.genreHead ? e.genreHead->depth + 1 : 0;
 }
 
-uint32_t TextColourOf(const SongList& list, const SongEntry& e) {
+uint32_t GenreColourOf(const SongList& list, const SongEntry& e) {
+  const size_t g = e.genreIndex;
+  if (g == 0 || g > list.genres.brushes.size()) return 0;
+  return list.genres.brushes[g - 1].colour;
+}
+
+uint32_t TextColourOf(const Painter& p, const SongList& list, const SongEntry& e) {
+  if (p.own) return select::kCream;
   const size_t g = e.genreIndex;
   if (g == 0 || g > list.genres.fontColor.size()) return kPlainTextColour;
   return ColorRefToRgb(list.genres.fontColor[g - 1]);
@@ -137,9 +78,11 @@ void DrawStars(Painter& p, int centre, int course, double level, uint32_t colour
   const int filled = Truncated(level);
   for (int k = 0; k < 10; ++k) {
     if (k < filled) {
-      p.Text(p.g.starStart + p.g.starStep * k, centre, t.LevelStar_f, colour);
+      p.Text(p.g.starStart + p.g.starStep * k, centre, t.LevelStar_f,
+             p.own ? select::kGold : colour);
     } else if (k < kStarMaximum[course]) {
-      p.Text(p.g.starStart + p.g.starStep * k, centre, t.LevelStar_v, colour);
+      p.Text(p.g.starStart + p.g.starStep * k, centre, t.LevelStar_v,
+             p.own ? select::kDimGold : colour);
     }
   }
 }
@@ -173,8 +116,14 @@ void DrawCourseRow(Painter& p, const SongEntry& e, int course, int centre, int e
     if (ctx.choice.courses[1] == course) p.Status(80, centre, "P2");
   }
   DrawStars(p, centre, course, e.level[course], colour);
-  // A column has no room for the level text after its ten stars.
-  if (!p.g.vertical) DrawLevelRight(p, centre, e.level[course], extent, colour);
+  // A column has no room for the level text after its ten stars. Our own look puts the
+  // course's best score there once it has one (the stars already tell the level).
+  if (!p.g.vertical && p.own && e.highScore[course] != 0) {
+    const std::string best = std::to_string(e.highScore[course]);
+    p.Text(p.g.alongLength() - p.Extent(best) - 8, centre, best, select::kGold);
+  } else if (!p.g.vertical) {
+    DrawLevelRight(p, centre, e.level[course], extent, colour);
+  }
   DrawClearMark(p, centre, e.highScoreMark[course]);
 }
 
@@ -209,7 +158,7 @@ void DrawExpandedChart(Painter& p, const SongEntry& e, int centre, int extent, u
     return;
   }
   // The box behind the last row's stars goes first, so the stars stay on top of it.
-  if (!p.g.vertical && genre && rows > 0) {
+  if (!p.g.vertical && genre && rows > 0 && !p.own) {
     const int last = centre + p.g.pitch * rows;
     p.Box(245, 454, last - p.g.half, last + p.g.half, list.genres.brushes[g - 1],
           &list.genres.pens[g - 1]);
@@ -219,7 +168,10 @@ void DrawExpandedChart(Painter& p, const SongEntry& e, int centre, int extent, u
     DrawCourseRow(p, e, courses[i], centre + p.g.pitch * static_cast<int>(i + 1), extent, colour);
   if (e.hasBranches) {
     const int along = p.g.alongLength();
-    if (genre)
+    if (p.own)
+      select::DrawOwnBar(p, along - 105, along - 2, centre - p.g.half, centre + p.g.half, 0, false,
+                         false);
+    else if (genre)
       p.Box(along - 105, along - 2, centre - p.g.half, centre + p.g.half,
             list.genres.brushes[g - 1], &list.genres.pens[g - 1]);
     p.Text(along - 100, centre, ctx.texts.HasBranch, colour);
@@ -230,16 +182,21 @@ void DrawEntry(Painter& p, const SongEntry& e, int centre, bool current, int row
   const SelectContext& ctx = p.ctx;
   const SongList& list = ctx.list;
   const int indent = IndentOf(e);
-  const uint32_t colour = TextColourOf(list, e);
+  const uint32_t colour = TextColourOf(p, list, e);
   const size_t g = e.genreIndex;
-  if (g != 0 && g <= list.genres.brushes.size()) {
+  if (p.own) {
+    select::DrawOwnBar(p, 10 * indent + 2, p.g.alongLength() - 2, centre - p.g.half,
+                       centre + p.g.half + rows * p.g.pitch, GenreColourOf(list, e), current,
+                       e.kind != kEntryGenre);
+  } else if (g != 0 && g <= list.genres.brushes.size()) {
     const bool outlined = e.kind == kEntryGenre || current;
     p.Box(10 * indent + 2, p.g.alongLength() - 2, centre - p.g.half,
           centre + p.g.half + rows * p.g.pitch, list.genres.brushes[g - 1],
           outlined ? &list.genres.pens[g - 1] : nullptr);
   }
   if (e.kind == kEntryGenre) {
-    p.Text(15 * indent + 5, centre, ctx.texts.GenreMark, colour);
+    const uint32_t accent = GenreColourOf(list, e);
+    p.Text(15 * indent + 5, centre, ctx.texts.GenreMark, p.own && accent ? accent : colour);
     p.Text(15 * indent + 26, centre, e.title, colour);
     return;
   }
@@ -333,6 +290,10 @@ void DrawHighScore(Painter& p) {
   const int course = e->kind == kEntryCourseFile ? static_cast<int>(e->firstCourse)
                                                  : static_cast<int>(ctx.choice.courses[0]);
   if (course < 0 || course > 5 || e->highScore[course] == 0) return;
+  if (p.own) {
+    select::DrawOwnHighScore(p, e->highScore[course]);
+    return;
+  }
   const int w = p.fb.width, h = p.fb.height;
   const int top = p.g.vertical ? 0 : h - 20;
   RestoreBand(p.fb, p.art.background, w - 146, top, 144, 20);
@@ -352,9 +313,12 @@ void LoadSelectArt(SelectArt& art, const SearchPaths& paths, Platform& platform,
   if (LoadImageByName(paths, platform, "clearmark", art.clearmark, w, h) != 0)
     art.clearmark = Sprite{};
   if (LoadImageByName(paths, platform, "font", art.font, w, h) != 0) art.font = Sprite{};
+  if (LoadImageByName(paths, platform, "songselectrow", art.rowTab, w, h) != 0)
+    art.rowTab = Sprite{};
   art.fonts = std::make_unique<FontLibrary>();
   art.selectFont = art.fonts->CreateFont(16, 0, faceNameCp932);
   art.verticalFont = art.fonts->CreateFont(16, 2700, faceNameCp932);
+  art.helpFont = art.fonts->CreateFont(12, 0, faceNameCp932);
   art.loaded = true;
 }
 
@@ -370,9 +334,17 @@ void DrawSelectFrame(FrameBuffer& fb, const SelectArt& art, const SelectContext&
     g.half = 26;
     g.starStart = 212;
     g.starStep = 16;
+    if (art.rowTab.pixels) {
+      // Below the header and above the help line the ten stars close up to fit.
+      g.alongStart = 34;
+      g.alongEnd = select::kHelpBand + 2;
+      g.starStart = 205;
+      g.starStep = 12;
+    }
   }
   SelectFonts fonts{art.selectFont.get(), art.verticalFont.get()};
   Painter p{fb, art, ctx, g, MakeTextOutput(g.vertical, fonts, &fb), {}};
+  p.own = art.rowTab.pixels != nullptr;
   // The status texts fall back to the plain horizontal text when "font" is missing.
   static const TextOutputFn kPlain = DrawTextHorizontal;
   p.fallback.fontImagePresent = art.font.pixels != nullptr;
@@ -380,8 +352,13 @@ void DrawSelectFrame(FrameBuffer& fb, const SelectArt& art, const SelectContext&
   fb.dc.font = art.selectFont.get();
   DrawList(p);
   const SelectScreenState& st = ctx.state;
-  if (!st.optionMessage.empty() && now - st.optionMessageTime < kOptionMessageMs)
+  const bool message = !st.optionMessage.empty() && now - st.optionMessageTime < kOptionMessageMs;
+  if (p.own) {
+    if (message) select::DrawOptionBadge(p, st.optionMessage);
+    select::DrawSelectKeyHelp(p);
+  } else if (message) {
     DrawStatusText(fb, p.fallback, art.font, 2, 2, st.optionMessage);
+  }
   DrawHighScore(p);
   const double factor = ctx.options.playSpeedFactor;
   if (st.phase == kPhaseDecided && now - st.decisionTime >= 150 * factor)

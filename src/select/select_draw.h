@@ -20,8 +20,12 @@ struct SelectArt {
   Sprite background;  // "songselectbg", 512 x 384; no pixels: black
   Sprite clearmark;   // "clearmark", five frames side by side; no pixels: no marks
   Sprite font;        // "font", the 8 x 12 status font; no pixels: the text output instead
+  // "songselectrow", the default skin's own row tab (tinted with the genre's colour): with it
+  // the screen takes our own look, without it the plain bars of any other skin.
+  Sprite rowTab;
   std::unique_ptr<FontLibrary> fonts;
   std::unique_ptr<Font> selectFont, verticalFont;
+  std::unique_ptr<Font> helpFont;  // 12 pixels, for the key help of our own look
   bool loaded = false;
 };
 

@@ -309,6 +309,8 @@ void LoadLayout(const SearchPaths& paths, int playerCount, const Options& option
       *k.value = GetPrivateProfileInt("ResultLayout", k.name, kMarker, path);
     ClampScrollField(layout.play, two ? 2 : 1);
     ClampGaugeWidths(layout);
+    layout.play.addScoreNewestOnly =
+        GetPrivateProfileInt("Korinbo", "AddScoreNewestOnly", 0, path) != 0;
   } else {
     for (Key& k : playKeys) *k.value = kMarker;
     for (Key& k : resultKeys) *k.value = kMarker;

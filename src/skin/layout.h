@@ -39,6 +39,9 @@ struct SingleLayout {
   int32_t playerCharacterPotatoX = 0, playerCharacterPotatoY = 0;
   int32_t dancerY = 0;  // one-player only
   int32_t songTitleY = 0;
+  // Our own key (section [Korinbo], skipped by other readers): only the newest added score is
+  // drawn, so two additions close together never print over each other.
+  bool addScoreNewestOnly = false;
 };
 using DoubleLayout = SingleLayout;
 

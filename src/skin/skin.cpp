@@ -43,6 +43,7 @@ void FreeSkin(Skin& skin, int keep) {
   ReleaseSprite(skin.hitFlashCache);
   skin.dancers = {};
   skin.resultTitle = TextPicture{};
+  skin.playTitlePicture = TextPicture{};
   skin.resultSubtitle = TextPicture{};
   skin.keyHelp = KeyHelpPictures{};
   skin.noteKindsPerRow = 0;

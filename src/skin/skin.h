@@ -127,6 +127,7 @@ struct Skin {
   KeyHelpPictures keyHelp;
   std::string playTitle;  // at most 255 bytes
   TextSize playTitleExtent;
+  TextPicture playTitlePicture;  // cream over a 2-pixel dark outline
   SkinObjects objects;
   bool loaded = false;  // a first load happened: the first-load objects exist
 };

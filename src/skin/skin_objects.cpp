@@ -103,6 +103,7 @@ KeyHelpTexts KeyHelpFor(const Options& options, const SkinInputs& in) {
 constexpr int kKeyHelpSize = 16;
 constexpr int kKeyHelpOutline = 2;
 const Colour kCreamOfWhite{255 / 250.0, 246 / 250.0, 232 / 250.0};
+constexpr int kTitleOutline = 2;
 
 void MakeKeyHelp(Skin& skin, FontLibrary& fonts, const Options& options, const SkinInputs& in) {
   std::unique_ptr<Font> font = fonts.CreateFont(kKeyHelpSize, 0, options.SelectFontName);
@@ -150,6 +151,12 @@ void MakeObjects(Skin& skin, FontLibrary& fonts, const Options& options,
   if (in.subtitleShown) title += " " + in.subtitleCp932;
   skin.playTitle = std::string(Cp932Truncate(title, 255));
   skin.playTitleExtent = GetTextExtentPoint32(frame.dc, skin.playTitle);
+  if (o.songTitleFont && !skin.playTitle.empty() &&
+      MakeTextPicture(skin.playTitlePicture, *o.songTitleFont, skin.playTitle, kTitleOutline,
+                      512) == 0) {
+    Tint(skin.playTitlePicture.sprite, kCreamOfWhite);
+    skin.playTitlePicture.dc.font = nullptr;  // the font is the skin's, kept in its objects
+  }
 }
 
 }  // namespace kb::skin

@@ -180,6 +180,43 @@ TEST(BalloonCounter, ShowsTheHitsLeftOfTheBalloonOrPotatoUnderWay) {
   }
 }
 
+// Two additions 100 ms apart: the older one still shows beside the newest, unless the layout
+// asks for the newest only; the newest alone outlasts the older one's 150 ms either way.
+TEST(AddedScores, OlderAdditionsShowUnlessTheLayoutAsksForTheNewestOnly) {
+  struct Case {
+    const char* what;
+    bool newestOnly;
+    uint32_t at;  // the frame's now
+    int shown;
+  } cases[] = {
+      {"both within 150 ms", false, 40120, 2},
+      {"newest only", true, 40120, 1},
+      {"older one over", false, 40300, 1},
+      {"newest over", false, 40700, 0},
+  };
+  for (const Case& c : cases) {
+    ScreenRig rig;
+    rig.SetNotes({{Don, 1000}});
+    rig.SetMeasures(4, 2000);
+    rig.skin.pic.fontMScoreP1 = Sheet(12, 7, 8, 10);
+    rig.layout.play.addScoreNewestOnly = c.newestOnly;
+    rig.state.hud.enabled = true;
+    rig.Snapshot(1000, 40000);
+    PendingAdd& add = rig.snap.players[0].pendingAdd;
+    add.index = 0;  // the newest in slot 0, the one before in slot 7
+    add.amount[0] = 300;
+    add.time[0] = 40100;
+    add.amount[7] = 1000;
+    add.time[7] = 40000;
+    rig.Draw(c.at);
+    const HudRects& hud = rig.state.hud;
+    const int shown = static_cast<int>(
+        std::count_if(hud.rects.begin(), hud.rects.begin() + hud.count,
+                      [](const HudRect& r) { return r.part == HudPart::AddedScore; }));
+    EXPECT_EQ(shown, c.shown) << c.what;
+  }
+}
+
 TEST(PotatoBonus, YellowAndPulsingTwiceAsHardFromFiveThousandThenFading) {
   ScreenRig rig;
   rig.SetNotes({{Don, 100000}});

@@ -152,10 +152,10 @@ TEST(SnapshotCommandLine, ReadsTheOptionsAndRefusesWhatItCannotUse) {
     return ParseSnapshotArgs(static_cast<int>(argv.size()), argv.data(), a, errors);
   };
   SnapshotArgs a;
-  ASSERT_TRUE(
-      parse({"korinbo", "--snapshot", "x.kba", "--at", "4000,-500,4000,0", "--out", "d", "--course",
-             "3", "--players", "2", "--mode", "1", "--auto-level", "-1", "--show-result", "2"},
-            a));
+  ASSERT_TRUE(parse({"korinbo", "--snapshot", "x.kba", "--at", "4000,-500,4000,0", "--out", "d",
+                     "--course", "3", "--players", "2", "--mode", "1", "--auto-level", "-1",
+                     "--show-result", "2", "--notedist", "1"},
+                    a));
   EXPECT_EQ(a.path, "x.kba");
   EXPECT_EQ(a.times, (std::vector<int32_t>{-500, 0, 4000}));  // sorted, each once
   EXPECT_EQ(a.outDir, "d");
@@ -164,6 +164,7 @@ TEST(SnapshotCommandLine, ReadsTheOptionsAndRefusesWhatItCannotUse) {
   EXPECT_EQ(a.mode, 1);
   EXPECT_EQ(a.autoLevel, -1);
   EXPECT_EQ(a.showResult, 2);
+  EXPECT_EQ(a.notedist, 1);
   const std::vector<std::vector<std::string>> bad = {
       {"korinbo", "--snapshot", "x.kba", "--out", "d"},                  // no times
       {"korinbo", "--snapshot", "x.kba", "--at", "1,x", "--out", "d"},   // not a number
@@ -173,6 +174,7 @@ TEST(SnapshotCommandLine, ReadsTheOptionsAndRefusesWhatItCannotUse) {
       {"korinbo", "--snapshot", "x.kba", "--at", "1", "--out", "d", "--mode", "3"},
       {"korinbo", "--snapshot", "x.kba", "--at", "99999999999", "--out", "d"},
       {"korinbo", "--snapshot", "x.kba", "--at", "1", "--out", "d", "--show-result", "3"},
+      {"korinbo", "--snapshot", "x.kba", "--at", "1", "--out", "d", "--notedist", "3"},
   };
   for (const auto& words : bad) {
     SnapshotArgs b;

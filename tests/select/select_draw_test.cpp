@@ -160,6 +160,63 @@ TEST_F(SelectDrawTest, TheBackgroundTheOptionMessageForASecondAndTheDecision) {
   EXPECT_EQ(other.background.pixels, nullptr);
 }
 
+// With the default skin's row tab the screen takes our own look: dark bars lined in the genre's
+// colour with its tab, a gold frame round the current entry, cream outlined titles, gold stars,
+// the option message as a badge and a line of the keys at the bottom; the vertical columns
+// start below the header.
+TEST_F(SelectDrawTest, TheRowTabBringsOurOwnLook) {
+  Genre("Rock", "GenreName=Rock\nGenreColor=#3050A0\nFontColor=#C02020\n");
+  Write("Rock/a.kba", kTwoCourses);
+  Chart("Rock/b.kba", "Second", 4);
+  std::filesystem::create_directories(dir_ + "/img");
+  WriteSolid(dir_ + "/img/songselectrow.png", 20, 14, 0xFFFFFF);
+  Build();
+  ASSERT_NE(art_.rowTab.pixels, nullptr);
+  const_cast<SongEntry*>(Find(list_, "Rock"))->open = 1;
+  state_.optionMessage = "AutoPlay : ON";
+  state_.optionMessageTime = platform_.now - 500;
+  Draw("own_look", "Rock/a.kba");
+  const int c = CurrentCentre();
+  auto count = [&](int x0, int y0, int x1, int y1, uint32_t colour) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) n += At(x, y) == colour;
+    return n;
+  };
+  // The current bar (indent 1, from x 12): gold outside, the genre's line inside, dark within.
+  EXPECT_EQ(At(11, c + 5), 0xFFC933u);
+  EXPECT_EQ(At(13, c + 5), 0x3050A0u);
+  EXPECT_EQ(At(300, c - 6), 0x2A2136u);
+  // The genre's tab (the white picture tinted, a step short by the blend) before the title.
+  const uint32_t tab = At(24, c);
+  for (int shift : {0, 8, 16})
+    EXPECT_NEAR(static_cast<int>((tab >> shift) & 0xFF), (0x3050A0 >> shift) & 0xFF, 4) << tab;
+  // The title in cream, not the genre's font colour, over the dark outline.
+  EXPECT_GT(count(40, c - 8, 200, c + 8, 0xFFF6E8), 20);
+  EXPECT_EQ(count(40, c - 8, 200, c + 8, 0xC02020), 0);
+  EXPECT_GT(count(40, c - 8, 200, c + 8, 0x1B1420), 20);
+  // Hard 6 of 8: gold stars on the first course row; its level text at the right end, in cream
+  // while the course has no best score (short of the current entry's gold frame).
+  EXPECT_GT(count(245, c + 22 - 8, 245 + 18 * 6, c + 22 + 8, 0xFFC933), 30);
+  EXPECT_GT(count(440, c + 22 - 8, 505, c + 22 + 8, 0xFFF6E8), 20);
+  EXPECT_EQ(count(440, c + 22 - 8, 505, c + 22 + 8, 0xFFC933), 0);
+  // The badge and the key line.
+  EXPECT_GT(count(2, 34, 120, 54, 0x3A2A4A), 100);
+  EXPECT_GT(count(0, 384 - 18, 512, 384, 0xFFF6E8), 100);
+  EXPECT_GT(count(0, 384 - 18, 512, 384, 0x1B1420), 2000);
+  // A best score on Oni replaces that row's level text with the score in gold.
+  const_cast<SongEntry*>(Find(list_, "Rock/a.kba"))->highScore[3] = 987654;
+  Draw("own_look_best", "Rock/a.kba");
+  EXPECT_GT(count(440, c + 44 - 8, 505, c + 44 + 8, 0xFFC933), 10);
+  EXPECT_EQ(count(440, c + 44 - 8, 505, c + 44 + 8, 0xFFF6E8), 0);
+  EXPECT_GT(count(440, c + 22 - 8, 505, c + 22 + 8, 0xFFF6E8), 20) << "Hard keeps its level";
+  // Vertical: no column reaches into the header's 34 rows.
+  options_.SongSelect = 2;
+  Draw("own_look_vertical", "Rock/a.kba");
+  EXPECT_EQ(count(0, 0, 512, 34, 0x2A2136), 0);
+  EXPECT_GT(count(0, 34, 512, 384 - 20, 0x2A2136), 1000);
+}
+
 TEST_F(SelectDrawTest, OnceDecidedTheFrameTurnsBlackAfterTheDelay) {
   Chart("a.kba", "a", 7);
   Build();

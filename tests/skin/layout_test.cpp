@@ -104,6 +104,36 @@ TEST(LoadLayout, TwoPlayersUseTheDoubleSectionAndLeaveTheSingleOneAlone) {
   EXPECT_LT(text.find("BurstNumberP2Y="), text.find("PotatoBalloonX="));
 }
 
+// Our own section is read beside the standard ones, and the write-back keeps it and the lines
+// before the first section (the build's mark on its own file) as they were.
+TEST(LoadLayout, OurOwnSectionIsReadAndSurvivesTheWriteBack) {
+  struct Case {
+    const char* name;
+    std::string own;
+    bool newestOnly;
+  } cases[] = {{"on", "[Korinbo]\r\nAddScoreNewestOnly=1\r\n", true},
+               {"off", "[Korinbo]\r\nAddScoreNewestOnly=0\r\n", false},
+               {"absent", "", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SkinFolders f(std::string("own_") + c.name);
+    const std::string mark = "; written by the build\r\n";
+    f.Write("prog/dispconf.ini", mark + "[SingleLayout]\r\nScoreX=7\r\n" + c.own);
+    FrameBuffer frame;
+    Layout layout;
+    LaneViewports lanes{};
+    LoadLayout(f.paths, 1, FullWindow(), frame, layout, lanes);
+    EXPECT_EQ(layout.play.addScoreNewestOnly, c.newestOnly);
+    EXPECT_EQ(layout.play.player[0].scoreX, 7);
+    const std::string text = f.Read("prog/dispconf.ini");
+    EXPECT_EQ(text.rfind(mark, 0), 0u) << text;
+    EXPECT_NE(text.find("ScrollFieldY=192"), std::string::npos) << "the keys were written back";
+    if (!c.own.empty()) {
+      EXPECT_NE(text.find(c.own), std::string::npos) << text;
+    }
+  }
+}
+
 TEST(LoadLayout, ReadValuesAreClampedAndFeedTheDerivedDefaults) {
   struct Case {
     const char* name;

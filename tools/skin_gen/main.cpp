@@ -15,6 +15,7 @@
 namespace gen {
 void WriteSounds(const std::string& snd);
 void WriteSongs(const std::filesystem::path& root);
+void WriteLayout(const std::filesystem::path& root);
 }  // namespace gen
 
 namespace {
@@ -50,7 +51,9 @@ int main(int argc, char** argv) {
   Timed("stage", [&] { gen::DrawStage(out); });
   Timed("characters", [&] { gen::DrawCharacters(out); });
   Timed("results", [&] { gen::DrawResultPictures(out); });
+  Timed("select", [&] { gen::DrawSelectPictures(out); });
   Timed("sounds", [&] { gen::WriteSounds((root / "snd").string() + "/"); });
   Timed("songs", [&] { gen::WriteSongs(root); });
+  Timed("layout", [&] { gen::WriteLayout(root); });
   return 0;
 }

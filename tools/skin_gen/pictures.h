@@ -19,12 +19,14 @@ void DrawGaugeAndDrum(const Out& out);    // normagauge, mtaiko, flashes, flower
 void DrawEffects(const Out& out);         // explosions, fire, gogosplash
 void DrawStage(const Out& out);           // backgrounds, lane pictures, branch layers
 void DrawCharacters(const Out& out);      // players, dancers, mob, course symbols, marks
-void DrawResultPictures(const Out& out);  // result screen set, songselectbg
+void DrawResultPictures(const Out& out);  // result screen set
+void DrawSelectPictures(const Out& out);  // songselectbg, songselectrow
 
 // Shared motifs.
 // A drum note head: outline, rim white, the face with its highlight.
 void NoteHead(Canvas& c, float cx, float cy, float r, Col face, Col hi);
 // Digits 0-9 side by side in cells of w x h.
-Canvas DigitStrip(int w, int h, Col fill, Col outline, float outlineWidth, float size);
+Canvas DigitStrip(int w, int h, Col fill, Col outline, float outlineWidth, float size,
+                  float squeeze = 0.95f);
 
 }  // namespace gen

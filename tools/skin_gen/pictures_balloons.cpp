@@ -15,11 +15,13 @@ void Bubble(Canvas& c, float x0, float y0, float x1, float y1, Col fill, Col acc
          WithAlpha(accent, 0.8f), {x0, y0, x1, y1});
 }
 
+// The count goes in the upper part (the layout puts the number 10 to 12 pixels over the bubble's
+// centre), the label under it, both inside the body.
 void Labelled(const Out& out, const char* name, int w, int h, Col fill, Col accent,
               const char* label, Col labelColour) {
   Canvas c(w, h);
   Bubble(c, 0, 0, w, h, fill, accent);
-  c.Text(label, w - 24.0f, 16.0f, 12.0f, labelColour, pal::kOutline, 1.4f);
+  c.Text(label, w / 2.0f + 4, h - 18.0f, 11.0f, labelColour, pal::kOutline, 1.4f);
   out.Save(c, name);
 }
 
@@ -48,9 +50,9 @@ void ComboBalloon(const Out& out, const char* name, Col accent) {
 }  // namespace
 
 void DrawBalloons(const Out& out) {
-  Labelled(out, "rollballoon", 104, 62, pal::kCream, pal::kRoll, "連打", pal::kRoll);
-  Labelled(out, "burstballoon", 104, 62, pal::kCream, pal::kCoral, "ふうせん", pal::kCoral);
-  Labelled(out, "potatoballoon", 150, 90, pal::kCream, pal::kCoral, "おいも", pal::kCoral);
+  Labelled(out, "rollballoon", 84, 60, pal::kCream, pal::kRoll, "連打", pal::kRoll);
+  Labelled(out, "burstballoon", 84, 60, pal::kCream, pal::kCoral, "ふうせん", pal::kCoral);
+  Labelled(out, "potatoballoon", 120, 70, pal::kCream, pal::kCoral, "おいも", pal::kCoral);
   BranchBalloon(out);
   ComboBalloon(out, "comboballoon", pal::kGold);
   ComboBalloon(out, "comboballoon_p1", pal::kDon);

@@ -92,8 +92,7 @@ void WithProp(const Out& out, const char* name, Col accent, Col bell, bool potat
 // A festival-goer in silhouette waving a coloured fan. The rows are the play screen's: 0 dancing
 // (a loop), 1 arriving and 2 leaving, each played once from column 0, so the newcomer fades in
 // with a hop and the leaver droops and fades out.
-void Dancer(Canvas& c, float cx, float bottom, int row, int column, int frame, Col fan,
-            float hat) {
+void Dancer(Canvas& c, float cx, float bottom, int row, int column, int frame, Col fan, float hat) {
   const float ph = frame * 2 * kPi / 8;
   const float shown = row == 1 ? (column + 1) / 8.0f : row == 2 ? 1 - column / 8.0f : 1;
   const float jump =

@@ -193,14 +193,6 @@ void TimingPanels(const Out& out) {
   out.Save(two, "timingpanel_2p");
 }
 
-void SelectBackground(const Out& out) {
-  Canvas c = Sky(pal::kSkyTop, Hex(0x5A2E5E), false, 110, 330);
-  c.Fill(RoundRect(-2, 0, 514, 30, 0), WithAlpha(pal::kOutline, 0.6f), {0, 0, 512, 31});
-  c.Fill(RoundRect(-2, 29, 514, 31, 0), WithAlpha(pal::kGold, 0.7f), {0, 28, 512, 32});
-  c.Text("曲をえらぼう", 256, 15, 18, pal::kRimWhite, pal::kOutline, 1.8f);
-  out.Save(c, "songselectbg");
-}
-
 }  // namespace
 
 void DrawResultPictures(const Out& out) {
@@ -217,7 +209,6 @@ void DrawResultPictures(const Out& out) {
   Gauge(out);
   Messages(out);
   TimingPanels(out);
-  SelectBackground(out);
 }
 
 }  // namespace gen

@@ -169,16 +169,33 @@ void LanePictures(const Out& out) {
   out.Save(hit, "sfieldflash_hit");
 }
 
-void BranchLayer(const Out& out, const char* name, Col tint, float strength) {
+// A branch's lane tint: stripes of its own slant and width, and edges of its own weight, so that
+// the three tracks tell apart at a glance even where the notes cover most of the lane.
+struct BranchLook {
+  Col tint;
+  float strength;
+  float slant;   // +1 rising to the right, -1 falling
+  float period;  // stripe period in pixels
+  float edge;    // edge band height
+  Col inner;     // a thin line inside the edge bands (alpha 0: none)
+};
+
+void BranchLayer(const Out& out, const char* name, const BranchLook& look) {
   Canvas c(512, 56, 1);
   c.Fill(RoundRect(-2, -2, 514, 58, 0),
          [=](float x, float y) {
-           const float stripe = std::fmod(x + y, 24.0f) < 12 ? 1.0f : 0.75f;
-           return WithAlpha(tint, strength * stripe);
+           const float at = std::fmod(x + look.slant * y + 512, look.period);
+           const float stripe = at < look.period / 2 ? 1.0f : 0.6f;
+           return WithAlpha(look.tint, look.strength * stripe);
          },
          {0, 0, 512, 56});
-  c.Fill(RoundRect(-2, 0, 514, 2, 0), WithAlpha(tint, 0.8f), {0, 0, 512, 2});
-  c.Fill(RoundRect(-2, 54, 514, 56, 0), WithAlpha(tint, 0.8f), {0, 54, 512, 56});
+  const float e = look.edge;
+  c.Fill(RoundRect(-2, 0, 514, e, 0), WithAlpha(look.tint, 0.9f), {0, 0, 512, e});
+  c.Fill(RoundRect(-2, 56 - e, 514, 56, 0), WithAlpha(look.tint, 0.9f), {0, 56 - e, 512, 56});
+  if (look.inner.a > 0) {
+    c.Fill(RoundRect(-2, e, 514, e + 1, 0), look.inner, {0, e, 512, e + 1});
+    c.Fill(RoundRect(-2, 55 - e, 514, 56 - e, 0), look.inner, {0, 55 - e, 512, 56 - e});
+  }
   out.Save(c, name);
 }
 
@@ -187,9 +204,26 @@ void BranchLayer(const Out& out, const char* name, Col tint, float strength) {
 void DrawStage(const Out& out) {
   Backgrounds(out);
   LanePictures(out);
-  BranchLayer(out, "normallayer", Hex(0x8A8296), 0.06f);
-  BranchLayer(out, "expertlayer", Hex(0x3F7FD0), 0.22f);
-  BranchLayer(out, "masterlayer", Hex(0xC04FB0), 0.26f);
+  const Col none{0, 0, 0, 0};
+  BranchLayer(out, "normallayer", {Hex(0x8A8296), 0.06f, 1, 24, 2, none});
+  // Expert: sky blue, wide rising stripes, heavier edges.
+  BranchLayer(out, "expertlayer", {Hex(0x3F8FE8), 0.30f, 1, 28, 3, none});
+  // Master: violet, narrow falling stripes, heavy edges lined in gold.
+  BranchLayer(out, "masterlayer", {Hex(0xC04FD0), 0.36f, -1, 14, 3, WithAlpha(pal::kGold, 0.85f)});
+}
+
+// The select screen: the play screen's dusk with its lanterns under the header, and the tab that
+// marks a row with its genre's colour (drawn white, tinted by the screen).
+void DrawSelectPictures(const Out& out) {
+  Canvas c = Dusk(512, 384, 40);
+  c.Fill(RoundRect(-2, 0, 514, 30, 0), WithAlpha(pal::kOutline, 0.75f), {0, 0, 512, 31});
+  c.Fill(RoundRect(-2, 29, 514, 31, 0), WithAlpha(pal::kGold, 0.8f), {0, 28, 512, 32});
+  c.Text("曲をえらぼう", 256, 15, 18, pal::kRimWhite, pal::kOutline, 2.0f);
+  out.Save(c, "songselectbg");
+  Canvas tab(20, 14);
+  tab.Outlined(RoundRect(0.5f, 0.5f, 19.5f, 13.5f, 4), Hex(0xFFFFFF), {0, 0, 20, 14}, 1.0f,
+               WithAlpha(Hex(0xFFFFFF), 0.6f));
+  out.Save(tab, "songselectrow");
 }
 
 }  // namespace gen

@@ -39,26 +39,32 @@ void FontGrid(const Out& out, const std::string& name, int w, int h, float size,
 }
 
 // A heavier digit strip: the glyph a little squeezed to fit its cell.
-void Digits(const Out& out, const std::string& name, int w, int h, Col fill, float outline) {
-  out.Save(DigitStrip(w, h, fill, pal::kOutline, outline, h * 1.05f), name);
+void Digits(const Out& out, const std::string& name, int w, int h, Col fill, float outline,
+            float squeeze = 0.95f) {
+  out.Save(DigitStrip(w, h, fill, pal::kOutline, outline, h * 1.05f, squeeze), name);
 }
 
+// The word is centred 12 pixels over the lane's top and drops 10 as it appears: in the upper
+// half of a tall cell it stays clear of the judgement mark, and a cell no wider than the lane's
+// height keeps it inside the frame where the mark stands at the left edge.
 void JudgementWords(const Out& out) {
-  constexpr int w = 72, h = 34;
+  constexpr int w = 56, h = 64;
+  constexpr float y = 17;
   Canvas c(w, 3 * h);
-  c.Text("良", w / 2.0f, h / 2.0f, 30, pal::kGold, pal::kOutline, 2.5f);
-  c.Text("可", w / 2.0f, h + h / 2.0f, 30, pal::kRimWhite, pal::kOutline, 2.5f);
-  c.Text("不可", w / 2.0f, 2 * h + h / 2.0f, 30, Hex(0x9DB4D6), pal::kOutline, 2.5f, 0.9f);
+  c.Text("良", w / 2.0f, y, 27, pal::kGold, pal::kOutline, 2.5f);
+  c.Text("可", w / 2.0f, h + y, 27, pal::kRimWhite, pal::kOutline, 2.5f);
+  c.Text("不可", w / 2.0f, 2 * h + y, 27, Hex(0x9DB4D6), pal::kOutline, 2.5f, 0.8f);
   out.Save(c, "judgement");
 }
 
 }  // namespace
 
-Canvas DigitStrip(int w, int h, Col fill, Col outline, float outlineWidth, float size) {
+Canvas DigitStrip(int w, int h, Col fill, Col outline, float outlineWidth, float size,
+                  float squeeze) {
   Canvas c(10 * w, h);
   for (int i = 0; i < 10; ++i) {
     const std::string d(1, static_cast<char>('0' + i));
-    c.Text(d, i * w + w / 2.0f, h / 2.0f, size, fill, outline, outlineWidth, 0.95f);
+    c.Text(d, i * w + w / 2.0f, h / 2.0f, size, fill, outline, outlineWidth, squeeze);
   }
   return c;
 }
@@ -67,7 +73,9 @@ void DrawTextPictures(const Out& out) {
   FontGrid(out, "font", 8, 12, 11.5f, 1.0f);
   FontGrid(out, "font_m", 14, 20, 19.0f, 1.6f);
   Digits(out, "combonumber", 26, 36, pal::kRimWhite, 2.5f);
-  Digits(out, "combonumber_l", 32, 44, pal::kGold, 3.0f);
+  // From 100 on the combo may have four digits, centred on the drum left of the lane: tall
+  // narrow ones, so that 9999 fits beside the judgement mark.
+  Digits(out, "combonumber_l", 13, 36, pal::kGold, 2.2f, 0.55f);
   Digits(out, "rollnumber", 22, 30, pal::kRimWhite, 2.2f);
   Digits(out, "potatonumber", 22, 30, pal::kCream, 2.2f);
   // The result rows are 18 apart and the score stands between the board's header edges.
