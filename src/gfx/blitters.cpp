@@ -8,7 +8,6 @@ namespace kb {
 using blit::Apply;
 using blit::Blend;
 using blit::BlendPixel;
-using blit::ClampByte;
 using blit::ClipWalk;
 using blit::Target;
 using blit::TargetOf;
@@ -78,15 +77,34 @@ int LaneBlit(FrameBuffer& fb, const Sprite& sprite, int dx, int dy, int w, int h
 
 }  // namespace
 
+// The rows of a clipped walk as the row kernels take them.
+blit::Rows RowsOf(const Target& t, const Sprite& sprite, SourceBounds src, int dx, int dy, int sx,
+                  int sy, const Walk& walk) {
+  blit::Rows rows;
+  rows.from = sprite.pixels.get() + static_cast<size_t>(sy + walk.r0) * src.stride + (sx + walk.c0);
+  rows.fromStride = src.stride;
+  rows.to = t.pixels + static_cast<size_t>(dy + walk.r0) * t.stride + (dx + walk.c0);
+  rows.toStride = t.stride;
+  rows.n = walk.c1 - walk.c0;
+  rows.rows = walk.r1 - walk.r0;
+  return rows;
+}
+
 // The plain blend over whole rows at once.
 void BlendWalk(const Target& t, const Sprite& sprite, SourceBounds src, int dx, int dy, int sx,
                int sy, const Walk& walk) {
-  for (int r = walk.r0; r < walk.r1; ++r) {
-    const uint32_t* from =
-        sprite.pixels.get() + static_cast<size_t>(sy + r) * src.stride + (sx + walk.c0);
-    uint32_t* to = t.pixels + static_cast<size_t>(dy + r) * t.stride + (dx + walk.c0);
-    blit::BlendRow(from, to, walk.c1 - walk.c0);
-  }
+  blit::BlendRows(RowsOf(t, sprite, src, dx, dy, sx, sy, walk));
+}
+
+// The faded rule over the rectangle clipped to the frame.
+int FadeBlit(FrameBuffer& fb, const Sprite& sprite, int dx, int dy, int w, int h, int sx, int sy,
+             const blit::FadeRule& rule) {
+  const Target t = TargetOf(fb);
+  if (dx >= t.width || !sprite.pixels) return 0;
+  const SourceBounds src = BoundsOf(sprite);
+  const Walk walk = ClipWalk(dx, dy, w, h, sx, sy, 0, t.width, 0, t.height, src);
+  if (!walk.Empty()) blit::FadeRows(RowsOf(t, sprite, src, dx, dy, sx, sy, walk), rule);
+  return 0;
 }
 
 int DrawSprite(FrameBuffer& fb, const Sprite& sprite, int dx, int dy, int w, int h, int sx,
@@ -101,11 +119,7 @@ int DrawSprite(FrameBuffer& fb, const Sprite& sprite, int dx, int dy, int w, int
 
 int DrawFaded(FrameBuffer& fb, const Sprite& sprite, int dx, int dy, int w, int h, int sx, int sy,
               int fade) {
-  return FrameBlit(fb, sprite, dx, dy, w, h, sx, sy, [fade](uint32_t s, uint32_t& d) {
-    const int a = static_cast<int>(s >> 24);
-    if (a == 0) return;
-    d = Blend(s, d, static_cast<uint32_t>(ClampByte(static_cast<long long>(a) - fade)));
-  });
+  return FadeBlit(fb, sprite, dx, dy, w, h, sx, sy, blit::FadeRule::Of(fade));
 }
 
 int DrawTinted(FrameBuffer& fb, const Sprite& sprite, int dx, int dy, int w, int h, int sx, int sy,
@@ -145,17 +159,7 @@ int DrawNoteTintedMirrored(FrameBuffer& fb, const Sprite& sprite, int dx, int dy
 
 int DrawLightened(FrameBuffer& fb, int rows, int dy, int w, const Sprite& sprite, int dx, int sx,
                   int addR, int addG, int addB, int fade) {
-  return FrameBlit(fb, sprite, dx, dy, w, rows, sx, 0, [=](uint32_t s, uint32_t& d) {
-    const long long a = s >> 24;
-    if (a == 0) return;
-    const long long a2 = ClampByte(a - fade), b = 255 - a2;
-    const long long r = ClampByte(((s >> 16) & 0xFF) + static_cast<long long>(addR));
-    const long long g = ClampByte(((s >> 8) & 0xFF) + static_cast<long long>(addG));
-    const long long bl = ClampByte((s & 0xFF) + static_cast<long long>(addB));
-    d = static_cast<uint32_t>((((r * a2 + ((d >> 16) & 0xFF) * b) >> 8) << 16) |
-                              (((g * a2 + ((d >> 8) & 0xFF) * b) >> 8) << 8) |
-                              ((bl * a2 + (d & 0xFF) * b) >> 8));
-  });
+  return FadeBlit(fb, sprite, dx, dy, w, rows, sx, 0, blit::FadeRule::Of(fade, addR, addG, addB));
 }
 
 int ComposeSprite(int rows, int w, int destRow, Sprite& dest, const Sprite& src, int sx, int sy) {
