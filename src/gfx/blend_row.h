@@ -20,6 +20,7 @@
 namespace kb::blit {
 
 // A rectangle of n x rows pixels; a source stride of 0 draws one source row on every row.
+// Mirrored rows put source pixel k at to[n - 1 - k].
 struct Rows {
   const uint32_t* from = nullptr;
   ptrdiff_t fromStride = 0;
@@ -27,7 +28,32 @@ struct Rows {
   ptrdiff_t toStride = 0;
   int n = 0;
   int rows = 0;
+  bool mirrored = false;
 };
+
+// The tint rule's multipliers, each in [0, 256] (the row kernels' range; larger ones spill
+// into the next byte and are drawn by the plain pixel walk).
+struct TintRule {
+  int mulR = 256, mulG = 256, mulB = 256;
+  static bool Fits(long long r, long long g, long long b) {
+    return r >= 0 && r <= 256 && g >= 0 && g <= 256 && b >= 0 && b <= 256;
+  }
+};
+
+// Clear skips; opaque gives each channel times mul / 256; others blend first, then multiply:
+// (mul * (s*a + d*(255-a))) >> 16 per channel. Alpha byte 0.
+inline uint32_t TintPixel(uint32_t s, uint32_t d, const TintRule& t) {
+  const uint32_t a = s >> 24;
+  if (a == 0) return d;
+  uint32_t out = 0;
+  const int mul[3] = {t.mulB, t.mulG, t.mulR};
+  for (int k = 0; k < 3; ++k) {
+    const uint32_t sc = (s >> (8 * k)) & 0xFF, dc = (d >> (8 * k)) & 0xFF;
+    const uint32_t sum = a == 255 ? sc << 8 : sc * a + dc * (255 - a);
+    out |= ((static_cast<uint32_t>(mul[k]) * sum) >> 16) << (8 * k);
+  }
+  return out;
+}
 
 // The faded rule's parameters, already clamped so that every lane computation stays exact:
 // fade in [-256, 256] (any value beyond gives the same alphas), each add in [-255, 255].
@@ -152,33 +178,91 @@ inline void FadeFourAt(__m128i s, uint32_t* to, const FadeLanes& f) {
   Store(to, _mm_or_si128(_mm_and_si128(isClear, d), _mm_andnot_si128(isClear, out)));
 }
 
+// Tint multipliers in 16-bit lanes: red over blue for the red-blue lanes, green (alpha 0) for
+// the green-alpha ones.
+struct TintLanes {
+  __m128i rb, ga;
+};
+inline TintLanes LanesOf(const TintRule& t) {
+  return {_mm_set1_epi32(t.mulR << 16 | t.mulB), _mm_set1_epi32(t.mulG)};
+}
+
+// Per 16-bit lane: the blended sum (or the opaque channel times 256), times mul, high half.
+inline __m128i TintLanes16(__m128i s, __m128i d, __m128i a2, __m128i isOpaque, __m128i mul) {
+  const __m128i sum = MixLanes(s, d, a2);
+  const __m128i opaque = _mm_slli_epi16(s, 8);
+  const __m128i t = _mm_or_si128(_mm_and_si128(isOpaque, opaque), _mm_andnot_si128(isOpaque, sum));
+  return _mm_mulhi_epu16(t, mul);
+}
+
+inline void TintFourAt(__m128i s, uint32_t* to, const TintLanes& m) {
+  if (ClearMask(s) == 0xFFFF) return;
+  const __m128i a2 = AlphaLanes(s);
+  const __m128i isClear = _mm_cmpeq_epi32(a2, _mm_setzero_si128());
+  const __m128i isOpaque = _mm_cmpeq_epi32(a2, _mm_set1_epi32(0x00FF00FF));
+  const __m128i low = _mm_set1_epi32(0x00FF00FF);
+  const __m128i d = Load(to);
+  const __m128i rb = TintLanes16(_mm_and_si128(s, low), _mm_and_si128(d, low), a2, isOpaque, m.rb);
+  const __m128i ga = TintLanes16(_mm_srli_epi16(s, 8), _mm_srli_epi16(d, 8), a2, isOpaque, m.ga);
+  const __m128i out = _mm_or_si128(rb, _mm_slli_epi32(ga, 8));
+  Store(to, _mm_or_si128(_mm_and_si128(isClear, d), _mm_andnot_si128(isClear, out)));
+}
+
+inline __m128i Reverse(__m128i s) {
+  return _mm_shuffle_epi32(s, _MM_SHUFFLE(0, 1, 2, 3));
+}
+
 }  // namespace sse2
 #endif
 
-inline void BlendRowSse2(const uint32_t* __restrict from, uint32_t* __restrict to, int n) {
-  int i = 0;
+// Walks the rows four source pixels at a time (reversed into place when mirrored), one pixel at
+// a time for the rest. Four(s, at) and One(s, d) apply the rule.
+template <typename Four, typename One>
+void WalkRowsSse2(const Rows& r, Four four, One one) {
+  for (int y = 0; y < r.rows; ++y) {
+    const uint32_t* from = r.from + y * r.fromStride;
+    uint32_t* to = r.to + y * r.toStride;
+    int i = 0;
 #if defined(__SSE2__)
-  for (; i + 4 <= n; i += 4) sse2::BlendFourAt(sse2::Load(from + i), to + i);
+    for (; i + 4 <= r.n; i += 4) {
+      const __m128i s = sse2::Load(from + i);
+      if (r.mirrored) {
+        four(sse2::Reverse(s), to + (r.n - 4 - i));
+      } else {
+        four(s, to + i);
+      }
+    }
 #endif
-  for (; i < n; ++i) BlendPixel(from[i], to[i]);
-}
-
-inline void FadeRowSse2(const uint32_t* __restrict from, uint32_t* __restrict to, int n,
-                        const FadeRule& rule) {
-  int i = 0;
-#if defined(__SSE2__)
-  const sse2::FadeLanes lanes = sse2::LanesOf(rule);
-  for (; i + 4 <= n; i += 4) sse2::FadeFourAt(sse2::Load(from + i), to + i, lanes);
-#endif
-  for (; i < n; ++i) to[i] = FadePixel(from[i], to[i], rule);
+    for (; i < r.n; ++i) one(from[i], r.mirrored ? to[r.n - 1 - i] : to[i]);
+  }
 }
 
 inline void BlendRowsSse2(const Rows& r) {
-  for (int y = 0; y < r.rows; ++y) BlendRowSse2(r.from + y * r.fromStride, r.to + y * r.toStride, r.n);
+  WalkRowsSse2(
+      r, [](auto s, uint32_t* at) { sse2::BlendFourAt(s, at); },
+      [](uint32_t s, uint32_t& d) { BlendPixel(s, d); });
 }
 inline void FadeRowsSse2(const Rows& r, const FadeRule& rule) {
-  for (int y = 0; y < r.rows; ++y)
-    FadeRowSse2(r.from + y * r.fromStride, r.to + y * r.toStride, r.n, rule);
+#if defined(__SSE2__)
+  const sse2::FadeLanes lanes = sse2::LanesOf(rule);
+#endif
+  WalkRowsSse2(
+      r, [&](auto s, uint32_t* at) { sse2::FadeFourAt(s, at, lanes); },
+      [&](uint32_t s, uint32_t& d) { d = FadePixel(s, d, rule); });
+}
+inline void TintRowsSse2(const Rows& r, const TintRule& rule) {
+#if defined(__SSE2__)
+  const sse2::TintLanes lanes = sse2::LanesOf(rule);
+#endif
+  WalkRowsSse2(
+      r, [&](auto s, uint32_t* at) { sse2::TintFourAt(s, at, lanes); },
+      [&](uint32_t s, uint32_t& d) { d = TintPixel(s, d, rule); });
+}
+inline void BlendRowSse2(const uint32_t* from, uint32_t* to, int n) {
+  BlendRowsSse2({from, 0, to, 0, n, 1});
+}
+inline void FadeRowSse2(const uint32_t* from, uint32_t* to, int n, const FadeRule& rule) {
+  FadeRowsSse2({from, 0, to, 0, n, 1}, rule);
 }
 
 // The same rows eight pixels at a time; only for machines where HasAvx2() holds.
@@ -187,6 +271,7 @@ void BlendRowsAvx2(const Rows& rows);
 void FadeRowAvx2(const uint32_t* __restrict from, uint32_t* __restrict to, int n,
                  const FadeRule& rule);
 void FadeRowsAvx2(const Rows& rows, const FadeRule& rule);
+void TintRowsAvx2(const Rows& rows, const TintRule& rule);
 bool HasAvx2();
 
 // The widest path the machine runs; both give the same words.
@@ -202,6 +287,13 @@ inline void FadeRows(const Rows& rows, const FadeRule& rule) {
     FadeRowsAvx2(rows, rule);
   } else {
     FadeRowsSse2(rows, rule);
+  }
+}
+inline void TintRows(const Rows& rows, const TintRule& rule) {
+  if (HasAvx2()) {
+    TintRowsAvx2(rows, rule);
+  } else {
+    TintRowsSse2(rows, rule);
   }
 }
 inline void BlendRow(const uint32_t* from, uint32_t* to, int n) {

@@ -108,17 +108,71 @@ KB_AVX2 void FadeEightAt(__m256i s, uint32_t* to, const FadeLanes8& f) {
   Store8(to, _mm256_blendv_epi8(MixEight(s, d, a2), d, isClear));
 }
 
+struct TintLanes8 {
+  __m256i rb, ga;
+};
+
+// As TintLanes16: the blended sum, or the opaque channel times 256, times mul, high half.
+KB_AVX2 __m256i Tint16(__m256i s, __m256i d, __m256i a2, __m256i isOpaque, __m256i mul) {
+  const __m256i t = _mm256_blendv_epi8(Mix8(s, d, a2), _mm256_slli_epi16(s, 8), isOpaque);
+  return _mm256_mulhi_epu16(t, mul);
+}
+
+KB_AVX2 void TintEightAt(__m256i s, uint32_t* to, const TintLanes8& m) {
+  if (_mm256_testz_si256(s, AlphaTop())) return;
+  const __m256i a2 = AlphaLanes8(s);
+  const __m256i isClear = _mm256_cmpeq_epi32(a2, _mm256_setzero_si256());
+  const __m256i isOpaque = _mm256_cmpeq_epi32(a2, _mm256_set1_epi32(0x00FF00FF));
+  const __m256i low = _mm256_set1_epi32(0x00FF00FF);
+  const __m256i d = Load8(to);
+  const __m256i rb =
+      Tint16(_mm256_and_si256(s, low), _mm256_and_si256(d, low), a2, isOpaque, m.rb);
+  const __m256i ga =
+      Tint16(_mm256_srli_epi16(s, 8), _mm256_srli_epi16(d, 8), a2, isOpaque, m.ga);
+  Store8(to, _mm256_blendv_epi8(_mm256_or_si256(rb, _mm256_slli_epi32(ga, 8)), d, isClear));
+}
+
+// The rules as group and pixel operations for Walk8 (lambdas would not take the AVX2 target).
+struct PlainOp {
+  KB_AVX2 void Eight(__m256i s, uint32_t* at) const { BlendEightAt(s, at); }
+  void One(uint32_t s, uint32_t& d) const { BlendPixel(s, d); }
+};
+struct FadeOp {
+  FadeLanes8 lanes;
+  FadeRule rule;
+  KB_AVX2 void Eight(__m256i s, uint32_t* at) const { FadeEightAt(s, at, lanes); }
+  void One(uint32_t s, uint32_t& d) const { d = FadePixel(s, d, rule); }
+};
+struct TintOp {
+  TintLanes8 lanes;
+  TintRule rule;
+  KB_AVX2 void Eight(__m256i s, uint32_t* at) const { TintEightAt(s, at, lanes); }
+  void One(uint32_t s, uint32_t& d) const { d = TintPixel(s, d, rule); }
+};
+
+// Every row, eight source pixels at a time; mirrored rows reverse each group into place.
+template <typename Op>
+KB_AVX2 void Walk8(const Rows& r, const Op& op) {
+  const __m256i reverse = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
+  for (int y = 0; y < r.rows; ++y) {
+    const uint32_t* from = r.from + y * r.fromStride;
+    uint32_t* to = r.to + y * r.toStride;
+    int i = 0;
+    if (r.mirrored) {
+      for (; i + 8 <= r.n; i += 8)
+        op.Eight(_mm256_permutevar8x32_epi32(Load8(from + i), reverse), to + (r.n - 8 - i));
+      for (; i < r.n; ++i) op.One(from[i], to[r.n - 1 - i]);
+    } else {
+      for (; i + 8 <= r.n; i += 8) op.Eight(Load8(from + i), to + i);
+      for (; i < r.n; ++i) op.One(from[i], to[i]);
+    }
+  }
+}
+
 KB_AVX2 void BlendRow8(const uint32_t* __restrict from, uint32_t* __restrict to, int n) {
   int i = 0;
   for (; i + 8 <= n; i += 8) BlendEightAt(Load8(from + i), to + i);
   for (; i < n; ++i) BlendPixel(from[i], to[i]);
-}
-
-KB_AVX2 void FadeRow8(const uint32_t* __restrict from, uint32_t* __restrict to, int n,
-                      const FadeLanes8& lanes, const FadeRule& rule) {
-  int i = 0;
-  for (; i + 8 <= n; i += 8) FadeEightAt(Load8(from + i), to + i, lanes);
-  for (; i < n; ++i) to[i] = FadePixel(from[i], to[i], rule);
 }
 
 }  // namespace
@@ -150,6 +204,10 @@ KB_AVX2 void BlendRepeated8(const Rows& r) {
 }
 
 __attribute__((target("avx2"))) void BlendRowsAvx2(const Rows& r) {
+  if (r.mirrored) {
+    Walk8(r, PlainOp{});
+    return;
+  }
   if (r.fromStride == 0 && r.rows > 1) {
     BlendRepeated8(r);
     return;
@@ -160,13 +218,17 @@ __attribute__((target("avx2"))) void BlendRowsAvx2(const Rows& r) {
 __attribute__((target("avx2"))) void FadeRowAvx2(const uint32_t* __restrict from,
                                                   uint32_t* __restrict to, int n,
                                                   const FadeRule& rule) {
-  FadeRow8(from, to, n, LanesOf8(rule), rule);
+  Walk8({from, 0, to, 0, n, 1}, FadeOp{LanesOf8(rule), rule});
 }
 
 __attribute__((target("avx2"))) void FadeRowsAvx2(const Rows& r, const FadeRule& rule) {
-  const FadeLanes8 lanes = LanesOf8(rule);
-  for (int y = 0; y < r.rows; ++y)
-    FadeRow8(r.from + y * r.fromStride, r.to + y * r.toStride, r.n, lanes, rule);
+  Walk8(r, FadeOp{LanesOf8(rule), rule});
+}
+
+__attribute__((target("avx2"))) void TintRowsAvx2(const Rows& r, const TintRule& rule) {
+  const TintLanes8 lanes{_mm256_set1_epi32(rule.mulR << 16 | rule.mulB),
+                         _mm256_set1_epi32(rule.mulG)};
+  Walk8(r, TintOp{lanes, rule});
 }
 
 bool HasAvx2() {
@@ -188,6 +250,7 @@ void FadeRowAvx2(const uint32_t* __restrict from, uint32_t* __restrict to, int n
   FadeRowSse2(from, to, n, rule);
 }
 void FadeRowsAvx2(const Rows& rows, const FadeRule& rule) { FadeRowsSse2(rows, rule); }
+void TintRowsAvx2(const Rows& rows, const TintRule& rule) { TintRowsSse2(rows, rule); }
 bool HasAvx2() { return false; }
 }  // namespace kb::blit
 

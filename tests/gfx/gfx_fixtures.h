@@ -84,4 +84,20 @@ inline uint32_t ReferenceFade(uint32_t s, uint32_t d, long long fade, const long
   return out;
 }
 
+// The tint rule: clear leaves the destination; opaque gives (mul * s) >> 8 per channel, others
+// (mul * (s * a + d * (255 - a))) >> 16; the channels are added at their byte positions, so a
+// multiplier above 256 spills into the byte above. mul: blue, green, red.
+inline uint32_t ReferenceTint(uint32_t s, uint32_t d, const long long mul[3]) {
+  const long long a = s >> 24;
+  if (a == 0) return d;
+  uint32_t out = 0;
+  for (int k = 0; k < 3; ++k) {
+    const int shift = 8 * k;
+    const long long sc = (s >> shift) & 0xFF, dc = (d >> shift) & 0xFF;
+    const long long c = a == 255 ? (mul[k] * sc) >> 8 : (mul[k] * (sc * a + dc * (255 - a))) >> 16;
+    out += static_cast<uint32_t>(c) << shift;
+  }
+  return out;
+}
+
 }  // namespace kb::test
