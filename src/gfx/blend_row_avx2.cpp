@@ -66,11 +66,15 @@ KB_AVX2 Source8 Prepare8(__m256i s) {
   return p;
 }
 
-// A mixed group over the eight at to: blended, then the opaque and clear pixels' own words.
-KB_AVX2 void MixEightAt(const Source8& p, uint32_t* to) {
-  const __m256i d = Load8(to);
+// A mixed group over the destination words d: blended, then the opaque and clear pixels' own
+// words.
+KB_AVX2 __m256i MixOver(const Source8& p, __m256i d) {
   const __m256i out = _mm256_blendv_epi8(MixEight(p.s, d, p.a2), p.s, p.isOpaque);
-  Store8(to, _mm256_blendv_epi8(out, d, p.isClear));
+  return _mm256_blendv_epi8(out, d, p.isClear);
+}
+
+KB_AVX2 void MixEightAt(const Source8& p, uint32_t* to) {
+  Store8(to, MixOver(p, Load8(to)));
 }
 
 // Eight source pixels over the eight at to. All opaque and all clear are told by one test
@@ -169,10 +173,21 @@ KB_AVX2 void Walk8(const Rows& r, const Op& op) {
   }
 }
 
+// The last 1 to 7 pixels of a row as one group. Lanes past the row are neither read nor
+// written: masked loads give them as 0 (clear), the masked store leaves them.
+KB_AVX2 void BlendTail(const uint32_t* from, uint32_t* to, int count) {
+  const __m256i mask =
+      _mm256_cmpgt_epi32(_mm256_set1_epi32(count), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+  const __m256i s = _mm256_maskload_epi32(reinterpret_cast<const int*>(from), mask);
+  if (_mm256_testz_si256(s, AlphaTop())) return;
+  const __m256i d = _mm256_maskload_epi32(reinterpret_cast<const int*>(to), mask);
+  _mm256_maskstore_epi32(reinterpret_cast<int*>(to), mask, MixOver(Prepare8(s), d));
+}
+
 KB_AVX2 void BlendRow8(const uint32_t* __restrict from, uint32_t* __restrict to, int n) {
   int i = 0;
   for (; i + 8 <= n; i += 8) BlendEightAt(Load8(from + i), to + i);
-  for (; i < n; ++i) BlendPixel(from[i], to[i]);
+  if (i < n) BlendTail(from + i, to + i, n - i);
 }
 
 }  // namespace
