@@ -6,10 +6,12 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "../tests/screen/test_skin.h"
 #include "app/snapshot.h"
@@ -95,6 +97,16 @@ void BM_DrawPlayFrame(benchmark::State& state) {
 }
 // Ranges: players; 0 the tests' skin, 1 the default skin.
 BENCHMARK(BM_DrawPlayFrame)->ArgsProduct({{1, 2}, {0, 1}})->Unit(benchmark::kMicrosecond);
+
+// The yardstick beside the frames: one copy of a whole 512 x 384 frame.
+void BM_MemcpyFrame(benchmark::State& state) {
+  std::vector<uint32_t> from(512 * 384, 0x12345678), to(512 * 384);
+  for (auto _ : state) {
+    std::memcpy(to.data(), from.data(), from.size() * sizeof(uint32_t));
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_MemcpyFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

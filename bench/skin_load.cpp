@@ -1,11 +1,18 @@
 // The skin load of a two-player stage with the default skin: it runs at every stage start.
-// LoadSkinSteps breaks the same work into the load's steps (counters in milliseconds).
+// LoadSkinSteps breaks the same work into the load's steps (counters in milliseconds);
+// DecodeSkinPngs is the yardstick: libpng alone decoding every picture of the skin once.
 #include "skin/skin_load.h"
 
 #include <benchmark/benchmark.h>
+#include <png.h>
 
 #include <chrono>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "platform/fake/fake_platform.h"
 #include "skin/skin.h"
@@ -98,5 +105,60 @@ void LoadSkinSteps(benchmark::State& state) {
     state.counters[names[i]] = benchmark::Counter(ms[i], benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(LoadSkinSteps)->Unit(benchmark::kMillisecond);
+
+// libpng's own reader, file to a fresh picture of 32-bit words (8-bit blue, green, red, alpha).
+// No C++ objects live in this frame: libpng's errors jump back into it.
+uint32_t* LibpngDecode(const char* path) {
+  FILE* file = std::fopen(path, "rb");
+  if (!file) return nullptr;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  uint32_t* volatile pixels = nullptr;
+  png_bytepp volatile rows = nullptr;
+  bool volatile ok = false;
+  if (setjmp(png_jmpbuf(png)) == 0) {
+    png_init_io(png, file);
+    png_read_info(png, info);
+    png_set_expand(png);
+    png_set_strip_16(png);
+    png_set_gray_to_rgb(png);
+    png_set_bgr(png);
+    png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    const png_uint_32 w = png_get_image_width(png, info), h = png_get_image_height(png, info);
+    pixels = static_cast<uint32_t*>(std::malloc(static_cast<size_t>(w) * h * 4));
+    rows = static_cast<png_bytepp>(std::malloc(h * sizeof(png_bytep)));
+    for (png_uint_32 y = 0; y < h; ++y) rows[y] = reinterpret_cast<png_bytep>(pixels + y * w);
+    png_read_image(png, rows);
+    png_read_end(png, nullptr);
+    ok = true;
+  }
+  png_destroy_read_struct(&png, &info, nullptr);
+  std::fclose(file);
+  std::free(rows);
+  if (ok) return pixels;
+  std::free(pixels);
+  return nullptr;
+}
+
+void DecodeSkinPngs(benchmark::State& state) {
+  std::vector<std::string> files;
+  for (const auto& e : fs::directory_iterator(fs::path(SkinFolder()) / "img"))
+    if (e.path().extension() == ".png") files.push_back(e.path().string());
+  for (auto _ : state) {
+    for (const std::string& file : files) {
+      uint32_t* pixels = LibpngDecode(file.c_str());
+      if (!pixels) {
+        state.SkipWithError(("libpng cannot read " + file).c_str());
+        return;
+      }
+      benchmark::DoNotOptimize(pixels);
+      std::free(pixels);
+    }
+  }
+  state.counters["files"] = static_cast<double>(files.size());
+}
+BENCHMARK(DecodeSkinPngs)->Unit(benchmark::kMillisecond);
 
 }  // namespace

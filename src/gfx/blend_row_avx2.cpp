@@ -1,5 +1,6 @@
-// The blend rule over a row eight pixels at a time, built for AVX2 whatever the rest of the
-// program targets; BlendRow calls it only on machines that have AVX2.
+// The blend rules over rows eight pixels at a time, built for AVX2 whatever the rest of the
+// program targets; the callers come here only on machines that have AVX2. Whole rectangles
+// are walked here, so a draw of many short rows (notes) pays one call, not one per row.
 #include <cstdint>
 
 #include "gfx/blend_row.h"
@@ -7,53 +8,242 @@
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 
+#define KB_AVX2 __attribute__((target("avx2"))) inline
+
 namespace kb::blit {
 
 namespace {
 
+KB_AVX2 __m256i Load8(const uint32_t* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+KB_AVX2 void Store8(uint32_t* p, __m256i v) {
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
+}
+KB_AVX2 __m256i AlphaTop() {
+  return _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+}
+
 // As MixLanes: (s-d)*a + (d<<8) - d is the exact sum in wrapping 16-bit lanes.
-__attribute__((target("avx2"))) inline __m256i Mix8(__m256i s, __m256i d, __m256i a) {
+KB_AVX2 __m256i Mix8(__m256i s, __m256i d, __m256i a) {
   return _mm256_add_epi16(_mm256_mullo_epi16(_mm256_sub_epi16(s, d), a),
                           _mm256_sub_epi16(_mm256_slli_epi16(d, 8), d));
 }
 
-// Eight source pixels over the eight at to, with the four-pixel path's choices.
-__attribute__((target("avx2"))) inline void BlendEightAt(__m256i s, uint32_t* to) {
-  const __m256i a = _mm256_srli_epi32(s, 24);
-  const __m256i isOpaque = _mm256_cmpeq_epi32(a, _mm256_set1_epi32(255));
-  const __m256i isClear = _mm256_cmpeq_epi32(a, _mm256_setzero_si256());
-  const unsigned opaque = static_cast<unsigned>(_mm256_movemask_epi8(isOpaque));
-  const unsigned clear = static_cast<unsigned>(_mm256_movemask_epi8(isClear));
-  __m256i* at = reinterpret_cast<__m256i*>(to);
-  if (opaque == 0xFFFFFFFFu) {
-    _mm256_storeu_si256(at, s);
+// Eight pixels by the blend rule with alphas a2 (each pixel's alpha in both 16-bit lanes).
+KB_AVX2 __m256i MixEight(__m256i s, __m256i d, __m256i a2) {
+  const __m256i low = _mm256_set1_epi32(0x00FF00FF);
+  const __m256i rb = Mix8(_mm256_and_si256(s, low), _mm256_and_si256(d, low), a2);
+  const __m256i ga = Mix8(_mm256_srli_epi16(s, 8), _mm256_srli_epi16(d, 8), a2);
+  return _mm256_or_si256(_mm256_srli_epi16(rb, 8),
+                         _mm256_and_si256(ga, _mm256_set1_epi32(0x0000FF00)));
+}
+
+// Each pixel's alpha byte copied into both of its 16-bit lanes, in one shuffle.
+KB_AVX2 __m256i AlphaLanes8(__m256i s) {
+  const __m256i spread = _mm256_setr_epi8(3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15,
+                                          -1, 3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1,
+                                          15, -1);
+  return _mm256_shuffle_epi8(s, spread);
+}
+
+// What a group of eight source pixels needs for any destination: its kind and, when mixed,
+// its alpha lanes and masks.
+struct Source8 {
+  __m256i s, a2, isOpaque, isClear;
+  bool opaque, clear;
+};
+
+KB_AVX2 Source8 Prepare8(__m256i s) {
+  const __m256i top = AlphaTop();
+  Source8 p;
+  p.s = s;
+  p.opaque = _mm256_testc_si256(s, top);
+  p.clear = _mm256_testz_si256(s, top);
+  p.a2 = AlphaLanes8(s);
+  p.isOpaque = _mm256_cmpeq_epi32(_mm256_and_si256(s, top), top);
+  p.isClear = _mm256_cmpeq_epi32(p.a2, _mm256_setzero_si256());
+  return p;
+}
+
+// A mixed group over the destination words d: blended, then the opaque and clear pixels' own
+// words.
+KB_AVX2 __m256i MixOver(const Source8& p, __m256i d) {
+  const __m256i out = _mm256_blendv_epi8(MixEight(p.s, d, p.a2), p.s, p.isOpaque);
+  return _mm256_blendv_epi8(out, d, p.isClear);
+}
+
+KB_AVX2 void MixEightAt(const Source8& p, uint32_t* to) {
+  Store8(to, MixOver(p, Load8(to)));
+}
+
+// Eight source pixels over the eight at to. All opaque and all clear are told by one test
+// each, before anything else is worked out.
+KB_AVX2 void BlendEightAt(__m256i s, uint32_t* to) {
+  const __m256i top = AlphaTop();
+  if (_mm256_testc_si256(s, top)) {
+    Store8(to, s);
     return;
   }
-  if (clear == 0xFFFFFFFFu) return;
-  const __m256i d = _mm256_loadu_si256(at);
+  if (_mm256_testz_si256(s, top)) return;
+  MixEightAt(Prepare8(s), to);
+}
+
+struct FadeLanes8 {
+  __m256i fade, addUp, addDown;
+  bool adds;
+};
+
+KB_AVX2 FadeLanes8 LanesOf8(const FadeRule& f) {
+  return {_mm256_set1_epi16(static_cast<short>(f.fade)),
+          _mm256_set1_epi32(static_cast<int>(ChannelBytes(f.addR, f.addG, f.addB))),
+          _mm256_set1_epi32(static_cast<int>(ChannelBytes(-f.addR, -f.addG, -f.addB))),
+          f.addR != 0 || f.addG != 0 || f.addB != 0};
+}
+
+KB_AVX2 void FadeEightAt(__m256i s, uint32_t* to, const FadeLanes8& f) {
+  if (_mm256_testz_si256(s, AlphaTop())) return;
+  const __m256i a = AlphaLanes8(s);
+  const __m256i isClear = _mm256_cmpeq_epi32(a, _mm256_setzero_si256());
+  const __m256i a2 = _mm256_min_epi16(
+      _mm256_max_epi16(_mm256_sub_epi16(a, f.fade), _mm256_setzero_si256()), _mm256_set1_epi16(255));
+  if (f.adds) s = _mm256_subs_epu8(_mm256_adds_epu8(s, f.addUp), f.addDown);
+  const __m256i d = Load8(to);
+  Store8(to, _mm256_blendv_epi8(MixEight(s, d, a2), d, isClear));
+}
+
+struct TintLanes8 {
+  __m256i rb, ga;
+};
+
+// As TintLanes16: the blended sum, or the opaque channel times 256, times mul, high half.
+KB_AVX2 __m256i Tint16(__m256i s, __m256i d, __m256i a2, __m256i isOpaque, __m256i mul) {
+  const __m256i t = _mm256_blendv_epi8(Mix8(s, d, a2), _mm256_slli_epi16(s, 8), isOpaque);
+  return _mm256_mulhi_epu16(t, mul);
+}
+
+KB_AVX2 void TintEightAt(__m256i s, uint32_t* to, const TintLanes8& m) {
+  if (_mm256_testz_si256(s, AlphaTop())) return;
+  const __m256i a2 = AlphaLanes8(s);
+  const __m256i isClear = _mm256_cmpeq_epi32(a2, _mm256_setzero_si256());
+  const __m256i isOpaque = _mm256_cmpeq_epi32(a2, _mm256_set1_epi32(0x00FF00FF));
   const __m256i low = _mm256_set1_epi32(0x00FF00FF);
-  const __m256i a2 = _mm256_or_si256(a, _mm256_slli_epi32(a, 16));
-  const __m256i rb = Mix8(_mm256_and_si256(s, low), _mm256_and_si256(d, low), a2);
-  const __m256i g = Mix8(_mm256_and_si256(_mm256_srli_epi32(s, 8), low),
-                         _mm256_and_si256(_mm256_srli_epi32(d, 8), low), a2);
-  __m256i out = _mm256_or_si256(_mm256_srli_epi16(rb, 8),
-                                _mm256_and_si256(g, _mm256_set1_epi32(0x0000FF00)));
-  if ((opaque | clear) != 0) {
-    out = _mm256_blendv_epi8(out, s, isOpaque);
-    out = _mm256_blendv_epi8(out, d, isClear);
+  const __m256i d = Load8(to);
+  const __m256i rb =
+      Tint16(_mm256_and_si256(s, low), _mm256_and_si256(d, low), a2, isOpaque, m.rb);
+  const __m256i ga =
+      Tint16(_mm256_srli_epi16(s, 8), _mm256_srli_epi16(d, 8), a2, isOpaque, m.ga);
+  Store8(to, _mm256_blendv_epi8(_mm256_or_si256(rb, _mm256_slli_epi32(ga, 8)), d, isClear));
+}
+
+// The rules as group and pixel operations for Walk8 (lambdas would not take the AVX2 target).
+struct PlainOp {
+  KB_AVX2 void Eight(__m256i s, uint32_t* at) const { BlendEightAt(s, at); }
+  void One(uint32_t s, uint32_t& d) const { BlendPixel(s, d); }
+};
+struct FadeOp {
+  FadeLanes8 lanes;
+  FadeRule rule;
+  KB_AVX2 void Eight(__m256i s, uint32_t* at) const { FadeEightAt(s, at, lanes); }
+  void One(uint32_t s, uint32_t& d) const { d = FadePixel(s, d, rule); }
+};
+struct TintOp {
+  TintLanes8 lanes;
+  TintRule rule;
+  KB_AVX2 void Eight(__m256i s, uint32_t* at) const { TintEightAt(s, at, lanes); }
+  void One(uint32_t s, uint32_t& d) const { d = TintPixel(s, d, rule); }
+};
+
+// Every row, eight source pixels at a time; mirrored rows reverse each group into place.
+template <typename Op>
+KB_AVX2 void Walk8(const Rows& r, const Op& op) {
+  const __m256i reverse = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
+  for (int y = 0; y < r.rows; ++y) {
+    const uint32_t* from = r.from + y * r.fromStride;
+    uint32_t* to = r.to + y * r.toStride;
+    int i = 0;
+    if (r.mirrored) {
+      for (; i + 8 <= r.n; i += 8)
+        op.Eight(_mm256_permutevar8x32_epi32(Load8(from + i), reverse), to + (r.n - 8 - i));
+      for (; i < r.n; ++i) op.One(from[i], to[r.n - 1 - i]);
+    } else {
+      for (; i + 8 <= r.n; i += 8) op.Eight(Load8(from + i), to + i);
+      for (; i < r.n; ++i) op.One(from[i], to[i]);
+    }
   }
-  _mm256_storeu_si256(at, out);
+}
+
+// The last 1 to 7 pixels of a row as one group. Lanes past the row are neither read nor
+// written: masked loads give them as 0 (clear), the masked store leaves them.
+KB_AVX2 void BlendTail(const uint32_t* from, uint32_t* to, int count) {
+  const __m256i mask =
+      _mm256_cmpgt_epi32(_mm256_set1_epi32(count), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+  const __m256i s = _mm256_maskload_epi32(reinterpret_cast<const int*>(from), mask);
+  if (_mm256_testz_si256(s, AlphaTop())) return;
+  const __m256i d = _mm256_maskload_epi32(reinterpret_cast<const int*>(to), mask);
+  _mm256_maskstore_epi32(reinterpret_cast<int*>(to), mask, MixOver(Prepare8(s), d));
+}
+
+KB_AVX2 void BlendRow8(const uint32_t* __restrict from, uint32_t* __restrict to, int n) {
+  int i = 0;
+  for (; i + 8 <= n; i += 8) BlendEightAt(Load8(from + i), to + i);
+  if (i < n) BlendTail(from + i, to + i, n - i);
 }
 
 }  // namespace
 
 __attribute__((target("avx2"))) void BlendRowAvx2(const uint32_t* __restrict from,
                                                    uint32_t* __restrict to, int n) {
+  BlendRow8(from, to, n);
+}
+
+// One source row over several destination rows (an enlargement): each group of eight is
+// worked out once and blended into every row.
+KB_AVX2 void BlendRepeated8(const Rows& r) {
   int i = 0;
-  for (; i + 8 <= n; i += 8) {
-    BlendEightAt(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i)), to + i);
+  for (; i + 8 <= r.n; i += 8) {
+    const Source8 p = Prepare8(Load8(r.from + i));
+    if (p.clear) continue;
+    for (int y = 0; y < r.rows; ++y) {
+      uint32_t* to = r.to + y * r.toStride + i;
+      if (p.opaque) {
+        Store8(to, p.s);
+      } else {
+        MixEightAt(p, to);
+      }
+    }
   }
-  for (; i < n; ++i) BlendPixel(from[i], to[i]);
+  for (int y = 0; y < r.rows; ++y) {
+    for (int k = i; k < r.n; ++k) BlendPixel(r.from[k], r.to[y * r.toStride + k]);
+  }
+}
+
+__attribute__((target("avx2"))) void BlendRowsAvx2(const Rows& r) {
+  if (r.mirrored) {
+    Walk8(r, PlainOp{});
+    return;
+  }
+  if (r.fromStride == 0 && r.rows > 1) {
+    BlendRepeated8(r);
+    return;
+  }
+  for (int y = 0; y < r.rows; ++y) BlendRow8(r.from + y * r.fromStride, r.to + y * r.toStride, r.n);
+}
+
+__attribute__((target("avx2"))) void FadeRowAvx2(const uint32_t* __restrict from,
+                                                  uint32_t* __restrict to, int n,
+                                                  const FadeRule& rule) {
+  Walk8({from, 0, to, 0, n, 1}, FadeOp{LanesOf8(rule), rule});
+}
+
+__attribute__((target("avx2"))) void FadeRowsAvx2(const Rows& r, const FadeRule& rule) {
+  Walk8(r, FadeOp{LanesOf8(rule), rule});
+}
+
+__attribute__((target("avx2"))) void TintRowsAvx2(const Rows& r, const TintRule& rule) {
+  const TintLanes8 lanes{_mm256_set1_epi32(rule.mulR << 16 | rule.mulB),
+                         _mm256_set1_epi32(rule.mulG)};
+  Walk8(r, TintOp{lanes, rule});
 }
 
 bool HasAvx2() {
@@ -69,6 +259,13 @@ namespace kb::blit {
 void BlendRowAvx2(const uint32_t* __restrict from, uint32_t* __restrict to, int n) {
   BlendRowSse2(from, to, n);
 }
+void BlendRowsAvx2(const Rows& rows) { BlendRowsSse2(rows); }
+void FadeRowAvx2(const uint32_t* __restrict from, uint32_t* __restrict to, int n,
+                 const FadeRule& rule) {
+  FadeRowSse2(from, to, n, rule);
+}
+void FadeRowsAvx2(const Rows& rows, const FadeRule& rule) { FadeRowsSse2(rows, rule); }
+void TintRowsAvx2(const Rows& rows, const TintRule& rule) { TintRowsSse2(rows, rule); }
 bool HasAvx2() { return false; }
 }  // namespace kb::blit
 

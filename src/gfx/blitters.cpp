@@ -7,14 +7,35 @@ namespace kb {
 
 using blit::Apply;
 using blit::Blend;
-using blit::BlendPixel;
-using blit::ClampByte;
 using blit::ClipWalk;
 using blit::Target;
 using blit::TargetOf;
 using blit::Walk;
 
 namespace {
+
+// The rows of a clipped walk as the row kernels take them. Mirrored walks run the source
+// columns right to left inside [dx, dx + w): the run's leftmost destination column is
+// dx + w - c1.
+blit::Rows RowsOf(const Target& t, const Sprite& sprite, SourceBounds src, int dx, int dy, int w,
+                  int sx, int sy, const Walk& walk, bool mirrored) {
+  const long long left = mirrored ? static_cast<long long>(dx) + w - walk.c1
+                                  : static_cast<long long>(dx) + walk.c0;
+  blit::Rows rows;
+  rows.from = sprite.pixels.get() + static_cast<size_t>(sy + walk.r0) * src.stride + (sx + walk.c0);
+  rows.fromStride = src.stride;
+  rows.to = t.pixels + static_cast<size_t>(dy + walk.r0) * t.stride + static_cast<size_t>(left);
+  rows.toStride = t.stride;
+  rows.n = walk.c1 - walk.c0;
+  rows.rows = walk.r1 - walk.r0;
+  rows.mirrored = mirrored;
+  return rows;
+}
+
+blit::Rows RowsOf(const Target& t, const Sprite& sprite, SourceBounds src, int dx, int dy, int sx,
+                  int sy, const Walk& walk) {
+  return RowsOf(t, sprite, src, dx, dy, 0, sx, sy, walk, false);
+}
 
 // Multiplied channels assembled with +, as the tint rule states (a multiplier above 256
 // spills into the next byte).
@@ -54,9 +75,10 @@ int FrameBlit(FrameBuffer& fb, const Sprite& sprite, int dx, int dy, int w, int 
 
 // Lane clip: rows to the lane, columns from the lane's left to rightEdge, never beyond the
 // frame.
-template <typename Op>
-int LaneBlit(FrameBuffer& fb, const Sprite& sprite, int dx, int dy, int w, int h, int sx, int sy,
-             const LaneViewport& lane, long long rightEdge, bool mirrored, Op op) {
+// draw(target, bounds, walk) runs once the walk is clipped and not empty.
+template <typename Draw>
+int LaneWalk(FrameBuffer& fb, const Sprite& sprite, int dx, int dy, int w, int h, int sx, int sy,
+             const LaneViewport& lane, long long rightEdge, bool mirrored, Draw draw) {
   const Target t = TargetOf(fb);
   if (dx >= t.width || !sprite.pixels) return 0;
   const SourceBounds src = BoundsOf(sprite);
@@ -72,8 +94,24 @@ int LaneBlit(FrameBuffer& fb, const Sprite& sprite, int dx, int dy, int w, int h
     const long long end = static_cast<long long>(dx) + w;
     walk = ClipWalk(0, dy, w, h, sx, sy, end - xMax, end - xMin, yMin, yMax, src);
   }
-  if (!walk.Empty()) Apply(t, sprite, src, dx, dy, w, sx, sy, walk, mirrored, op);
+  if (!walk.Empty()) draw(t, src, walk);
   return 0;
+}
+
+// Lane draws by the tint rule: the row kernels for multipliers in their range, the pixel walk
+// for the rest.
+int LaneTinted(FrameBuffer& fb, const Sprite& sprite, int dx, int dy, int w, int h, int sx, int sy,
+               int mulR, int mulG, int mulB, const LaneViewport& lane, bool mirrored) {
+  return LaneWalk(fb, sprite, dx, dy, w, h, sx, sy, lane, fb.width, mirrored,
+                  [&](const Target& t, SourceBounds src, const Walk& walk) {
+                    if (blit::TintRule::Fits(mulR, mulG, mulB)) {
+                      blit::TintRows(RowsOf(t, sprite, src, dx, dy, w, sx, sy, walk, mirrored),
+                                     {mulR, mulG, mulB});
+                    } else {
+                      Apply(t, sprite, src, dx, dy, w, sx, sy, walk, mirrored,
+                            TintOp{mulR, mulG, mulB});
+                    }
+                  });
 }
 
 }  // namespace
@@ -81,12 +119,18 @@ int LaneBlit(FrameBuffer& fb, const Sprite& sprite, int dx, int dy, int w, int h
 // The plain blend over whole rows at once.
 void BlendWalk(const Target& t, const Sprite& sprite, SourceBounds src, int dx, int dy, int sx,
                int sy, const Walk& walk) {
-  for (int r = walk.r0; r < walk.r1; ++r) {
-    const uint32_t* from =
-        sprite.pixels.get() + static_cast<size_t>(sy + r) * src.stride + (sx + walk.c0);
-    uint32_t* to = t.pixels + static_cast<size_t>(dy + r) * t.stride + (dx + walk.c0);
-    blit::BlendRow(from, to, walk.c1 - walk.c0);
-  }
+  blit::BlendRows(RowsOf(t, sprite, src, dx, dy, sx, sy, walk));
+}
+
+// The faded rule over the rectangle clipped to the frame.
+int FadeBlit(FrameBuffer& fb, const Sprite& sprite, int dx, int dy, int w, int h, int sx, int sy,
+             const blit::FadeRule& rule) {
+  const Target t = TargetOf(fb);
+  if (dx >= t.width || !sprite.pixels) return 0;
+  const SourceBounds src = BoundsOf(sprite);
+  const Walk walk = ClipWalk(dx, dy, w, h, sx, sy, 0, t.width, 0, t.height, src);
+  if (!walk.Empty()) blit::FadeRows(RowsOf(t, sprite, src, dx, dy, sx, sy, walk), rule);
+  return 0;
 }
 
 int DrawSprite(FrameBuffer& fb, const Sprite& sprite, int dx, int dy, int w, int h, int sx,
@@ -101,16 +145,19 @@ int DrawSprite(FrameBuffer& fb, const Sprite& sprite, int dx, int dy, int w, int
 
 int DrawFaded(FrameBuffer& fb, const Sprite& sprite, int dx, int dy, int w, int h, int sx, int sy,
               int fade) {
-  return FrameBlit(fb, sprite, dx, dy, w, h, sx, sy, [fade](uint32_t s, uint32_t& d) {
-    const int a = static_cast<int>(s >> 24);
-    if (a == 0) return;
-    d = Blend(s, d, static_cast<uint32_t>(ClampByte(static_cast<long long>(a) - fade)));
-  });
+  return FadeBlit(fb, sprite, dx, dy, w, h, sx, sy, blit::FadeRule::Of(fade));
 }
 
 int DrawTinted(FrameBuffer& fb, const Sprite& sprite, int dx, int dy, int w, int h, int sx, int sy,
                int mulR, int mulG, int mulB) {
-  return FrameBlit(fb, sprite, dx, dy, w, h, sx, sy, TintOp{mulR, mulG, mulB});
+  if (!blit::TintRule::Fits(mulR, mulG, mulB))
+    return FrameBlit(fb, sprite, dx, dy, w, h, sx, sy, TintOp{mulR, mulG, mulB});
+  const Target t = TargetOf(fb);
+  if (dx >= t.width || !sprite.pixels) return 0;
+  const SourceBounds src = BoundsOf(sprite);
+  const Walk walk = ClipWalk(dx, dy, w, h, sx, sy, 0, t.width, 0, t.height, src);
+  if (!walk.Empty()) blit::TintRows(RowsOf(t, sprite, src, dx, dy, sx, sy, walk), {mulR, mulG, mulB});
+  return 0;
 }
 
 int DrawNote(FrameBuffer& fb, const Sprite& sprite, int dx, int dy, int w, int h, int sx, int sy,
@@ -128,34 +175,26 @@ int DrawNote(FrameBuffer& fb, const Sprite& sprite, int dx, int dy, int w, int h
 
 int DrawNoteMirrored(FrameBuffer& fb, const Sprite& sprite, int dx, int dy, int w, int h, int sx,
                      int sy, const LaneViewport& lane) {
-  return LaneBlit(fb, sprite, dx, dy, w, h, sx, sy, lane,
-                  static_cast<long long>(lane.left) + lane.width, true, BlendPixel);
+  return LaneWalk(fb, sprite, dx, dy, w, h, sx, sy, lane,
+                  static_cast<long long>(lane.left) + lane.width, true,
+                  [&](const Target& t, SourceBounds src, const Walk& walk) {
+                    blit::BlendRows(RowsOf(t, sprite, src, dx, dy, w, sx, sy, walk, true));
+                  });
 }
 
 int DrawNoteTinted(FrameBuffer& fb, const Sprite& sprite, int dx, int dy, int w, int h, int sx,
                    int sy, int mulR, int mulG, int mulB, const LaneViewport& lane) {
-  return LaneBlit(fb, sprite, dx, dy, w, h, sx, sy, lane, fb.width, false,
-                  TintOp{mulR, mulG, mulB});
+  return LaneTinted(fb, sprite, dx, dy, w, h, sx, sy, mulR, mulG, mulB, lane, false);
 }
 
 int DrawNoteTintedMirrored(FrameBuffer& fb, const Sprite& sprite, int dx, int dy, int w, int h,
                            int sx, int sy, int mulR, int mulG, int mulB, const LaneViewport& lane) {
-  return LaneBlit(fb, sprite, dx, dy, w, h, sx, sy, lane, fb.width, true, TintOp{mulR, mulG, mulB});
+  return LaneTinted(fb, sprite, dx, dy, w, h, sx, sy, mulR, mulG, mulB, lane, true);
 }
 
 int DrawLightened(FrameBuffer& fb, int rows, int dy, int w, const Sprite& sprite, int dx, int sx,
                   int addR, int addG, int addB, int fade) {
-  return FrameBlit(fb, sprite, dx, dy, w, rows, sx, 0, [=](uint32_t s, uint32_t& d) {
-    const long long a = s >> 24;
-    if (a == 0) return;
-    const long long a2 = ClampByte(a - fade), b = 255 - a2;
-    const long long r = ClampByte(((s >> 16) & 0xFF) + static_cast<long long>(addR));
-    const long long g = ClampByte(((s >> 8) & 0xFF) + static_cast<long long>(addG));
-    const long long bl = ClampByte((s & 0xFF) + static_cast<long long>(addB));
-    d = static_cast<uint32_t>((((r * a2 + ((d >> 16) & 0xFF) * b) >> 8) << 16) |
-                              (((g * a2 + ((d >> 8) & 0xFF) * b) >> 8) << 8) |
-                              ((bl * a2 + (d & 0xFF) * b) >> 8));
-  });
+  return FadeBlit(fb, sprite, dx, dy, w, rows, sx, 0, blit::FadeRule::Of(fade, addR, addG, addB));
 }
 
 int ComposeSprite(int rows, int w, int destRow, Sprite& dest, const Sprite& src, int sx, int sy) {

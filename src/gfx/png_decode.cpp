@@ -1,5 +1,6 @@
 #include <png.h>
 
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -9,6 +10,9 @@
 namespace kb {
 
 namespace {
+
+// Blue, green, red, alpha bytes read as one word are 0xAARRGGBB only on little-endian hosts.
+static_assert(std::endian::native == std::endian::little);
 
 // Whole PNG files are read first; beyond this they are refused.
 constexpr long kMaxPngFileBytes = 256L << 20;
@@ -45,8 +49,13 @@ void Fail(png_structp png, png_const_charp) {
   png_longjmp(png, 1);
 }
 
-// The only frame that holds libpng's recovery point: no C++ objects live in it.
-bool ReadWholePng(MemoryInput* input, png_structp png, png_infop info) {
+// The frames that hold libpng's recovery point (ReadHeader, ReadPixels): no C++ objects live
+// in them.
+
+// Up to the first row, with every picture turned into 8-bit blue, green, red, alpha bytes
+// (opaque alpha added where the file has none): in memory each pixel is then the word
+// 0xAARRGGBB, so rows are read straight into the picture.
+bool ReadHeader(MemoryInput* input, png_structp png, png_infop info) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_set_read_fn(png, input, ReadFromMemory);
   png_set_user_limits(png, kMaxImageSide, kMaxImageSide);
@@ -56,8 +65,21 @@ bool ReadWholePng(MemoryInput* input, png_structp png, png_infop info) {
   static const png_byte kSkipped[] = "tEXt\0zTXt\0iTXt\0iCCP\0sPLT\0eXIf\0";
   png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
   png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kSkipped, 6);
-  png_read_png(png, info, PNG_TRANSFORM_EXPAND | PNG_TRANSFORM_STRIP_16 | PNG_TRANSFORM_GRAY_TO_RGB,
-               nullptr);
+  png_read_info(png, info);
+  png_set_expand(png);
+  png_set_strip_16(png);
+  png_set_gray_to_rgb(png);
+  png_set_bgr(png);
+  png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+  png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  return true;
+}
+
+bool ReadPixels(png_structp png, png_infop info, png_bytepp rows) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_read_image(png, rows);
+  png_read_end(png, info);
   return true;
 }
 
@@ -88,28 +110,19 @@ int DecodePng(const std::string& path, std::shared_ptr<uint32_t[]>& pixels, int&
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, Fail, Silent);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   int result = -1;
-  if (png && info && ReadWholePng(&input, png, info)) {
+  if (png && info && ReadHeader(&input, png, info)) {
     const png_uint_32 w = png_get_image_width(png, info), h = png_get_image_height(png, info);
-    const size_t rowBytes = png_get_rowbytes(png, info);
-    png_bytepp rows = png_get_rows(png, info);
-    const bool rgba = rowBytes == 4 * static_cast<size_t>(w);
-    const bool rgb = rowBytes == 3 * static_cast<size_t>(w);
-    if (rows && w > 0 && h > 0 && (rgba || rgb)) {
-      auto out = std::make_shared<uint32_t[]>(static_cast<size_t>(w) * h);
-      for (png_uint_32 y = 0; y < h; ++y) {
-        const png_bytep row = rows[y];
-        uint32_t* to = out.get() + static_cast<size_t>(y) * w;
-        for (png_uint_32 x = 0; x < w; ++x) {
-          const png_bytep p = row + x * (rgba ? 4 : 3);
-          const uint32_t a = rgba ? p[3] : 255;
-          to[x] =
-              a << 24 | static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[2];
-        }
+    if (w > 0 && h > 0 && png_get_rowbytes(png, info) == 4 * static_cast<size_t>(w)) {
+      auto out = std::make_shared_for_overwrite<uint32_t[]>(static_cast<size_t>(w) * h);
+      std::vector<png_bytep> rows(h);
+      for (png_uint_32 y = 0; y < h; ++y)
+        rows[y] = reinterpret_cast<png_bytep>(out.get() + static_cast<size_t>(y) * w);
+      if (ReadPixels(png, info, rows.data())) {
+        pixels = std::move(out);
+        width = static_cast<int>(w);
+        height = static_cast<int>(h);
+        result = 0;
       }
-      pixels = std::move(out);
-      width = static_cast<int>(w);
-      height = static_cast<int>(h);
-      result = 0;
     }
   }
   png_destroy_read_struct(png ? &png : nullptr, info ? &info : nullptr, nullptr);

@@ -72,6 +72,43 @@ bool MapScaled(FrameBuffer& fb, const Sprite& sprite, int dx, int dy, int dw, in
          MapAxis(dy, dh, sy, sh, std::min(w.t.height, kMaxSpan), w.src.rows, w.rows);
 }
 
+// How many leading destination columns of a map come in pairs reading source columns
+// first, first + 1, ... in order: an enlargement by two, for which gathering a row is a
+// doubling of the source row.
+struct Doubling {
+  int first = 0;
+  int pairs = 0;
+};
+
+Doubling DoublingOf(const AxisMap& cols) {
+  const int* map = cols.source.data() + cols.first;
+  const int n = cols.last - cols.first;
+  Doubling d;
+  if (n < 2 || map[0] < 0) return d;
+  d.first = map[0];
+  while (2 * d.pairs + 1 < n && map[2 * d.pairs] == d.first + d.pairs &&
+         map[2 * d.pairs + 1] == d.first + d.pairs)
+    ++d.pairs;
+  return d;
+}
+
+// The source row's pixels at the mapped columns, clear where the map points outside it.
+void Gather(const uint32_t* from, const AxisMap& cols, const Doubling& twice, uint32_t* out) {
+  const int* map = cols.source.data() + cols.first;
+  const int n = cols.last - cols.first;
+  const uint32_t* in = from + twice.first;
+  int k = 0;
+#if defined(__SSE2__)
+  for (; k + 4 <= twice.pairs; k += 4) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + k));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * k), _mm_unpacklo_epi32(v, v));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * k + 4), _mm_unpackhi_epi32(v, v));
+  }
+#endif
+  for (; k < twice.pairs; ++k) out[2 * k] = out[2 * k + 1] = in[k];
+  for (int x = 2 * twice.pairs; x < n; ++x) out[x] = map[x] >= 0 ? from[map[x]] : 0;
+}
+
 template <typename Op>
 int ScaledBlit(FrameBuffer& fb, const Sprite& sprite, int dx, int dy, int dw, int dh, int sx,
                int sy, int sw, int sh, Op op) {
@@ -104,23 +141,22 @@ int DrawScaled(FrameBuffer& fb, const Sprite& sprite, int dx, int dy, int dw, in
   const SourceBounds src = w.src;
   const AxisMap &cols = w.cols, &rows = w.rows;
   // Each source row is gathered once into a destination-wide row (missing columns as clear
-  // pixels), then blended into every destination row it covers.
+  // pixels), then blended into every destination row it covers in one call.
   std::array<uint32_t, kMaxSpan> gathered;
-  int gatheredRow = -1;
   const int n = cols.last - cols.first;
-  for (int y = rows.first; y < rows.last; ++y) {
+  const Doubling twice = DoublingOf(cols);
+  for (int y = rows.first; y < rows.last;) {
     const int row = rows.source[static_cast<size_t>(y)];
-    if (row < 0) continue;
-    if (row != gatheredRow) {
-      const uint32_t* from = sprite.pixels.get() + static_cast<size_t>(row) * src.stride;
-      for (int x = cols.first; x < cols.last; ++x) {
-        const int col = cols.source[static_cast<size_t>(x)];
-        gathered[static_cast<size_t>(x)] = col >= 0 ? from[col] : 0;
-      }
-      gatheredRow = row;
+    int end = y + 1;
+    while (end < rows.last && rows.source[static_cast<size_t>(end)] == row) ++end;
+    if (row >= 0) {
+      Gather(sprite.pixels.get() + static_cast<size_t>(row) * src.stride, cols, twice,
+             gathered.data() + cols.first);
+      blit::BlendRows({gathered.data() + cols.first, 0,
+                       t.pixels + static_cast<size_t>(y) * t.stride + cols.first, t.stride, n,
+                       end - y});
     }
-    blit::BlendRow(gathered.data() + cols.first,
-                   t.pixels + static_cast<size_t>(y) * t.stride + cols.first, n);
+    y = end;
   }
   return 0;
 }

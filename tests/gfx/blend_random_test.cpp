@@ -1,10 +1,11 @@
-// The row blenders against a plain per-pixel walk of the blend rule, on random sprites,
-// clips and alphas: runs of opaque, clear and mixed pixels of random lengths, so whole
-// groups, mixed groups and tails all land on every offset of the vector loops.
+// The row blenders against a plain per-pixel walk of the blend rules, on random sprites,
+// clips, alphas, fades and adds: runs of opaque, clear and mixed pixels of random lengths, so
+// whole groups, mixed groups and tails all land on every offset of the vector loops.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -18,12 +19,56 @@ namespace {
 
 using test::MakeFrame;
 using test::ReferenceBlend;
+using test::ReferenceFade;
+using test::ReferenceTint;
+using PixelRule = std::function<uint32_t(uint32_t, uint32_t)>;
 
 struct Rng {
   std::mt19937 gen;
   int Int(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(gen); }
   uint32_t Word() { return static_cast<uint32_t>(gen()); }
+  // Mostly inside the clamps' range, sometimes far outside it.
+  long long Wide(int inside) { return Int(0, 7) == 0 ? Int(-100000, 100000) : Int(-inside, inside); }
 };
+
+// A random fade and three adds (blue, green, red) for the faded rule; adds 0 half the time.
+struct Fade {
+  long long fade = 0;
+  long long add[3] = {0, 0, 0};
+  static Fade Random(Rng& rng) {
+    Fade f;
+    f.fade = rng.Wide(300);
+    if (rng.Int(0, 1) == 1) {
+      for (long long& a : f.add) a = rng.Wide(300);
+    }
+    return f;
+  }
+  PixelRule Rule() const {
+    return [f = *this](uint32_t s, uint32_t d) { return ReferenceFade(s, d, f.fade, f.add); };
+  }
+};
+
+// Random tint multipliers (blue, green, red): mostly the kernels' range 0..256, sometimes
+// beyond it, where channels spill.
+struct Tint {
+  long long mul[3] = {256, 256, 256};
+  static Tint Random(Rng& rng) {
+    Tint t;
+    const int top = rng.Int(0, 3) == 0 ? 600 : 256;
+    for (long long& m : t.mul) m = rng.Int(0, 4) == 0 ? 256 : rng.Int(0, top);
+    return t;
+  }
+  PixelRule Rule() const {
+    return [t = *this](uint32_t s, uint32_t d) { return ReferenceTint(s, d, t.mul); };
+  }
+  blit::TintRule Kernel() const {
+    return {static_cast<int>(mul[2]), static_cast<int>(mul[1]), static_cast<int>(mul[0])};
+  }
+};
+
+int Narrow(long long v) {
+  return static_cast<int>(v);
+}
 
 // Runs of one kind each: opaque, clear, one shared mixed alpha, or any alpha at all.
 Sprite RandomSprite(Rng& rng, int w, int h) {
@@ -48,18 +93,22 @@ struct Clip {
   long long xMin, xMax, yMin, yMax;
 };
 
-// Walks [0, w) x [0, h) at (dx, dy) from (sx, sy) inside the clip and the source picture.
+// Walks [0, w) x [0, h) at (dx, dy) from (sx, sy) inside the clip and the source picture;
+// mirrored puts source offset x at dx + w - 1 - x.
 void PlainWalk(std::vector<uint32_t>& out, int stride, const Sprite& s, Clip clip, int dx, int dy,
-               int w, int h, int sx, int sy) {
+               int w, int h, int sx, int sy, const PixelRule& rule = ReferenceBlend,
+               bool mirrored = false) {
   const SourceBounds src = BoundsOf(s);
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {
-      const long long tx = static_cast<long long>(dx) + x, ty = static_cast<long long>(dy) + y;
+      const long long tx = mirrored ? static_cast<long long>(dx) + w - 1 - x
+                                    : static_cast<long long>(dx) + x;
+      const long long ty = static_cast<long long>(dy) + y;
       const long long cx = static_cast<long long>(sx) + x, cy = static_cast<long long>(sy) + y;
       if (tx < clip.xMin || tx >= clip.xMax || ty < clip.yMin || ty >= clip.yMax) continue;
       if (cx < 0 || cx >= src.stride || cy < 0 || cy >= src.rows) continue;
       uint32_t& d = out[static_cast<size_t>(ty) * stride + static_cast<size_t>(tx)];
-      d = ReferenceBlend(s.pixels[static_cast<size_t>(cy) * src.stride + static_cast<size_t>(cx)], d);
+      d = rule(s.pixels[static_cast<size_t>(cy) * src.stride + static_cast<size_t>(cx)], d);
     }
   }
 }
@@ -83,31 +132,58 @@ TEST(BlendRowRandom, ThousandDrawsMatchThePlainPixelWalk) {
               h = rng.Int(0, sh + 2), sx = rng.Int(-6, sw), sy = rng.Int(-2, sh);
     std::vector<uint32_t> expected = fb.section;
     const int stride = fb.dc.width;
-    const int mode = n % 3;
+    const int mode = n % 8;
+    LaneViewport lane;
+    lane.left = rng.Int(-10, W);
+    lane.width = rng.Int(0, W + 10);
+    lane.top = rng.Int(-2, H);
+    lane.bottom = rng.Int(lane.top, H + 3);
+    const Clip inLane{std::max(lane.left, 0), std::min<long long>(lane.left + lane.width, W),
+                      std::max(lane.top, 0), std::min(lane.bottom, H)};
     if (mode == 0) {
       DrawSprite(fb, s, dx, dy, w, h, sx, sy);
       PlainWalk(expected, stride, s, {0, W, 0, H}, dx, dy, w, h, sx, sy);
     } else if (mode == 1) {
-      LaneViewport lane;
-      lane.left = rng.Int(-10, W);
-      lane.width = rng.Int(0, W + 10);
-      lane.top = rng.Int(-2, H);
-      lane.bottom = rng.Int(lane.top, H + 3);
-      DrawNote(fb, s, dx, dy, w, h, sx, sy, lane);
-      PlainWalk(expected, stride, s,
-                {std::max(lane.left, 0), std::min<long long>(lane.left + lane.width, W),
-                 std::max(lane.top, 0), std::min(lane.bottom, H)},
-                dx, dy, w, h, sx, sy);
-    } else {
-      // Enlarged k-fold from the sprite's origin: each source pixel covers k x k.
+      const bool mirrored = rng.Int(0, 1) == 1;
+      (mirrored ? DrawNoteMirrored : DrawNote)(fb, s, dx, dy, w, h, sx, sy, lane);
+      PlainWalk(expected, stride, s, inLane, dx, dy, w, h, sx, sy, ReferenceBlend, mirrored);
+    } else if (mode == 2) {
+      // Enlarged k-fold from the sprite's column sx0: each source pixel covers k x k, columns
+      // outside the sprite draw nothing.
       const int k = rng.Int(1, 3), x0 = rng.Int(0, W - 1), y0 = rng.Int(0, H - 1);
-      DrawScaled(fb, s, x0, y0, sw * k, sh * k, 0, 0, sw, sh);
+      const int sx0 = rng.Int(0, 3) == 0 ? rng.Int(-3, 3) : 0;
+      DrawScaled(fb, s, x0, y0, sw * k, sh * k, sx0, 0, sw, sh);
       const int spanX = ScaledSpan(x0, sw * k, k, W), spanY = ScaledSpan(y0, sh * k, k, H);
       for (int y = 0; y < spanY; ++y) {
         for (int x = 0; x < spanX; ++x) {
+          const int col = sx0 + x / k;
+          if (col < 0 || col >= sw) continue;
           uint32_t& d = expected[static_cast<size_t>(y0 + y) * stride + (x0 + x)];
-          d = ReferenceBlend(s.pixels[static_cast<size_t>(y / k) * sw + (x / k)], d);
+          d = ReferenceBlend(s.pixels[static_cast<size_t>(y / k) * sw + col], d);
         }
+      }
+    } else if (mode == 5) {
+      const Tint t = Tint::Random(rng);
+      DrawTinted(fb, s, dx, dy, w, h, sx, sy, Narrow(t.mul[2]), Narrow(t.mul[1]), Narrow(t.mul[0]));
+      PlainWalk(expected, stride, s, {0, W, 0, H}, dx, dy, w, h, sx, sy, t.Rule());
+    } else if (mode == 6) {
+      // Tinted lane draws clip columns to the lane's left and the frame's right.
+      const Tint t = Tint::Random(rng);
+      const bool mirrored = rng.Int(0, 1) == 1;
+      (mirrored ? DrawNoteTintedMirrored : DrawNoteTinted)(fb, s, dx, dy, w, h, sx, sy,
+                                                           Narrow(t.mul[2]), Narrow(t.mul[1]),
+                                                           Narrow(t.mul[0]), lane);
+      PlainWalk(expected, stride, s, {inLane.xMin, W, inLane.yMin, inLane.yMax}, dx, dy, w, h, sx,
+                sy, t.Rule(), mirrored);
+    } else {
+      const Fade f = Fade::Random(rng);
+      if (mode == 3) {
+        DrawFaded(fb, s, dx, dy, w, h, sx, sy, Narrow(f.fade));
+        PlainWalk(expected, stride, s, {0, W, 0, H}, dx, dy, w, h, sx, sy, Fade{f.fade}.Rule());
+      } else {
+        DrawLightened(fb, h, dy, w, s, dx, sx, Narrow(f.add[2]), Narrow(f.add[1]),
+                      Narrow(f.add[0]), Narrow(f.fade));
+        PlainWalk(expected, stride, s, {0, W, 0, H}, dx, dy, w, h, sx, 0, f.Rule());
       }
     }
     ASSERT_EQ(fb.section, expected) << "draw " << n << " mode " << mode << " frame " << W << "x"
@@ -118,28 +194,81 @@ TEST(BlendRowRandom, ThousandDrawsMatchThePlainPixelWalk) {
 }
 
 // Each row path on its own (the draws above take only the one this machine picks), at every
-// offset and length up to 70.
+// offset and length up to 70, on one to three rows that read either their own source rows or
+// all the same one (as an enlargement does), left to right or mirrored.
 TEST(BlendRowRandom, EveryRowPathMatchesThePlainRule) {
+  enum Rule { kPlain, kFaded, kTinted };
+  using RowsFn = std::function<void(const blit::Rows&, const blit::FadeRule&, const blit::TintRule&)>;
+  const bool avx2 = blit::HasAvx2();
   struct Path {
     const char* name;
-    void (*row)(const uint32_t*, uint32_t*, int);
+    RowsFn rows;
+    Rule rule;
     bool runs;
-  } paths[] = {{"SSE2", blit::BlendRowSse2, true}, {"AVX2", blit::BlendRowAvx2, blit::HasAvx2()}};
+  } paths[] = {
+      {"plain SSE2", [](const blit::Rows& r, auto&, auto&) { blit::BlendRowsSse2(r); }, kPlain,
+       true},
+      {"plain AVX2", [](const blit::Rows& r, auto&, auto&) { blit::BlendRowsAvx2(r); }, kPlain,
+       avx2},
+      {"plain AVX2 one row",
+       [](const blit::Rows& r, auto&, auto&) {
+         if (r.mirrored) return blit::BlendRowsAvx2(r);
+         for (int y = 0; y < r.rows; ++y)
+           blit::BlendRowAvx2(r.from + y * r.fromStride, r.to + y * r.toStride, r.n);
+       },
+       kPlain, avx2},
+      {"faded SSE2", [](const blit::Rows& r, auto& f, auto&) { blit::FadeRowsSse2(r, f); }, kFaded,
+       true},
+      {"faded AVX2", [](const blit::Rows& r, auto& f, auto&) { blit::FadeRowsAvx2(r, f); }, kFaded,
+       avx2},
+      {"faded AVX2 one row",
+       [](const blit::Rows& r, auto& f, auto&) {
+         if (r.mirrored) return blit::FadeRowsAvx2(r, f);
+         for (int y = 0; y < r.rows; ++y)
+           blit::FadeRowAvx2(r.from + y * r.fromStride, r.to + y * r.toStride, r.n, f);
+       },
+       kFaded, avx2},
+      {"tinted SSE2", [](const blit::Rows& r, auto&, auto& t) { blit::TintRowsSse2(r, t); },
+       kTinted, true},
+      {"tinted AVX2", [](const blit::Rows& r, auto&, auto& t) { blit::TintRowsAvx2(r, t); },
+       kTinted, avx2},
+  };
   Rng rng{std::mt19937(77)};
   for (const Path& path : paths) {
     if (!path.runs) continue;
     for (int n = 0; n < 1000; ++n) {
-      const int length = rng.Int(0, 70), offset = rng.Int(0, 7);
-      const Sprite s = RandomSprite(rng, length + offset + 1, 1);
-      std::vector<uint32_t> to(static_cast<size_t>(length) + 16);
+      const int length = rng.Int(0, 70), offset = rng.Int(0, 7), rows = rng.Int(1, 3);
+      const bool repeated = rng.Int(0, 2) == 0, mirrored = rng.Int(0, 3) == 0;
+      const int fromStride = repeated ? 0 : length + offset + rng.Int(0, 5);
+      const int toStride = length + 16;
+      const Sprite s = RandomSprite(rng, std::max(fromStride, length + offset) + 1, rows);
+      const Fade f = path.rule == kFaded ? Fade::Random(rng) : Fade{};
+      Tint t;
+      if (path.rule == kTinted) {
+        t = Tint::Random(rng);
+        for (long long& m : t.mul) m = std::min(m, 256LL);  // the kernels' range
+      }
+      const PixelRule rule = path.rule == kFaded    ? f.Rule()
+                             : path.rule == kTinted ? t.Rule()
+                                                    : PixelRule(ReferenceBlend);
+      std::vector<uint32_t> to(static_cast<size_t>(toStride) * rows + 8);
       for (uint32_t& p : to) p = rng.Word();
       std::vector<uint32_t> expected = to;
-      for (int i = 0; i < length; ++i) {
-        expected[static_cast<size_t>(i) + 3] = ReferenceBlend(
-            s.pixels[static_cast<size_t>(i + offset)], expected[static_cast<size_t>(i) + 3]);
+      for (int y = 0; y < rows; ++y) {
+        for (int i = 0; i < length; ++i) {
+          const int at = mirrored ? length - 1 - i : i;
+          uint32_t& d = expected[static_cast<size_t>(y) * toStride + at + 3];
+          d = rule(s.pixels[static_cast<size_t>(y) * fromStride + i + offset], d);
+        }
       }
-      path.row(s.pixels.get() + offset, to.data() + 3, length);
-      ASSERT_EQ(to, expected) << path.name << " row " << n << " length " << length;
+      blit::Rows r{s.pixels.get() + offset, fromStride, to.data() + 3, toStride, length, rows};
+      r.mirrored = mirrored;
+      path.rows(r, blit::FadeRule::Of(f.fade, f.add[2], f.add[1], f.add[0]), t.Kernel());
+      ASSERT_EQ(to, expected) << path.name << " case " << n << " length " << length << " rows "
+                              << rows << (repeated ? " from one row" : "")
+                              << (mirrored ? " mirrored" : "") << " fade " << f.fade << " adds "
+                              << f.add[2] << "," << f.add[1] << "," << f.add[0] << " muls "
+                              << t.mul[2] << "," << t.mul[1] << "," << t.mul[0];
     }
   }
 }

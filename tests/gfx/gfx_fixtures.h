@@ -1,6 +1,7 @@
 // Small frames and sprites for pixel-exact blitter tests.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -63,6 +64,38 @@ inline uint32_t ReferenceBlend(uint32_t s, uint32_t d) {
   uint32_t out = 0;
   for (int shift : {0, 8, 16}) {
     out |= ((((s >> shift) & 0xFF) * a + ((d >> shift) & 0xFF) * (255 - a)) >> 8) << shift;
+  }
+  return out;
+}
+
+// The faded and lightened rule, written out the same way: a pixel whose own alpha is 0 leaves
+// the destination; any other blends with its alpha lowered by fade and its channels raised by
+// the adds (blue, green, red), each clamped to 0..255, opaque pixels included.
+inline uint32_t ReferenceFade(uint32_t s, uint32_t d, long long fade, const long long add[3]) {
+  const long long a = s >> 24;
+  if (a == 0) return d;
+  const long long a2 = std::clamp(a - fade, 0LL, 255LL);
+  uint32_t out = 0;
+  for (int k = 0; k < 3; ++k) {
+    const int shift = 8 * k;
+    const long long c = std::clamp(((s >> shift) & 0xFF) + add[k], 0LL, 255LL);
+    out |= static_cast<uint32_t>((c * a2 + ((d >> shift) & 0xFF) * (255 - a2)) >> 8) << shift;
+  }
+  return out;
+}
+
+// The tint rule: clear leaves the destination; opaque gives (mul * s) >> 8 per channel, others
+// (mul * (s * a + d * (255 - a))) >> 16; the channels are added at their byte positions, so a
+// multiplier above 256 spills into the byte above. mul: blue, green, red.
+inline uint32_t ReferenceTint(uint32_t s, uint32_t d, const long long mul[3]) {
+  const long long a = s >> 24;
+  if (a == 0) return d;
+  uint32_t out = 0;
+  for (int k = 0; k < 3; ++k) {
+    const int shift = 8 * k;
+    const long long sc = (s >> shift) & 0xFF, dc = (d >> shift) & 0xFF;
+    const long long c = a == 255 ? (mul[k] * sc) >> 8 : (mul[k] * (sc * a + dc * (255 - a))) >> 16;
+    out += static_cast<uint32_t>(c) << shift;
   }
   return out;
 }
