@@ -363,6 +363,13 @@ void DrainDrumKeys(PlayContext& c) {
 
 namespace {
 
+// A practice pass's mean offset is made of player 1's presses that hit a note.
+void TallyOffset(PlayContext& c, int p, int64_t offset) {
+  if (p != 0 || !c.engine.practiceTally) return;
+  c.engine.practiceTally->offsetSum += offset;
+  ++c.engine.practiceTally->offsetCount;
+}
+
 // A press first tries the note under the cursor. True when the press was taken.
 bool PressHitsNote(PlayContext& c, int p, int slot, int64_t at, Note& n, int32_t& cursor) {
   PlayerState& pl = c.players[p];
@@ -387,6 +394,7 @@ bool PressHitsNote(PlayContext& c, int p, int slot, int64_t at, Note& n, int32_t
     pl.lastJudgeTime = c.now;
     n.state = kNoteSettled;
     CreditNote(c, p, n, factor, great, 1, autoplay, false);
+    TallyOffset(c, p, at - n.timeMs);
     ++cursor;
     return true;
   }
@@ -415,6 +423,7 @@ bool PressHitsNote(PlayContext& c, int p, int slot, int64_t at, Note& n, int32_t
   pl.lastJudgeTime = c.now;
   c.engine.bigSoundHand[p][hand] = true;
   CreditNote(c, p, n, factor, great, 2, autoplay, false);
+  TallyOffset(c, p, at - n.timeMs);
   ++cursor;
   return true;
 }

@@ -1,0 +1,51 @@
+#include "platform/time_stretch.h"
+
+#include <soundtouch/SoundTouch.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace kb {
+
+namespace {
+constexpr size_t kChunkFrames = 4096;
+
+void Drain(soundtouch::SoundTouch& st, int channels, std::vector<int16_t>& out) {
+  soundtouch::SAMPLETYPE buf[kChunkFrames * 2];
+  const unsigned room = static_cast<unsigned>(kChunkFrames * 2 / static_cast<size_t>(channels));
+  for (unsigned got; (got = st.receiveSamples(buf, room)) > 0;)
+    for (unsigned i = 0; i < got * static_cast<unsigned>(channels); ++i)
+      out.push_back(static_cast<int16_t>(std::lround(std::clamp(buf[i], -32768.0f, 32767.0f))));
+}
+}  // namespace
+
+std::vector<int16_t> StretchPcm16(std::span<const int16_t> in, int channels, uint32_t rate,
+                                  double tempo) {
+  if (tempo == 1.0 || channels < 1 || channels > 2 || rate == 0)
+    return std::vector<int16_t>(in.begin(), in.end());
+  soundtouch::SoundTouch st;
+  st.setChannels(static_cast<unsigned>(channels));
+  st.setSampleRate(rate);
+  st.setTempo(tempo);
+  const size_t frames = in.size() / static_cast<size_t>(channels);
+  std::vector<int16_t> out;
+  out.reserve(static_cast<size_t>(static_cast<double>(frames) / tempo + kChunkFrames) *
+              static_cast<size_t>(channels));
+  soundtouch::SAMPLETYPE buf[kChunkFrames * 2];
+  for (size_t f = 0; f < frames; f += kChunkFrames) {
+    const size_t n = std::min(kChunkFrames, frames - f);
+    for (size_t i = 0; i < n * static_cast<size_t>(channels); ++i)
+      buf[i] = static_cast<soundtouch::SAMPLETYPE>(in[f * static_cast<size_t>(channels) + i]);
+    st.putSamples(buf, static_cast<unsigned>(n));
+    Drain(st, channels, out);
+  }
+  st.flush();
+  Drain(st, channels, out);
+  // The flush pads with silence: the stretched song is cut to its own length.
+  const size_t want =
+      static_cast<size_t>(std::llround(static_cast<double>(frames) / tempo)) * channels;
+  if (out.size() > want) out.resize(want);
+  return out;
+}
+
+}  // namespace kb
