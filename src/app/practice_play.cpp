@@ -99,6 +99,7 @@ void PreparePracticePlay(GameState& game, MusicServices& music) {
   run = {};
   game.engine.practiceTally = nullptr;
   if (!game.practice.on || game.course.courseMode) return;
+  run.active = true;
   run.stageFactor = game.settings.options.playSpeedFactor;
   run.stageMusicLength = game.clock.musicLength;
   run.looping = LoopSet(game.practice) && !game.charts.measureStartTimes.empty();
@@ -108,6 +109,7 @@ void PreparePracticePlay(GameState& game, MusicServices& music) {
     const int32_t sm = game.stage.startMeasure;
     run.span.leadInMs = sm < 0 ? game.charts.measureStartTimes[0] - 2000
                                : game.charts.measureStartTimes[static_cast<size_t>(sm)];
+    TakeOutNotesAfterLoop(game.charts.noteTable, run.span);
     run.notesAtStart = game.charts.noteTable;
   }
   // The clock's start time is set by BeginPlay, after this: the cut is made from the start
@@ -116,18 +118,28 @@ void PreparePracticePlay(GameState& game, MusicServices& music) {
       PlayStartTimeFor(game.stage.startMeasure, game.charts.measureStartTimes);
   SetSpeed(game, music, game.practice.speedPercent, LoopKeepMs(game));
   run.nextSpeedPercent = run.speedPercent;
-  game.engine.practiceTally = &run.current;
+  run.inSection = !run.looping;
+  game.engine.practiceTally = run.inSection ? &run.current : nullptr;
 }
 
 void PracticeTick(GameState& game, MusicServices& music, uint32_t now) {
   PracticeRun& run = game.practiceRun;
-  if (!game.engine.practiceTally) return;
+  if (!run.active) return;
   PlayerState& p1 = game.players[0];
   p1.countsForRecords = 0;  // also after autoplay is turned off
-  run.current.great = p1.greatCount;
-  run.current.good = p1.goodCount;
-  run.current.bad = p1.badCount;
   if (game.stage.stageStatus != kStagePlaying || game.clock.stageBaseTime == 0) return;
+  // The section begins half a Bad window before A, where A's first note can first be hit.
+  if (!run.inSection && game.clock.chartTime + p1.judgeWindows[2] / 2 >= run.span.aMs) {
+    run.inSection = true;
+    run.greatBase = p1.greatCount;
+    run.goodBase = p1.goodCount;
+    run.badBase = p1.badCount;
+    game.engine.practiceTally = &run.current;
+  }
+  if (!run.inSection) return;
+  run.current.great = static_cast<uint16_t>(p1.greatCount - run.greatBase);
+  run.current.good = static_cast<uint16_t>(p1.goodCount - run.goodBase);
+  run.current.bad = static_cast<uint16_t>(p1.badCount - run.badBase);
   if (!PassEnds(game.practice, run, game.clock.chartTime)) return;
   const PassTally& pass = FinishPass(run, now);
   if (game.practice.speedTrainer) {
@@ -138,11 +150,14 @@ void PracticeTick(GameState& game, MusicServices& music, uint32_t now) {
     }
   }
   run.nextSpeedPercent = run.speedPercent;
+  run.inSection = false;
+  game.engine.practiceTally = nullptr;
   JumpToLeadIn(game, music, now);
 }
 
 void EndPracticePlay(GameState& game) {
-  if (!game.engine.practiceTally) return;
+  if (!game.practiceRun.active) return;
+  game.practiceRun.active = false;
   game.engine.practiceTally = nullptr;
   game.settings.options.playSpeedFactor = game.practiceRun.stageFactor;
   // A practice play leaves no replay: a loop's presses repeat the same chart times, and a

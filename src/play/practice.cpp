@@ -70,6 +70,11 @@ int TrainerSpeed(int speedPercent, const PassTally& pass) {
   return std::min(kPracticeSpeedMax, speedPercent + kPracticeSpeedStep);
 }
 
+void TakeOutNotesAfterLoop(std::vector<Note>& notes, const LoopSpan& span) {
+  for (Note& n : notes)
+    if (n.timeMs >= span.bMs) n.state = kNoteSettled;
+}
+
 void RestoreLoopNotes(std::vector<Note>& notes, const std::vector<Note>& original,
                       const LoopSpan& span) {
   const size_t n = std::min(notes.size(), original.size());

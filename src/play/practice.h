@@ -73,6 +73,7 @@ constexpr size_t kPassesKept = 64;  // the newest passes; older ones are dropped
 
 // Lifetime: one practice play (from BeginPlay to the stage's end).
 struct PracticeRun {
+  bool active = false;  // this play is a practice play
   bool looping = false;
   LoopSpan span;
   int speedPercent = kPracticeSpeedMax;  // the speed this play runs at
@@ -82,6 +83,10 @@ struct PracticeRun {
   uint32_t lastPassAt = 0;        // timer value when the last pass ended, 0 none yet
   int nextSpeedPercent = kPracticeSpeedMax;  // the speed trainer's offer for the next play
   std::vector<Note> notesAtStart;            // the note table as play began, for the reset
+  // A loop's pass counts from A on: the lead-in is played but not counted. The counts of
+  // player 1 as the pass reached A.
+  bool inSection = false;
+  uint16_t greatBase = 0, goodBase = 0, badBase = 0;
   // The stage's own play-speed factor and music length, which a slowed play scales.
   double stageFactor = 1.0;
   int32_t stageMusicLength = 0;
@@ -94,6 +99,9 @@ const PassTally& FinishPass(PracticeRun& run, uint32_t now);
 // The speed trainer: +5 % after a pass without a Bad, up to 100 %.
 int TrainerSpeed(int speedPercent, const PassTally& pass);
 
+// A loop ends at B: the notes from there on are taken out of play (as if already hit), so none
+// is judged early as the pass ends.
+void TakeOutNotesAfterLoop(std::vector<Note>& notes, const LoopSpan& span);
 // Every note from the lead-in on as it stood when play began, so each pass judges the loop's
 // notes afresh.
 void RestoreLoopNotes(std::vector<Note>& notes, const std::vector<Note>& original,
