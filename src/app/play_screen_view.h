@@ -34,6 +34,9 @@ inline SnapshotSources SnapshotSourcesOf(const GameState& game, uint32_t now) {
   from.stableScoreMode = game.stage.stableScoreMode;
   from.storedHighScore = StoredHighScore(game.stageSong, game.charts.charts[0].course);
   from.highScoreBeforePlay = game.stage.highScoreBeforePlay;
+  from.practice = &game.practice;
+  from.practiceRun = &game.practiceRun;
+  from.factor = game.settings.options.playSpeedFactor;
   return from;
 }
 

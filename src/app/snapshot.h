@@ -29,6 +29,10 @@ struct SnapshotArgs {
   uint16_t showResult = 1;       // the ShowResult option: 1 the compact result, 2 the full one
   bool mirrored = false;         // the field runs from left to right (the Turn option's field)
   std::string programDirectory;  // the skin's folder; empty: the program's own
+  // A practice play: the loop's measures A and B (1-based, 0 none) and its speed in percent.
+  int practiceA = 0, practiceB = 0, practiceSpeed = 100;
+  int afterPasses = 0;  // the frames are of the pass after this many finished ones
+  bool ready = false;   // the frames show the ready screen (practice panel included)
 };
 
 struct GameState;
@@ -61,6 +65,8 @@ class HeadlessPlay {
   double chartStep_ = 1;
   double afterEnd_ = 0;
   uint64_t ticks_ = 0, tickLimit_ = 0;
+  int afterPasses_ = 0;
+  bool ready_ = false;
 };
 
 // False (with a message on `errors`) when the arguments are wrong.

@@ -51,6 +51,19 @@ void StepPractice(PracticeSettings& s, const PracticeKeys& k, int32_t startMeasu
   if (k.autoRestart) s.autoRestart = !s.autoRestart;
 }
 
+PracticeView PracticeViewOf(const PracticeSettings& s, const PracticeRun& run) {
+  PracticeView v;
+  v.settings = s;
+  v.active = run.active;
+  v.looping = run.looping;
+  v.span = run.span;
+  v.speedPercent = run.active ? run.speedPercent : s.speedPercent;
+  v.passCount = run.passCount;
+  if (!run.passes.empty()) v.last = run.passes.back();
+  v.lastPassAt = run.lastPassAt;
+  return v;
+}
+
 bool PassEnds(const PracticeSettings& s, const PracticeRun& run, int32_t chartTime) {
   if (!run.looping) return false;
   return chartTime >= run.span.bMs || (s.autoRestart && run.current.bad > 0);

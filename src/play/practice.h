@@ -92,6 +92,19 @@ struct PracticeRun {
   int32_t stageMusicLength = 0;
 };
 
+// What the screen shows of practice: the choices, and of a practice play its loop and passes.
+struct PracticeView {
+  PracticeSettings settings;
+  bool active = false;
+  bool looping = false;
+  LoopSpan span;
+  int speedPercent = kPracticeSpeedMax;
+  int passCount = 0;
+  PassTally last;  // the pass finished last (passCount > 0)
+  uint32_t lastPassAt = 0;
+};
+PracticeView PracticeViewOf(const PracticeSettings& settings, const PracticeRun& run);
+
 // What ends a pass this tick: the clock reached B, or (with auto restart) a Bad was made.
 bool PassEnds(const PracticeSettings& s, const PracticeRun& run, int32_t chartTime);
 // Ends the pass: kept in the run's list, the next one begins empty. Returns the finished pass.
