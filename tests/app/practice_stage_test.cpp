@@ -12,6 +12,7 @@
 #include "app/startup.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/fake/fake_wave_out.h"
+#include "ogg_fixture.h"
 #include "wav_fixture.h"
 
 namespace kb {
@@ -51,8 +52,8 @@ class MixingPlatform : public FakePlatform {
 
 // BPM 120: measures of 2000 ms from chart time 0, four Dons in each (the first measure's
 // first one left out when `first` says so).
-std::string Chart(int measures, const std::string& first = "1111") {
-  std::string text = "TITLE:Loop\r\nBPM:120\r\nWAVE:song.wav\r\nOFFSET:0\r\nSEVOL:0\r\nCOURSE:Oni\r\n"
+std::string Chart(int measures, const std::string& first, const std::string& wave) {
+  std::string text = "TITLE:Loop\r\nBPM:120\r\nWAVE:" + wave + "\r\nOFFSET:0\r\nSEVOL:0\r\nCOURSE:Oni\r\n"
                      "LEVEL:1\r\n#START\r\n" + first + ",\r\n";
   for (int m = 1; m < measures; ++m) text += "1111,\r\n";
   return text + "#END\r\n";
@@ -108,14 +109,18 @@ class PracticeStageTest : public ::testing::Test {
     platform_.At(kStart + at, [this, key] { platform_.SetKeyDown(key, true); });
     platform_.At(kStart + at + 30, [this, key] { platform_.SetKeyDown(key, false); });
   }
-  // Playmode 0 autoplay, 1 by hand; the ready screen, no result screen, a tick per ms.
+  // Playmode 0 autoplay, 1 by hand; the ready screen, no result screen, a tick per ms. An
+  // empty wav: the song is the Ogg file already written, streamed.
   int Run(const std::string& wav, int measures, int playmode, const std::string& first = "1111") {
+    const std::string streamed = wav.empty() ? "2000" : "0";
     test::WriteBytes(prog_ + "/config.ini",
                      "[options]\r\nPlaymode=" + std::to_string(playmode) +
                          "\r\nAutostart=0\r\nShowResult=0\r\nSongSelect=0\r\nKeyAction=1\r\n"
-                         "Framerate=1000\r\nWavBufferSize=0\r\nJudgeRangeGreat=30\r\n");
-    test::WriteBytes(prog_ + "/songs/song.wav", wav);
-    test::WriteBytes(prog_ + "/songs/loop.kba", Chart(measures, first));
+                         "Framerate=1000\r\nWavBufferSize=" + streamed +
+                         "\r\nJudgeRangeGreat=30\r\n");
+    if (!wav.empty()) test::WriteBytes(prog_ + "/songs/song.wav", wav);
+    test::WriteBytes(prog_ + "/songs/loop.kba",
+                     Chart(measures, first, wav.empty() ? "song.ogg" : "song.wav"));
     auto services = CreateGameServices(platform_);
     return RunProgram(game_, platform_, *services, PortablePaths(prog_),
                       prog_ + "/songs/loop.kba");
@@ -200,6 +205,52 @@ TEST_F(PracticeStageTest, LoopPassesCountTheSectionAndTheMusicJumpsWithTheClock)
   EXPECT_LE(worstClockGap, 2.0) << "the clock follows the music after each jump as before";
   EXPECT_EQ(game_.players[0].countsForRecords, 0) << "a practice play keeps no records";
   EXPECT_DOUBLE_EQ(game_.settings.options.playSpeedFactor, 1.0);
+}
+
+// A streamed Ogg song loops too: at B the stream is opened again at the lead-in, and the clock
+// follows its device from there as it did in the first pass.
+TEST_F(PracticeStageTest, AStreamedSongOpensItsStreamAgainAtTheLeadIn) {
+  Key('R', 1000);
+  for (uint32_t t : {1100u, 1700u, 2300u}) Key(vk::Prior, t);
+  Key(vk::Oem4, 2900);
+  for (uint32_t t : {3000u, 3600u}) Key(vk::Prior, t);
+  Key(vk::Oem6, 4200);
+  Key(vk::Space, 4500);
+  test::EncodeOgg(prog_ + "/songs/song.ogg", 2, 44100, test::Tone(2, 44100, 20.0));
+
+  int64_t lastChartTime = INT32_MIN;
+  uint32_t lastJump = 0;
+  int jumps = 0;
+  std::vector<bool> followed(8, false);  // per pass after a jump
+  bool streamed = false;
+  int32_t firstTimeAfterJump = 0;
+  platform_.watch = [&](uint32_t t) {
+    if (t - kStart > 60000) Close();
+    if (!Playing()) return;
+    const int32_t ct = game_.clock.chartTime;
+    if (ct < lastChartTime - 500) {
+      ++jumps;
+      lastJump = t;
+      firstTimeAfterJump = ct;
+    }
+    lastChartTime = ct;
+    streamed |= game_.audio.streaming;
+    // Half a second into the pass the clock runs on the stream's position, not the timer.
+    if (lastJump != 0 && t - lastJump == 500 && game_.clock.musicStarted && !game_.clock.onTimer)
+      followed[static_cast<size_t>(std::min(jumps, 7))] = true;
+    if (game_.practiceRun.passCount == 3 && t - lastJump > 600) Close();
+  };
+  EXPECT_EQ(Run("", 8, 0), 0);
+
+  EXPECT_TRUE(streamed);
+  ASSERT_EQ(game_.practiceRun.passCount, 3);
+  for (const PassTally& pass : game_.practiceRun.passes) {
+    EXPECT_EQ(pass.great, 8);
+    EXPECT_EQ(pass.bad, 0);
+  }
+  EXPECT_EQ(jumps, 3);
+  for (int j = 1; j <= 3; ++j) EXPECT_TRUE(followed[j]) << "pass " << j + 1 << " on the stream";
+  EXPECT_NEAR(firstTimeAfterJump, 2000, 20) << "back at the lead-in";
 }
 
 // At 75 %, by hand: presses made t / 0.75 after the music began hit the notes at chart time t
