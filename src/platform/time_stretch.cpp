@@ -27,6 +27,12 @@ std::vector<int16_t> StretchPcm16(std::span<const int16_t> in, int channels, uin
   st.setChannels(static_cast<unsigned>(channels));
   st.setSampleRate(rate);
   st.setTempo(tempo);
+  // Short sequences: a sound's attack first comes out up to one sequence x (1 / tempo - 1)
+  // early (20 ms at half speed, 7 ms at 75 %); the default windows moved a drum hit of the song
+  // by 60 ms and more at half speed.
+  st.setSetting(SETTING_SEQUENCE_MS, 20);
+  st.setSetting(SETTING_SEEKWINDOW_MS, 10);
+  st.setSetting(SETTING_OVERLAP_MS, 5);
   const size_t frames = in.size() / static_cast<size_t>(channels);
   std::vector<int16_t> out;
   out.reserve(static_cast<size_t>(static_cast<double>(frames) / tempo + kChunkFrames) *

@@ -207,6 +207,80 @@ TEST_F(PracticeStageTest, LoopPassesCountTheSectionAndTheMusicJumpsWithTheClock)
   EXPECT_DOUBLE_EQ(game_.settings.options.playSpeedFactor, 1.0);
 }
 
+// The speed trainer (S) raises the speed by 5 % after each clean pass, the music stretched
+// anew and the clock with it; auto restart (B) ends a pass at its first Bad. The loop is
+// measures 2 and 3 as above.
+struct TrainerCase {
+  const char* name;
+  int playmode;                // 0 autoplay (every note Great), 1 nobody presses
+  std::vector<int> extraKeys;  // pressed on the ready screen after the loop is set
+  std::vector<int> speeds;     // the speed of passes 1, 2, 3
+  uint16_t great, bad;         // each pass's counts
+  bool endsAtB;
+};
+
+class PracticeTrainerTest : public PracticeStageTest,
+                            public ::testing::WithParamInterface<TrainerCase> {};
+
+TEST_P(PracticeTrainerTest, PassesGoAsTheOptionsSay) {
+  const TrainerCase& c = GetParam();
+  Key('R', 1000);
+  for (uint32_t t : {1100u, 1700u, 2300u}) Key(vk::Prior, t);
+  Key(vk::Oem4, 2900);
+  for (uint32_t t : {3000u, 3600u}) Key(vk::Prior, t);
+  Key(vk::Oem6, 4200);
+  uint32_t at = 4300;
+  for (int key : c.extraKeys) Key(key, at += 60);
+  Key(vk::Space, at + 200);
+
+  std::vector<int> speeds;       // per pass, as it was played
+  std::vector<int32_t> endedAt;  // the chart time each pass ended at
+  std::vector<double> factors;   // the clock's factor in each pass
+  int32_t lastChartTime = 0;
+  platform_.watch = [&](uint32_t t) {
+    if (t - kStart > 60000) Close();
+    if (!Playing()) return;
+    const PracticeRun& run = game_.practiceRun;
+    if (static_cast<int>(speeds.size()) == run.passCount) {
+      speeds.push_back(run.speedPercent);
+      factors.push_back(game_.settings.options.playSpeedFactor);
+      if (run.passCount > 0) endedAt.push_back(lastChartTime);
+    }
+    lastChartTime = game_.clock.chartTime;
+    if (run.passCount == 3) Close();
+  };
+  EXPECT_EQ(Run(PositionCodedWav(20.0), 8, c.playmode), 0);
+
+  ASSERT_EQ(game_.practiceRun.passCount, 3) << c.name;
+  ASSERT_GE(speeds.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(speeds[i], c.speeds[i]) << c.name << " pass " << i + 1;
+    EXPECT_NEAR(factors[i], 100.0 / c.speeds[i], 1e-9) << c.name << " pass " << i + 1;
+    const PassTally& pass = game_.practiceRun.passes[i];
+    EXPECT_EQ(pass.great, c.great) << c.name;
+    EXPECT_EQ(pass.bad, c.bad) << c.name;
+  }
+  for (int32_t end : endedAt) {
+    if (c.endsAtB) {
+      EXPECT_NEAR(end, 8000, 5) << c.name;
+    } else {
+      // The note at A is missed once the clock passes half the Bad window after it.
+      EXPECT_LT(end, 4500) << c.name;
+      EXPECT_GT(end, 4000) << c.name;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, PracticeTrainerTest,
+    ::testing::Values(TrainerCase{"Trainer", 0, {vk::OemMinus, vk::OemMinus, 'S'}, {90, 95, 100},
+                                  8, 0, true},
+                      TrainerCase{"NoTrainer", 0, {vk::OemMinus}, {95, 95, 95}, 8, 0, true},
+                      TrainerCase{"AutoRestart", 1, {'B'}, {100, 100, 100}, 0, 1, false},
+                      TrainerCase{"TrainerAfterBads", 1, {vk::OemMinus, 'S'}, {95, 95, 95}, 0, 8,
+                                  true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // A streamed Ogg song loops too: at B the stream is opened again at the lead-in, and the clock
 // follows its device from there as it did in the first pass.
 TEST_F(PracticeStageTest, AStreamedSongOpensItsStreamAgainAtTheLeadIn) {

@@ -42,6 +42,30 @@ TEST(TimeStretchTest, SlowerMusicLastsLongerAtThePitchItHad) {
   }
 }
 
+// A click at song time t is heard at t / tempo, less at most one 20 ms sequence's share of the
+// slowing: the stretched music stays on the slowed clock.
+TEST(TimeStretchTest, ASoundAtSongTimeTComesAtTOverTheTempo) {
+  constexpr int kRate = 44100;
+  for (const double tempo : {0.5, 0.75, 0.9}) {
+    std::vector<int16_t> in(static_cast<size_t>(kRate) * 3, 0);  // mono, 3 s
+    for (const double t : {1.0, 2.0})
+      for (int i = 0; i < 441; ++i)  // 10 ms bursts of 1 kHz
+        in[static_cast<size_t>(t * kRate) + i] =
+            static_cast<int16_t>(12000 * std::sin(2 * M_PI * 1000.0 * i / kRate));
+    const std::vector<int16_t> out = StretchPcm16(in, 1, kRate, tempo);
+    size_t from = 0;
+    for (const double t : {1.0, 2.0}) {
+      size_t onset = from;
+      while (onset < out.size() && std::abs(out[onset]) < 3000) ++onset;
+      ASSERT_LT(onset, out.size()) << tempo;
+      const double ms = onset * 1000.0 / kRate, due = t / tempo * 1000;
+      EXPECT_LE(ms, due + 1.0) << "tempo " << tempo << " at " << t;
+      EXPECT_GE(ms, due - 20 * (1 / tempo - 1) - 1.0) << "tempo " << tempo << " at " << t;
+      from = onset + static_cast<size_t>(0.3 * kRate);
+    }
+  }
+}
+
 TEST(TimeStretchTest, TheSongsOwnSpeedAndUnknownLayoutsAreLeftAsTheyAre) {
   const std::vector<int16_t> in = Sine(440, 44100, 2, 0.1);
   EXPECT_EQ(StretchPcm16(in, 2, 44100, 1.0), in);
