@@ -186,11 +186,12 @@ struct GameState {
   AudioLink audioLink;
   PlayClock clock;         // chartTime, the music's progress (musicFinished), the cursors
   PlayEngineState engine;  // judgement, autoplay and option state of the play engine
-  PracticeSettings practice;  // the run's practice choices (the ready screen's keys)
-  PracticeRun practiceRun;    // one practice play: its passes and what it changed
   // The run's random numbers (autoplay's misses, the shuffle option); seed 1 unless --simulate
   // names one, so a headless run repeats exactly.
   Random15Generator random;
+
+  PracticeSettings practice;  // the run's practice choices (the ready screen's keys)
+  PracticeRun practiceRun;    // one practice play: its passes and what it changed
   // Lifetime: one tick. The keyboard as the loop that owns the tick read it at its start.
   KeyFrame input;
   SongList songList;

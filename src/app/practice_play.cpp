@@ -20,8 +20,7 @@ void SetSpeed(GameState& game, MusicServices& music, int speedPercent, int32_t k
     speedPercent = 100;  // music that cannot be stretched plays at its own speed
   run.speedPercent = speedPercent;
   game.settings.options.playSpeedFactor = run.stageFactor / TempoOf(speedPercent);
-  game.clock.musicLength =
-      static_cast<int32_t>(run.stageMusicLength / TempoOf(speedPercent));
+  game.clock.musicLength = static_cast<int32_t>(run.stageMusicLength / TempoOf(speedPercent));
 }
 
 // Each pass starts with the counts, the gauge and the score of a fresh play.

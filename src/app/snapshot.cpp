@@ -183,8 +183,8 @@ std::unique_ptr<HeadlessPlay> HeadlessPlay::Start(const SnapshotArgs& args, std:
       static_cast<uint64_t>((songEnd - game.clock.chartTime) / play->chartStep_) + 10000;
   const PracticeRun& run = game.practiceRun;
   if (run.looping)
-    play->tickLimit_ += static_cast<uint64_t>((args.afterPasses + 1) *
-                                              (run.span.bMs - run.span.leadInMs) / play->chartStep_);
+    play->tickLimit_ += static_cast<uint64_t>(
+        (args.afterPasses + 1) * (run.span.bMs - run.span.leadInMs) / play->chartStep_);
   play->afterPasses_ = args.afterPasses;
   play->ready_ = args.ready;
   return play;
@@ -221,8 +221,7 @@ double HeadlessPlay::ShownTime() const {
 void HeadlessPlay::PlayUntil(int32_t t) {
   // The last tick drawn from is the one the next tick would pass t after.
   // A loop's frames are of a later pass: its chart times come round again.
-  while ((game_->practiceRun.passCount < afterPasses_ || t >= ShownTime() + chartStep_) &&
-         Tick()) {
+  while ((game_->practiceRun.passCount < afterPasses_ || t >= ShownTime() + chartStep_) && Tick()) {
   }
 }
 

@@ -80,10 +80,10 @@ struct AudioState {
   bool musicBufferExists = false;  // the music buffer record array was taken
   WaveHandle musicDevice = 0;
   MusicStream stream;  // streamed song or preview
+  PcmSound preview;    // the select screen's WAV preview
   // A slowed practice play: the music as trimmed to its start (and cut after its loop), which
   // every speed is stretched from. Empty otherwise.
   std::vector<uint8_t> practiceSource;
-  PcmSound preview;    // the select screen's WAV preview
 
   // The decode thread (Ogg) or the thread waiting for the outside decoder (MP3).
   std::thread decoder;

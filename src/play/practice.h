@@ -78,9 +78,9 @@ struct PracticeRun {
   LoopSpan span;
   int speedPercent = kPracticeSpeedMax;  // the speed this play runs at
   PassTally current;
-  std::vector<PassTally> passes;  // finished passes, oldest first, at most kPassesKept
-  int passCount = 0;              // every pass finished, also those dropped
-  uint32_t lastPassAt = 0;        // timer value when the last pass ended, 0 none yet
+  std::vector<PassTally> passes;             // finished passes, oldest first, at most kPassesKept
+  int passCount = 0;                         // every pass finished, also those dropped
+  uint32_t lastPassAt = 0;                   // timer value when the last pass ended, 0 none yet
   int nextSpeedPercent = kPracticeSpeedMax;  // the speed trainer's offer for the next play
   std::vector<Note> notesAtStart;            // the note table as play began, for the reset
   // A loop's pass counts from A on: the lead-in is played but not counted. The counts of

@@ -116,7 +116,7 @@ void DrawReadyPanel(FrameContext& c) {
   const PracticeSettings& s = c.snap.practice.settings;
   const auto& mst = c.screen.charts.measureStartTimes;
   const int32_t start = c.snap.startMeasure < 0 ? (mst.empty() ? 0 : mst[0] - 2000)
-                                                 : MeasureMs(mst, c.snap.startMeasure);
+                                                : MeasureMs(mst, c.snap.startMeasure);
   char line[96];
   std::snprintf(line, sizeof line, "PRACTICE  A %s  B %s  SPEED %d%%  TRAINER %s  RESTART %s",
                 MeasureText(s.loopA).c_str(), MeasureText(s.loopB).c_str(), s.speedPercent,

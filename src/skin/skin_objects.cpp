@@ -85,7 +85,8 @@ std::vector<KeyHelpEntry> ReadyKeys(bool select, bool autoplay) {
 // What the keys do while practice is on, in the practice panel.
 std::vector<KeyHelpEntry> PracticeKeys() {
   return {
-      {"[", "A"}, {"]", "B"}, {"BS", "解除"}, {"-/=", "速度"}, {"S", "トレーナー"}, {"B", "自動リスタート"},
+      {"[", "A"},      {"]", "B"},          {"BS", "解除"},
+      {"-/=", "速度"}, {"S", "トレーナー"}, {"B", "自動リスタート"},
   };
 }
 

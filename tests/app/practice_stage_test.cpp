@@ -10,9 +10,9 @@
 
 #include "app/game_services.h"
 #include "app/startup.h"
+#include "ogg_fixture.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/fake/fake_wave_out.h"
-#include "ogg_fixture.h"
 #include "wav_fixture.h"
 
 namespace kb {
@@ -53,8 +53,10 @@ class MixingPlatform : public FakePlatform {
 // BPM 120: measures of 2000 ms from chart time 0, four Dons in each (the first measure's
 // first one left out when `first` says so).
 std::string Chart(int measures, const std::string& first, const std::string& wave) {
-  std::string text = "TITLE:Loop\r\nBPM:120\r\nWAVE:" + wave + "\r\nOFFSET:0\r\nSEVOL:0\r\nCOURSE:Oni\r\n"
-                     "LEVEL:1\r\n#START\r\n" + first + ",\r\n";
+  std::string text = "TITLE:Loop\r\nBPM:120\r\nWAVE:" + wave +
+                     "\r\nOFFSET:0\r\nSEVOL:0\r\nCOURSE:Oni\r\n"
+                     "LEVEL:1\r\n#START\r\n" +
+                     first + ",\r\n";
   for (int m = 1; m < measures; ++m) text += "1111,\r\n";
   return text + "#END\r\n";
 }
@@ -116,14 +118,13 @@ class PracticeStageTest : public ::testing::Test {
     test::WriteBytes(prog_ + "/config.ini",
                      "[options]\r\nPlaymode=" + std::to_string(playmode) +
                          "\r\nAutostart=0\r\nShowResult=0\r\nSongSelect=0\r\nKeyAction=1\r\n"
-                         "Framerate=1000\r\nWavBufferSize=" + streamed +
-                         "\r\nJudgeRangeGreat=30\r\n");
+                         "Framerate=1000\r\nWavBufferSize=" +
+                         streamed + "\r\nJudgeRangeGreat=30\r\n");
     if (!wav.empty()) test::WriteBytes(prog_ + "/songs/song.wav", wav);
     test::WriteBytes(prog_ + "/songs/loop.kba",
                      Chart(measures, first, wav.empty() ? "song.ogg" : "song.wav"));
     auto services = CreateGameServices(platform_);
-    return RunProgram(game_, platform_, *services, PortablePaths(prog_),
-                      prog_ + "/songs/loop.kba");
+    return RunProgram(game_, platform_, *services, PortablePaths(prog_), prog_ + "/songs/loop.kba");
   }
   void Close() { platform_.PushEvent(WindowEvent{WindowEventKind::Destroy, 0, 0, false, {}}); }
   bool Playing() const { return game_.stage.stageStatus == 2 && game_.clock.stageBaseTime != 0; }
@@ -142,7 +143,7 @@ class PracticeStageTest : public ::testing::Test {
 // autoplay: each pass counts the section's eight notes, and after each jump the music heard is
 // the lead-in's and the chart clock goes with it.
 TEST_F(PracticeStageTest, LoopPassesCountTheSectionAndTheMusicJumpsWithTheClock) {
-  Key('R', 1000);                  // practice on
+  Key('R', 1000);                                              // practice on
   for (uint32_t t : {1100u, 1700u, 2300u}) Key(vk::Prior, t);  // start point: measure 2
   Key(vk::Oem4, 2900);                                         // A
   for (uint32_t t : {3000u, 3600u}) Key(vk::Prior, t);         // measure 4
@@ -273,12 +274,11 @@ TEST_P(PracticeTrainerTest, PassesGoAsTheOptionsSay) {
 
 INSTANTIATE_TEST_SUITE_P(
     Options, PracticeTrainerTest,
-    ::testing::Values(TrainerCase{"Trainer", 0, {vk::OemMinus, vk::OemMinus, 'S'}, {90, 95, 100},
-                                  8, 0, true},
-                      TrainerCase{"NoTrainer", 0, {vk::OemMinus}, {95, 95, 95}, 8, 0, true},
-                      TrainerCase{"AutoRestart", 1, {'B'}, {100, 100, 100}, 0, 1, false},
-                      TrainerCase{"TrainerAfterBads", 1, {vk::OemMinus, 'S'}, {95, 95, 95}, 0, 8,
-                                  true}),
+    ::testing::Values(
+        TrainerCase{"Trainer", 0, {vk::OemMinus, vk::OemMinus, 'S'}, {90, 95, 100}, 8, 0, true},
+        TrainerCase{"NoTrainer", 0, {vk::OemMinus}, {95, 95, 95}, 8, 0, true},
+        TrainerCase{"AutoRestart", 1, {'B'}, {100, 100, 100}, 0, 1, false},
+        TrainerCase{"TrainerAfterBads", 1, {vk::OemMinus, 'S'}, {95, 95, 95}, 0, 8, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A streamed Ogg song loops too: at B the stream is opened again at the lead-in, and the clock

@@ -31,8 +31,8 @@ TEST(TimeStretchTest, SlowerMusicLastsLongerAtThePitchItHad) {
     double tempo, hz;
     int rate, channels;
   };
-  for (const Case c : {Case{0.75, 440, 44100, 2}, Case{0.5, 220, 22050, 1},
-                       Case{0.95, 1000, 48000, 2}}) {
+  for (const Case c :
+       {Case{0.75, 440, 44100, 2}, Case{0.5, 220, 22050, 1}, Case{0.95, 1000, 48000, 2}}) {
     const std::vector<int16_t> in = Sine(c.hz, c.rate, c.channels, 2.0);
     const std::vector<int16_t> out = StretchPcm16(in, c.channels, c.rate, c.tempo);
     const double inFrames = in.size() / c.channels, outFrames = out.size() / c.channels;

@@ -33,7 +33,10 @@ TEST(PracticeKeysTest, TheReadyScreenKeysSetTheLoopAndTheSpeed) {
   const PracticeSettings off{};
   const KeyCase cases[] = {
       {"R turns practice on", off, Keys({&PracticeKeys::toggle}), 0, On(-1, -1)},
-      {"R turns it off, keeping the loop", On(1, 3), Keys({&PracticeKeys::toggle}), 0,
+      {"R turns it off, keeping the loop",
+       On(1, 3),
+       Keys({&PracticeKeys::toggle}),
+       0,
        {false, 1, 3, 100, false, false}},
       {"keys do nothing with practice off", off, Keys({&PracticeKeys::setA, &PracticeKeys::slower}),
        2, off},
@@ -137,11 +140,10 @@ TEST(PassTest, TheTrainerRaisesTheSpeedAfterACleanPass) {
     int next;
   };
   const Case cases[] = {
-      {75, {8, 0, 0}, 80},
-      {75, {6, 2, 0}, 80},   // Goods are clean
-      {75, {7, 0, 1}, 75},   // a Bad keeps the speed
-      {75, {0, 0, 0}, 75},   // nothing hit: nothing learnt
-      {100, {8, 0, 0}, 100}, // never past the song's own speed
+      {75, {8, 0, 0}, 80},   {75, {6, 2, 0}, 80},  // Goods are clean
+      {75, {7, 0, 1}, 75},                         // a Bad keeps the speed
+      {75, {0, 0, 0}, 75},                         // nothing hit: nothing learnt
+      {100, {8, 0, 0}, 100},                       // never past the song's own speed
   };
   for (const Case& c : cases) EXPECT_EQ(TrainerSpeed(c.speed, c.pass), c.next) << c.speed;
 }

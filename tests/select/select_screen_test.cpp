@@ -119,7 +119,8 @@ struct DecideKeyCase {
   int key;
   bool practice;
 };
-class DecideKeyTest : public SelectScreenTest, public ::testing::WithParamInterface<DecideKeyCase> {};
+class DecideKeyTest : public SelectScreenTest,
+                      public ::testing::WithParamInterface<DecideKeyCase> {};
 
 TEST_P(DecideKeyTest, PDecidesTheCourseForPracticeAndSpaceForPlay) {
   const DecideKeyCase c = GetParam();
@@ -135,7 +136,8 @@ TEST_P(DecideKeyTest, PDecidesTheCourseForPracticeAndSpaceForPlay) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, DecideKeyTest,
-                         ::testing::Values(DecideKeyCase{'P', true}, DecideKeyCase{vk::Space, false}));
+                         ::testing::Values(DecideKeyCase{'P', true},
+                                           DecideKeyCase{vk::Space, false}));
 
 TEST_F(SelectScreenTest, PBrowsingTheListChoosesNothing) {
   Write("four.kba", kFourCourses);
