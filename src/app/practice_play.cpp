@@ -68,6 +68,7 @@ void JumpToLeadIn(GameState& game, MusicServices& music, uint32_t now) {
   clock.firstTick = 0;  // the play's first-tick steps are not repeated
   ClockAudio& audio = game.audioLink.clockAudio;
   game.audioLink.inputs.factor = game.settings.options.playSpeedFactor;
+  game.audioLink.inputs.streamTempo = TempoOf(game.practiceRun.speedPercent);
   audio.fallbackLengthMs = ChartLengthMs(game.audioLink.inputs);
   if (audio.streamed) StartStreamingAtFirstTick(clock, audio);
 }

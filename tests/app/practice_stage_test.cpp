@@ -328,8 +328,19 @@ TEST_F(PracticeStageTest, AStreamedSongOpensItsStreamAgainAtTheLeadIn) {
 }
 
 // At 75 %, by hand: presses made t / 0.75 after the music began hit the notes at chart time t
-// dead on, and a 440 Hz tone still sounds at 440 Hz in the mixed output.
-TEST_F(PracticeStageTest, SlowerSpeedStretchesTimeAndKeepsThePitch) {
+// dead on, and a 440 Hz tone still sounds at 440 Hz in the mixed output; for a song decoded
+// whole and for a streamed one.
+class PracticeSpeedTest : public PracticeStageTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(PracticeSpeedTest, SlowerSpeedStretchesTimeAndKeepsThePitch) {
+  const bool streamed = GetParam();
+  if (streamed) {
+    std::vector<int16_t> tone;
+    for (int i = 0; i < 44100 * 14; ++i)
+      for (int c = 0; c < 2; ++c)
+        tone.push_back(static_cast<int16_t>(12000 * std::sin(2 * M_PI * 440 * i / 44100.0)));
+    test::EncodeOgg(prog_ + "/songs/song.ogg", 2, 44100, tone);
+  }
   Key('R', 1000);
   for (uint32_t t : {1100u, 1200u, 1300u, 1400u, 1500u}) Key(vk::OemMinus, t);  // 75 %
   Key(vk::Space, 2000);
@@ -358,7 +369,7 @@ TEST_F(PracticeStageTest, SlowerSpeedStretchesTimeAndKeepsThePitch) {
     }
     pressesSet = true;
   };
-  EXPECT_EQ(Run(ToneWav(440, 14.0), 4, 1, "0111"), 0);
+  EXPECT_EQ(Run(streamed ? "" : ToneWav(440, 14.0), 4, 1, "0111"), 0);
 
   EXPECT_EQ(game_.practiceRun.speedPercent, 75);
   const PassTally& play = game_.practiceRun.current;
@@ -374,6 +385,9 @@ TEST_F(PracticeStageTest, SlowerSpeedStretchesTimeAndKeepsThePitch) {
     if ((o[2 * (f - 1)] < 0) != (o[2 * f] < 0)) ++crossings;
   EXPECT_NEAR(crossings / 2.0, 440.0, 4.4) << "the pitch within 1 %";
 }
+
+INSTANTIATE_TEST_SUITE_P(Songs, PracticeSpeedTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Streamed" : "Whole"; });
 
 }  // namespace
 }  // namespace kb

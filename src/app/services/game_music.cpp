@@ -68,6 +68,8 @@ void GameMusic::TrimMusicToStart(GameState& game) {
 }
 
 bool GameMusic::StretchMusic(GameState& game, double tempo, int32_t keepMs) {
+  // A stream is stretched as it plays, at the tempo the play's inputs name when it opens.
+  if (game.audio.streaming) return game.audio.waveOut != nullptr;
   return StretchStageMusic(game.audio, tempo, keepMs);
 }
 
