@@ -77,7 +77,13 @@ void JumpToLeadIn(GameState& game, MusicServices& music, uint32_t now) {
 int32_t LoopKeepMs(const GameState& game) {
   const PracticeRun& run = game.practiceRun;
   if (!run.looping) return -1;
-  const int64_t song = int64_t{run.span.bMs} - game.clock.playStartTime + 4000;
+  // The buffer was cut at the play's start; a play from the beginning keeps the song from its
+  // first sample, which may come before the play's start.
+  const int64_t musicStart = int64_t{game.charts.charts[0].offsetMs} + game.clock.timingAdjust;
+  const int64_t bufferStart = game.stage.startMeasure < 0
+                                  ? std::min<int64_t>(game.clock.playStartTime, musicStart)
+                                  : game.clock.playStartTime;
+  const int64_t song = int64_t{run.span.bMs} - bufferStart + 4000;
   return static_cast<int32_t>(std::max<int64_t>(0, song) * run.stageFactor);
 }
 
