@@ -9,6 +9,7 @@ log="${TMPDIR:-/tmp}/korinbo-install-deps.log"
 groups="build tools: build-essential cmake pkg-config
 window, text and fonts: libsdl2-dev libfreetype-dev libfontconfig-dev fonts-ipafont-gothic
 pictures and sound: libpng-dev zlib1g-dev libvorbis-dev libogg-dev lame
+time-stretched practice music: libsoundtouch-dev
 JSON output: nlohmann-json3-dev
 raw keys for an inactive window: libxi-dev libx11-dev"
 if [ "${1:-}" = "--package" ]; then

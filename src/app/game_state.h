@@ -23,6 +23,7 @@
 #include "play/play_clock.h"
 #include "play/play_engine.h"
 #include "play/player_state.h"
+#include "play/practice.h"
 #include "screen/frame_snapshot.h"
 #include "screen/play_frame.h"
 #include "select/select_draw.h"
@@ -199,6 +200,9 @@ struct GameState {
   // The run's random numbers (autoplay's misses, the shuffle option); seed 1 unless --simulate
   // names one, so a headless run repeats exactly.
   Random15Generator random;
+
+  PracticeSettings practice;  // the run's practice choices (the ready screen's keys)
+  PracticeRun practiceRun;    // one practice play: its passes and what it changed
   // Lifetime: one tick. The keyboard as the loop that owns the tick read it at its start.
   KeyFrame input;
   SongList songList;

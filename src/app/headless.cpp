@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "app/practice_play.h"
 #include "chart/song_entry.h"
 #include "chart/song_header.h"
 #include "platform/encoding.h"
@@ -128,6 +129,8 @@ void StartHeadlessPlay(GameState& game, StageServices& services) {
   services.play.ClearSharedBalloonState(game);
   services.play.ResetTimingAdjustments(game);
   services.play.ApplyPlayOptions(game);
+  PracticeStartPoint(game);
+  PreparePracticePlay(game, services.music);
   game.stage.stageStatus = kStagePlaying;
   services.play.BeginPlay(game);
 }

@@ -36,6 +36,9 @@ inline SnapshotSources SnapshotSourcesOf(const GameState& game, uint32_t now) {
   from.highScoreBeforePlay = game.stage.highScoreBeforePlay;
   from.feedback = {game.settings.latency.AudioOffset, game.stage.offerTaken, game.stage.offerFailed,
                    game.stage.writtenAudioOffset, game.settings.latency.HitErrorBar != 0};
+  from.practice = &game.practice;
+  from.practiceRun = &game.practiceRun;
+  from.factor = game.settings.options.playSpeedFactor;
   return from;
 }
 

@@ -109,6 +109,9 @@ void TakeSelectChoice(GameState& game, const SelectChoice& choice) {
   switch (choice.outcome) {
     case SelectOutcome::Chosen:
       game.stageSong = choice.song;
+      // A new song: practice as chosen (P or Space), no loop of the song before.
+      game.practice.on = choice.practice;
+      game.practice.loopA = game.practice.loopB = -1;
       break;
     case SelectOutcome::Dropped:
       // The dropped file is played now, not again by the stage after it.

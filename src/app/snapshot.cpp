@@ -12,6 +12,7 @@
 #include "app/game_state.h"
 #include "app/headless.h"
 #include "app/play_screen_view.h"
+#include "app/practice_play.h"
 #include "app/window_layout.h"
 #include "chart/song_header.h"
 #include "platform/encoding.h"
@@ -28,7 +29,7 @@ namespace {
 constexpr char kUsage[] =
     "usage: korinbo --snapshot PATH --at MS[,MS...] --out DIR [--course N] [--players 1|2]\n"
     "         [--mode 0|1|2] [--notedist 0|1|2] [--auto-level L] [--show-result 0|1|2]\n"
-    "         [--hit-error-bar]\n";
+    "         [--hit-error-bar] [--practice A,B[,PERCENT]] [--after-passes N] [--ready]\n";
 constexpr size_t kMaxTimes = 1000;
 
 bool ParseTimes(const std::string& list, std::vector<int32_t>& times) {
@@ -44,6 +45,29 @@ bool ParseTimes(const std::string& list, std::vector<int32_t>& times) {
   std::sort(times.begin(), times.end());
   times.erase(std::unique(times.begin(), times.end()), times.end());
   return !times.empty();
+}
+
+// "A,B" or "A,B,PERCENT": measures from 1, B after A, a speed of 50 to 100 in steps of 5.
+bool ParsePractice(const std::string& text, SnapshotArgs& a, std::ostream& errors) {
+  std::vector<int32_t> v;
+  size_t start = 0;
+  while (start <= text.size() && v.size() < 4) {
+    const size_t comma = std::min(text.find(',', start), text.size());
+    long long n = 0;
+    if (!ParseWholeNumber(text.substr(start, comma - start), 1, 65535, n)) break;
+    v.push_back(static_cast<int32_t>(n));
+    start = comma + 1;
+  }
+  const bool speedOk = v.size() < 3 || (v[2] >= kPracticeSpeedMin && v[2] <= kPracticeSpeedMax &&
+                                        v[2] % kPracticeSpeedStep == 0);
+  if (start <= text.size() || v.size() < 2 || v.size() > 3 || v[1] <= v[0] || !speedOk) {
+    errors << "--practice: measures A,B (B after A) and a speed 50 to 100 in steps of 5 expected\n";
+    return false;
+  }
+  a.practiceA = v[0];
+  a.practiceB = v[1];
+  if (v.size() == 3) a.practiceSpeed = v[2];
+  return true;
 }
 
 void SetUpGame(GameState& game, const SnapshotArgs& args) {
@@ -67,6 +91,12 @@ void SetUpGame(GameState& game, const SnapshotArgs& args) {
   game.engine.autoplayOn = 1;
   game.engine.autoLevel = args.autoLevel;
   for (PlayerState& p : game.players) p.autoplay = 1;
+  if (args.practiceA > 0 || args.ready) {
+    game.practice.on = true;
+    game.practice.loopA = args.practiceA - 1;
+    game.practice.loopB = args.practiceB - 1;
+    game.practice.speedPercent = args.practiceSpeed;
+  }
   game.stage.pendingChartPath = args.path;
   if (SetCommandLineCourses(args.path, args.course, -1, game.charts))
     game.flags.stageMode = kStageReload;  // keep the courses set here
@@ -109,6 +139,15 @@ bool ParseSnapshotArgs(int argc, char** argv, SnapshotArgs& a, std::ostream& err
       a.notedist = static_cast<uint16_t>(notedist);
     } else if (w.Is("--auto-level")) {
       ok = w.Number(-1, 100, "a level -1 to 100", a.autoLevel);
+    } else if (w.Is("--practice")) {
+      std::string value;
+      ok = w.Text("A,B[,PERCENT]", value) && ParsePractice(value, a, errors);
+    } else if (w.Is("--after-passes")) {
+      long long n = 0;
+      ok = w.Number(0, 1000, "a pass count 0 to 1000", n);
+      a.afterPasses = static_cast<int>(n);
+    } else if (w.Is("--ready")) {
+      a.ready = true;
     } else if (w.Is("--show-result")) {
       ok = w.Number(0, 2, "0 (none), 1 (compact) or 2 (result screen)", a.showResult);
     } else if (w.Is("--hit-error-bar")) {
@@ -149,6 +188,12 @@ std::unique_ptr<HeadlessPlay> HeadlessPlay::Start(const SnapshotArgs& args, std:
   play->chartStep_ = play->step_ / factor;
   play->tickLimit_ =
       static_cast<uint64_t>((songEnd - game.clock.chartTime) / play->chartStep_) + 10000;
+  const PracticeRun& run = game.practiceRun;
+  if (run.looping)
+    play->tickLimit_ += static_cast<uint64_t>(
+        (args.afterPasses + 1) * (run.span.bMs - run.span.leadInMs) / play->chartStep_);
+  play->afterPasses_ = args.afterPasses;
+  play->ready_ = args.ready;
   return play;
 }
 
@@ -160,6 +205,7 @@ bool HeadlessPlay::Tick() {
   platform_.Advance(step_);
   platform_.ReadKeyFrame(game.input);
   services_->play.PlayTick(game);
+  PracticeTick(game, services_->music, platform_.now);
   ++ticks_;
   const double factor = game.settings.options.playSpeedFactor;
   if (game.clock.musicStarted &&
@@ -181,7 +227,8 @@ double HeadlessPlay::ShownTime() const {
 
 void HeadlessPlay::PlayUntil(int32_t t) {
   // The last tick drawn from is the one the next tick would pass t after.
-  while (t >= ShownTime() + chartStep_ && Tick()) {
+  // A loop's frames are of a later pass: its chart times come round again.
+  while ((game_->practiceRun.passCount < afterPasses_ || t >= ShownTime() + chartStep_) && Tick()) {
   }
 }
 
@@ -191,6 +238,12 @@ const FrameBuffer& HeadlessPlay::Compose(int32_t t, FrameTimings* timings, bool 
   if (takeSnapshot) TakeFrameSnapshot(SnapshotSourcesOf(game, platform_.now.load()), snap);
   snap.chartTime = t;
   snap.clockRunning = false;
+  if (ready_) {
+    // As the ready screen shows the chart before Space: no practice play under way yet.
+    snap.stageStatus = kStageMusicReady;
+    snap.practice.active = false;
+    snap.startMeasure = game.stage.startMeasure;
+  }
   text_ = PreparePlayText(game.skin.frame, game.skin.images);
   ComposePlayFrame(game.skin.frame, PlayScreenOf(game, &text_), snap, game.render.screen,
                    platform_.now.load(), timings);

@@ -30,6 +30,10 @@ struct SnapshotArgs {
   bool mirrored = false;         // the field runs from left to right (the Turn option's field)
   bool hitErrorBar = false;      // the hit-error bar under the lane (latency.ini's HitErrorBar)
   std::string programDirectory;  // the skin's folder; empty: the program's own
+  // A practice play: the loop's measures A and B (1-based, 0 none) and its speed in percent.
+  int practiceA = 0, practiceB = 0, practiceSpeed = 100;
+  int afterPasses = 0;  // the frames are of the pass after this many finished ones
+  bool ready = false;   // the frames show the ready screen (practice panel included)
 };
 
 struct GameState;
@@ -62,6 +66,8 @@ class HeadlessPlay {
   double chartStep_ = 1;
   double afterEnd_ = 0;
   uint64_t ticks_ = 0, tickLimit_ = 0;
+  int afterPasses_ = 0;
+  bool ready_ = false;
 };
 
 // False (with a message on `errors`) when the arguments are wrong.

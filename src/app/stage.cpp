@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/timing_feedback.h"
+#include "app/practice_play.h"
 #include "app/window_proc.h"
 
 namespace kb {
@@ -271,6 +272,7 @@ void ReadyScreen(Stage& s) {
       escLatched = esc;
       MoveStartPoint(s, repeat, t0);
       HitErrorBarKey(s.game, s.platform, s.Down('H'));
+      PracticeReadyKeys(s.game);
     }
     FollowStartPoint(s);
     FramePacing(s, t0);
@@ -281,6 +283,7 @@ void BeginPlaying(Stage& s) {
   StageControl& st = s.st();
   s.services.play.ClearSharedBalloonState(s.game);
   if (s.services.play.GaugeMode(s.game) != st.rememberedGaugeMode) s.services.skin.LoadSkin(s.game);
+  PracticeStartPoint(s.game);
   s.game.clock.chartTime = s.MeasureStart(st.startMeasure);
   s.services.play.ResetTimingAdjustments(s.game);
   if (!s.Streaming() && !s.Quitting()) s.services.music.TrimMusicToStart(s.game);
@@ -288,6 +291,7 @@ void BeginPlaying(Stage& s) {
       st.startTime < s.services.music.MusicOffset(s.game) + s.services.music.TimingAdjust(s.game))
     st.startMeasure = -1;  // a start before the music begins plays from the beginning
   s.services.play.ApplyPlayOptions(s.game);
+  PreparePracticePlay(s.game, s.services.music);
   st.stageStatus = kStagePlaying;
   ForgetOffer(s.game);
   s.services.play.BeginPlay(s.game);
@@ -301,7 +305,10 @@ void PlayLoop(Stage& s) {
   while (!s.Quitting()) {
     const uint32_t t0 = s.Now();
     s.ReadKeys();
-    if (st.stageStatus == kStagePlaying) s.services.play.PlayTick(s.game);
+    if (st.stageStatus == kStagePlaying) {
+      s.services.play.PlayTick(s.game);
+      PracticeTick(s.game, s.services.music, s.Now());
+    }
     const bool esc = s.KeysAct() && s.Down(vk::Escape);
     if (esc && !escLatched && flags.nextStagePending == 0) {
       s.services.play.EndPlayRecords(s.game);
@@ -328,6 +335,7 @@ void TearDown(Stage& s) {
   StageControl& st = s.st();
   SharedFlags& flags = s.flags();
   s.services.play.DropCourseGauge(s.game);
+  EndPracticePlay(s.game);
   s.services.music.StopAudioThread(s.game);
   StopRenderThread(s);
   ApplyTakenOffer(s.game);

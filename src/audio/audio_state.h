@@ -50,6 +50,7 @@ struct AudioInputs {
   int32_t offsetMs = 0;                // player 1's OFFSET:
   int32_t timingAdjust = 0;
   int32_t lastNoteTime = 0;  // player 1's last timed note of track 0, 0 when none
+  double streamTempo = 1.0;  // a slowed practice play: the stream is stretched this much
   std::string musicPath;     // chart folder + WAVE:, filesystem bytes
   std::string chartPath;     // the chart being played
   // The file the decoded music is kept in (in the user's cache folder); empty: "tmpsng"
@@ -84,6 +85,9 @@ struct AudioState {
   std::string musicCacheMatch;
   MusicStream stream;  // streamed song or preview
   PcmSound preview;    // the select screen's WAV preview
+  // A slowed practice play: the music as trimmed to its start (and cut after its loop), which
+  // every speed is stretched from. Empty otherwise.
+  std::vector<uint8_t> practiceSource;
 
   // The decode thread (Ogg) or the thread waiting for the outside decoder (MP3).
   std::thread decoder;

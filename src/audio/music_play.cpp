@@ -38,7 +38,7 @@ int32_t StartStreaming(Platform& platform, AudioState& audio, const AudioInputs&
   audio.stream.vorbisFile = audio.waveOut ? OpenVorbisFile(audio.musicPath) : nullptr;
   if (audio.stream.vorbisFile) {
     StreamOpenResult r = openStream(audio.stream, *audio.waveOut, audio.heap, in.factor,
-                                    StreamBufferBytes(in.wavBufferSize), startMs);
+                                    StreamBufferBytes(in.wavBufferSize), startMs, in.streamTempo);
     if (r.deviceOutOfMemory) platform.ShowMessageBox(audio_text::kDeviceOpenFailed, "");
     if (r.noMemory) platform.ShowMessageBox(audio_text::kNoMemory, Utf8ToCp932(audio.musicPath));
     // A stream without a sample has nothing to play: as one that did not open.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <span>
 
 #include "audio/vorbis_pcm.h"
 #include "audio/wav_loader.h"
@@ -23,9 +24,39 @@ int32_t DecodePiece(MusicStream& s, uint8_t* into, int32_t max) {
   return n > 0 ? static_cast<int32_t>(n) : 0;
 }
 
+// As Fill, through the stretch: a piece is decoded whenever the stretch has nothing to give.
+bool FillStretched(MusicStream& s, PcmSound& buffer, int32_t& offset, bool all) {
+  const int32_t align = std::max<int32_t>(s.format.blockAlign, 1);
+  do {
+    int32_t room = std::min<int32_t>(s.bufferBytes - offset, kDecodePiece);
+    room -= room % align;
+    auto* into = reinterpret_cast<int16_t*>(buffer.bytes.data() + offset);
+    const size_t frames =
+        room > 0 ? s.stretcher->Take(std::span<int16_t>(into, static_cast<size_t>(room) / 2)) : 0;
+    if (frames == 0) {
+      if (s.stretchFlushed) return false;
+      const int32_t n = DecodePiece(s, s.decodeBuffer.data(), kDecodePiece);
+      if (n == 0) {
+        s.stretcher->Flush();
+        s.stretchFlushed = true;
+      } else {
+        s.stretcher->Put(std::span<const int16_t>(
+            reinterpret_cast<const int16_t*>(s.decodeBuffer.data()), static_cast<size_t>(n) / 2));
+      }
+      continue;
+    }
+    const auto n = static_cast<int32_t>(frames) * align;
+    scaleSamples(buffer.bytes.data() + offset, static_cast<uint32_t>(n), s.format, s.gain * 100.0,
+                 0, 1);
+    offset += n;
+  } while (all && offset < s.bufferBytes);
+  return true;
+}
+
 // Decodes into the buffer from `offset` up to `limit`; one piece only unless `all`. Returns
 // false when the data has ended.
 bool Fill(MusicStream& s, PcmSound& buffer, int32_t& offset, bool all) {
+  if (s.stretcher) return FillStretched(s, buffer, offset, all);
   do {
     int32_t n = DecodePiece(s, s.decodeBuffer.data(),
                             std::min<int32_t>(s.bufferBytes - offset, kDecodePiece));
@@ -94,7 +125,8 @@ void StreamBufferDone(void* user) {
 }
 
 StreamOpenResult openStream(MusicStream& s, WaveOut& out, AudioHeap& heap, double factor,
-                            int32_t bytesPerBuffer, int32_t startMs) {
+                            int32_t bytesPerBuffer, int32_t startMs, double tempo) {
+  if (tempo <= 0 || tempo > 1) tempo = 1;
   StreamOpenResult result;
   s.out = &out;
   s.heap = &heap;
@@ -109,7 +141,7 @@ StreamOpenResult openStream(MusicStream& s, WaveOut& out, AudioHeap& heap, doubl
   f.channels = PlayedChannels(channels);
   f.bitsPerSample = 16;
   f.blockAlign = static_cast<uint16_t>(f.channels * 2);
-  f.samplesPerSec = RateForSpeed(rate, factor);
+  f.samplesPerSec = RateForSpeed(rate, factor * tempo);
   f.avgBytesPerSec = RateForSpeed(static_cast<double>(f.samplesPerSec) * f.blockAlign, 1.0);
   s.bufferBytes = bytesPerBuffer;
   s.bufferCount = 2;
@@ -121,8 +153,12 @@ StreamOpenResult openStream(MusicStream& s, WaveOut& out, AudioHeap& heap, doubl
   s.writtenCount.store(0);
   s.finishedCount.store(0);
   s.fillOffset = 0;
-  s.durationMs =
-      f.samplesPerSec ? SaturatedMs(static_cast<double>(total) / f.samplesPerSec * 1000) : 0;
+  const double seconds = f.samplesPerSec ? static_cast<double>(total) / f.samplesPerSec : 0;
+  s.durationMs = SaturatedMs(seconds * 1000 / tempo);
+  s.stretcher.reset();
+  s.stretchFlushed = false;
+  if (tempo < 1 && f.channels >= 1 && f.channels <= 2)
+    s.stretcher = std::make_unique<PcmStretcher>(f.channels, f.samplesPerSec, tempo);
   if (f.blockAlign == 0 || rate <= 0) {
     result.code = -1;
     return result;
@@ -217,6 +253,7 @@ void closeStream(MusicStream& s) {
     if (s.out && device != 0) s.out->Close(device);
   }
   s.device = 0;
+  s.stretcher.reset();
   if (s.vorbisFile) {
     ov_clear(s.vorbisFile);
     delete s.vorbisFile;

@@ -5,9 +5,11 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "audio/pcm_sound.h"
+#include "platform/time_stretch.h"
 #include "platform/wave_out.h"
 
 struct OggVorbis_File;
@@ -54,6 +56,10 @@ struct MusicStream {
   // The file's own channel count: more than two are mixed down to the stereo `format`.
   uint16_t fileChannels = 0;
   std::vector<int16_t> mixScratch;
+  // A slowed practice play: the decoded pieces go through the stretch (none at the song's own
+  // speed); flushed once the file's data has ended.
+  std::unique_ptr<PcmStretcher> stretcher;
+  bool stretchFlushed = false;
 };
 
 // Opens an Ogg Vorbis file for openStream; nullptr when the decoder refuses it.
@@ -69,8 +75,10 @@ struct StreamOpenResult {
   bool deviceOutOfMemory = false;  // the caller shows its message
   bool noMemory = false;           // the heap could not give a buffer; the caller's message
 };
+// tempo below 1 stretches the song that much slower at its own pitch; factor is then the
+// stage's play-speed factor divided by it (the clock's), and the stream keeps the stage's rate.
 StreamOpenResult openStream(MusicStream& stream, WaveOut& out, AudioHeap& heap, double factor,
-                            int32_t bytesPerBuffer, int32_t startMs);
+                            int32_t bytesPerBuffer, int32_t startMs, double tempo = 1.0);
 // One refill step; false once the stream is finished or stopped (state 3 or above), or when it
 // has no device.
 bool refillStream(MusicStream& stream);

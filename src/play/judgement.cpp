@@ -371,6 +371,13 @@ void DrainDrumKeys(PlayContext& c) {
 
 namespace {
 
+// A practice pass's mean offset is made of player 1's presses that hit a note.
+void TallyOffset(PlayContext& c, int p, int64_t offset) {
+  if (p != 0 || !c.engine.practiceTally) return;
+  c.engine.practiceTally->offsetSum += offset;
+  ++c.engine.practiceTally->offsetCount;
+}
+
 // Press time minus note time.
 int32_t OffsetOf(int64_t at, const Note& n) {
   return static_cast<int32_t>(std::clamp<int64_t>(at - n.timeMs, INT32_MIN, INT32_MAX));
@@ -404,6 +411,7 @@ bool PressHitsNote(PlayContext& c, int p, int slot, int64_t at, Note& n, int32_t
     n.state = kNoteSettled;
     judged = offset;
     CreditNote(c, p, n, factor, great, 1, autoplay, false, offset);
+    TallyOffset(c, p, at - n.timeMs);
     ++cursor;
     return true;
   }
@@ -434,6 +442,7 @@ bool PressHitsNote(PlayContext& c, int p, int slot, int64_t at, Note& n, int32_t
   pl.lastJudgeTime = c.now;
   c.engine.bigSoundHand[p][hand] = true;
   CreditNote(c, p, n, factor, great, 2, autoplay, false, pl.bigFirstHandOffset);
+  TallyOffset(c, p, at - n.timeMs);
   ++cursor;
   return true;
 }

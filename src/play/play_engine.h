@@ -12,6 +12,7 @@
 #include "play/high_score.h"
 #include "play/play_clock.h"
 #include "play/player_state.h"
+#include "play/practice.h"
 #include "play/random15.h"
 #include "settings/options.h"
 
@@ -93,6 +94,8 @@ struct PlayEngineState {
   std::vector<RecordedPress> recordedPresses;  // per play: the presses made by hand
   // When set, every Great, Good, Bad and Miss is appended (the simulator's report).
   std::array<std::vector<JudgementRecord>*, kMaxPlayers> judgementLog{};
+  // When set (a practice play), player 1's Great and Good presses add their offsets to it.
+  PassTally* practiceTally = nullptr;
 };
 
 // What a tick asks of the stage (the stage acts on it after the tick).

@@ -134,6 +134,8 @@ void DrawMob(FrameContext& c, const PlayerFrame& pf);
 void DrawStatusTexts(FrameContext& c);
 // The one-line key help of the ready screen (with the autoplay state) and of the full result.
 void DrawReadyHelp(FrameContext& c);
+void DrawLoopLines(FrameContext& c, PlayerFrame& pf);
+void DrawPracticePanel(FrameContext& c);
 void DrawResultHelp(FrameContext& c);
 
 // A picture's frame centred on (x, y), clipped to the frame buffer.

@@ -26,6 +26,10 @@ void TakeFrameSnapshot(const SnapshotSources& from, FrameSnapshot& to) {
   const std::vector<Note>& table = from.charts.noteTable;
   to.notes.resize(table.size());
   for (size_t i = 0; i < table.size(); ++i) to.notes[i] = {table[i].state, table[i].hitCount};
+  to.practice = from.practice && from.practiceRun
+                    ? PracticeViewOf(*from.practice, *from.practiceRun)
+                    : PracticeView{};
+  to.factor = from.factor;
   to.taken = true;
 }
 

@@ -12,6 +12,7 @@
 #include "play/play_clock.h"
 #include "play/play_engine.h"
 #include "play/player_state.h"
+#include "play/practice.h"
 
 namespace kb {
 
@@ -72,6 +73,8 @@ struct FrameSnapshot {
   EngineView engine;
   FeedbackView feedback{};
   std::vector<NoteLive> notes;  // one per note table entry
+  PracticeView practice;
+  double factor = 0;  // the play-speed factor of the tick (a practice play changes it); 0 unset
 };
 
 struct SnapshotSources {
@@ -86,6 +89,9 @@ struct SnapshotSources {
   uint32_t storedHighScore = 0;
   uint32_t highScoreBeforePlay = 0;
   FeedbackView feedback{};
+  const PracticeSettings* practice = nullptr;  // none: no practice shown
+  const PracticeRun* practiceRun = nullptr;
+  double factor = 0;
 };
 
 // Main thread only, while the render request word is 1 (idle).

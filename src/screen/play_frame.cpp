@@ -73,6 +73,7 @@ void DrawPlayer(FrameContext& c, PlayerFrame& pf, LayerTimer& timer) {
   if (drum) {
     DrawMarkAndFire(c, pf);
     DrawNotes(c, pf);
+    DrawLoopLines(c, pf);  // over the notes: a loop's ends stay in sight in a dense passage
   } else if (pf.chart.gameType == 1) {
     DrawPanelNotes(c, pf);
   } else if (pf.chart.gameType == 2) {
@@ -119,7 +120,9 @@ void DrawPlayers(FrameContext& c, LayerTimer& timer) {
 void ComposePlayFrame(FrameBuffer& fb, const PlayScreen& screen, const FrameSnapshot& snap,
                       ScreenState& state, uint32_t now, FrameTimings* timings) {
   if (!snap.taken || screen.charts.noteTable.empty() || fb.section.empty()) return;
-  const double f = screen.options.playSpeedFactor > 0 ? screen.options.playSpeedFactor : 1.0;
+  // The tick's own factor: a practice play changes the options' while frames are drawn.
+  const double given = snap.factor > 0 ? snap.factor : screen.options.playSpeedFactor;
+  const double f = given > 0 ? given : 1.0;
   screen::FrameContext c{fb, screen, snap, state, now, f, FrameChartTime(snap, now, f)};
   if (timings) *timings = {};
   state.hud.count = state.hud.dropped = 0;
@@ -127,6 +130,7 @@ void ComposePlayFrame(FrameBuffer& fb, const PlayScreen& screen, const FrameSnap
   screen::DrawBackgrounds(c);
   timer.Add(&FrameTimings::backgroundUs);
   screen::DrawPlayers(c, timer);
+  screen::DrawPracticePanel(c);
   screen::DrawStatusTexts(c);
   DrawWipe(fb, screen.wipe, now, f);
   timer.Add(&FrameTimings::hudUs);

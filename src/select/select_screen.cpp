@@ -243,7 +243,11 @@ void ChooseCourse(SelectContext& ctx, uint32_t now) {
     st.cursorRow = (st.cursorRow + (back ? rows - 1 : 1)) % rows;
     KeyState(ctx, key) = kKeyHandled;
   }
+  // P decides as Space does, for a practice play of the chosen course (not of a course file).
+  const bool practice = ctx.input.WentDown('P') && e.kind != kEntryCourseFile;
+  if (practice) KeyState(ctx, kKeyDecide) = kKeyNewlyPressed;
   if (KeyState(ctx, kKeyDecide) == kKeyNewlyPressed) {
+    ctx.choice.practice = practice;
     if (ctx.options.PlaySongDemo) ctx.host.PlayDon();
     if (st.askedPlayer < ctx.choice.playerCount - 1 && e.kind != kEntryCourseFile) {
       ++st.askedPlayer;

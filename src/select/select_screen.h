@@ -101,6 +101,7 @@ struct SelectChoice {
   bool stableScoreMode = false;
   std::array<int32_t, kMaxPlayers> autoplay{};
   std::array<uint16_t, kMaxPlayers> gaugeMode{};
+  bool practice = false;  // chosen with P: the stage opens with practice on
 };
 
 // The screen's view of the program's state: what it reads, and the choice it works on.

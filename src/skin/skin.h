@@ -107,6 +107,7 @@ struct SkinPictures {
 struct KeyHelpPictures {
   std::array<TextPicture, 2> ready;
   TextPicture result;
+  TextPicture practice;  // the practice keys, in the ready screen's practice panel
 };
 
 struct Skin {

@@ -57,44 +57,52 @@ void MakeTitles(Skin& skin, FontLibrary& fonts, const Options& options,
 struct KeyHelpTexts {
   std::string ready[2];
   std::string result;
+  std::string practice;  // the practice keys, shown in the ready screen's practice panel
 };
 
-// One entry of a help line: a key's name and what it does there (UTF-8).
+// One entry of a help line: the key's name and what it does.
 struct KeyHelpEntry {
-  const char* key;
+  std::string key;
   std::string action;
 };
 
-std::string HelpLine(const std::vector<KeyHelpEntry>& entries) {
+std::string HelpLine(const std::vector<KeyHelpEntry>& entries, const std::string& gap) {
   std::string line;
-  for (const KeyHelpEntry& e : entries) {
-    if (!line.empty()) line += "\u3000";
-    line += std::string(e.key) + ":" + e.action;
-  }
+  for (const KeyHelpEntry& e : entries) line += (line.empty() ? "" : gap) + e.key + ":" + e.action;
   return Utf8ToCp932(line);
 }
 
-// The ready screen's keys, one row each, in the order the line shows them. The line has room
-// for these only (it must stay narrower than the frame); H, the hit-error bar's switch, is
-// named with its state by the ready screen itself.
-std::vector<KeyHelpEntry> ReadyHelp(bool select, bool autoplay) {
+// The ready screen's keys, in the order shown; autoplay names its state.
+std::vector<KeyHelpEntry> ReadyKeys(bool select, bool autoplay) {
   return {
       {"Space", "スタート"},
       {"F1", std::string("オート ") + (autoplay ? "ON" : "OFF")},
       {"PgUp/PgDn", "小節"},
+      {"R", "練習"},
       {"Esc", select ? "曲選択" : "おわる"},
+  };
+}
+
+// What the keys do while practice is on, in the practice panel.
+std::vector<KeyHelpEntry> PracticeKeys() {
+  return {
+      {"[", "A"},      {"]", "B"},          {"BS", "解除"},
+      {"-/=", "速度"}, {"S", "トレーナー"}, {"B", "自動リスタート"},
   };
 }
 
 KeyHelpTexts KeyHelpFor(const Options& options, const SkinInputs& in) {
   const bool select = options.SongSelect >= 1;
+  const std::string gap = "\u3000";
   KeyHelpTexts t;
-  t.ready[0] = HelpLine(ReadyHelp(select, false));
-  t.ready[1] = HelpLine(ReadyHelp(select, true));
+  // Half-width gaps: the ready line holds five keys within the frame.
+  for (int autoplay = 0; autoplay < 2; ++autoplay)
+    t.ready[autoplay] = HelpLine(ReadyKeys(select, autoplay != 0), " ");
+  t.practice = HelpLine(PracticeKeys(), " ");
   if (in.courseMode && options.SongSelect == 1) {
-    t.result = HelpLine({{"Q / Esc", "コースをやめる"}});
+    t.result = HelpLine({{"Q / Esc", "コースをやめる"}}, gap);
   } else {
-    t.result = HelpLine({{"Q", "もう一度"}, {"Esc", select ? "曲選択" : "おわる"}});
+    t.result = HelpLine({{"Q", "もう一度"}, {"Esc", select ? "曲選択" : "おわる"}}, gap);
   }
   return t;
 }
@@ -109,9 +117,10 @@ void MakeKeyHelp(Skin& skin, FontLibrary& fonts, const Options& options, const S
   std::unique_ptr<Font> font = fonts.CreateFont(kKeyHelpSize, 0, options.SelectFontName);
   if (!font) return;
   const KeyHelpTexts texts = KeyHelpFor(options, in);
-  TextPicture* pictures[] = {&skin.keyHelp.ready[0], &skin.keyHelp.ready[1], &skin.keyHelp.result};
-  const std::string* lines[] = {&texts.ready[0], &texts.ready[1], &texts.result};
-  for (int i = 0; i < 3; ++i) {
+  TextPicture* pictures[] = {&skin.keyHelp.ready[0], &skin.keyHelp.ready[1], &skin.keyHelp.result,
+                             &skin.keyHelp.practice};
+  const std::string* lines[] = {&texts.ready[0], &texts.ready[1], &texts.result, &texts.practice};
+  for (int i = 0; i < 4; ++i) {
     if (MakeTextPicture(*pictures[i], *font, *lines[i], kKeyHelpOutline, 512) != 0) continue;
     Tint(pictures[i]->sprite, kCreamOfWhite);
     pictures[i]->dc.font = nullptr;  // the font goes with this load step

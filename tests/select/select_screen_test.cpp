@@ -114,6 +114,41 @@ TEST_F(SelectScreenTest, TwoPlayersAndFourCoursesTakeThreeDecisions) {
   EXPECT_EQ(course_[1], 2);
 }
 
+// P decides the course as Space does, for a practice play; Space chooses a play as it is.
+struct DecideKeyCase {
+  int key;
+  bool practice;
+};
+class DecideKeyTest : public SelectScreenTest,
+                      public ::testing::WithParamInterface<DecideKeyCase> {};
+
+TEST_P(DecideKeyTest, PDecidesTheCourseForPracticeAndSpaceForPlay) {
+  const DecideKeyCase c = GetParam();
+  Write("four.kba", kFourCourses);
+  BuildList();
+  Press(vk::Space, 50);  // the course choice, on Easy
+  Press(vk::Down, 150);  // Normal
+  Press(c.key, 250);
+  EXPECT_EQ(Run(), Path("four.kba"));
+  EXPECT_EQ(outcome_, SelectOutcome::Chosen);
+  EXPECT_EQ(course_[0], 1);
+  EXPECT_EQ(practice_, c.practice);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, DecideKeyTest,
+                         ::testing::Values(DecideKeyCase{'P', true},
+                                           DecideKeyCase{vk::Space, false}));
+
+TEST_F(SelectScreenTest, PBrowsingTheListChoosesNothing) {
+  Write("four.kba", kFourCourses);
+  BuildList();
+  Press('P', 50);
+  EscapeAt(300);
+  EXPECT_EQ(Run(), "");
+  EXPECT_EQ(outcome_, SelectOutcome::Left) << "P acts only on the course choice";
+  EXPECT_FALSE(practice_);
+}
+
 TEST_F(SelectScreenTest, BothCursorKeysCancelTheChoiceUntilBothAreReleased) {
   Write("four.kba", kFourCourses);
   Chart("z.kba", "other");

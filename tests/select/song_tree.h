@@ -92,6 +92,7 @@ class SelectTree : public SongTree {
     course_ = choice.courses;
     playerCount_ = choice.playerCount;
     stable_ = choice.stableScoreMode;
+    practice_ = choice.practice;
     for (int p = 0; p < kMaxPlayers; ++p) {
       players_[p].autoplay = choice.autoplay[p];
       players_[p].gaugeMode = choice.gaugeMode[p];
@@ -100,6 +101,7 @@ class SelectTree : public SongTree {
     return choice.path;
   }
 
+  bool practice_ = false;
   FakePlatform platform_;
   SongList list_;
   SelectScreenState state_;

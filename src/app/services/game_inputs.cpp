@@ -45,6 +45,7 @@ AudioInputs AudioInputsOf(const GameState& game) {
   in.offsetMs = p1.offsetMs;
   in.timingAdjust = game.clock.timingAdjust;
   in.lastNoteTime = LastNoteTime(game.charts);
+  if (game.practiceRun.active) in.streamTempo = game.practiceRun.speedPercent / 100.0;
   in.musicPath = p1.musicPath;
   in.chartPath = game.stage.currentChartPath;
   in.musicCachePath = MusicCacheFileOf(game);

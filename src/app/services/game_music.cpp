@@ -5,6 +5,7 @@
 #include "app/services/game_inputs.h"
 #include "audio/music_cache.h"
 #include "audio/music_loader.h"
+#include "audio/practice_music.h"
 #include "audio/stage_music.h"
 
 namespace kb {
@@ -66,11 +67,22 @@ void GameMusic::TrimMusicToStart(GameState& game) {
   game.clock.musicLength = PrepareMusicForPlay(platform_, game.audio, link.inputs, trim);
 }
 
+bool GameMusic::StretchMusic(GameState& game, double tempo, int32_t keepMs) {
+  // A stream is stretched as it plays, at the tempo the play's inputs name when it opens.
+  if (game.audio.streaming) return game.audio.waveOut != nullptr;
+  return StretchStageMusic(game.audio, tempo, keepMs);
+}
+
+void GameMusic::StopMusicForJump(GameState& game) {
+  kb::StopMusicForJump(game.audio);
+}
+
 void GameMusic::StopAudioThread(GameState& game) {
   StopStageAudio(game.audio);
 }
 
 void GameMusic::ReleaseStageAudio(GameState& game, bool keepMusic) {
+  DropPracticeSource(game.audio);
   kb::ReleaseStageAudio(game.audio, keepMusic);
 }
 

@@ -20,6 +20,8 @@ class GameMusic : public MusicServices {
   int32_t MusicOffset(const GameState& game) override;
   int32_t TimingAdjust(const GameState& game) override;
   void TrimMusicToStart(GameState& game) override;
+  bool StretchMusic(GameState& game, double tempo, int32_t keepMs) override;
+  void StopMusicForJump(GameState& game) override;
   void StopAudioThread(GameState& game) override;
   void ReleaseStageAudio(GameState& game, bool keepMusic) override;
   void LeaveStageAudio(GameState& game) override;

@@ -22,6 +22,11 @@ class MusicServices {
   virtual int32_t MusicOffset(const GameState&) { return 0; }
   virtual int32_t TimingAdjust(const GameState&) { return 0; }
   virtual void TrimMusicToStart(GameState&) {}
+  // A practice play at tempo (< 1 slower) with the pitch kept; false when the music cannot be
+  // stretched (it plays at its own speed). keepMs: real ms of the music worth keeping, -1 all.
+  virtual bool StretchMusic(GameState&, double /*tempo*/, int32_t /*keepMs*/) { return false; }
+  // The practice loop jumps back: the music stops so that the clock starts it again.
+  virtual void StopMusicForJump(GameState&) {}
   virtual void StopAudioThread(GameState&) {}
   // keepMusic: a retry keeps the music device and buffers.
   virtual void ReleaseStageAudio(GameState&, bool /*keepMusic*/) {}
