@@ -134,7 +134,8 @@ void PrepareStage(Stage& s, const std::string& consumed, const ChartChoice& choi
   st.stageStatus = static_cast<int16_t>(s.services.charts.ReadChart(s.game, choice));
   // A chart that was named (command line, drop, course) and failed; an empty choice is a quit.
   if (st.stageStatus < 0 && !consumed.empty()) st.exitStatus = 1;
-  if (s.services.charts.MarkerImageMissing(s.game)) s.platform.ShowMessageBox(kNoMarkerImageText, "");
+  if (s.services.charts.MarkerImageMissing(s.game))
+    s.platform.ShowMessageBox(kNoMarkerImageText, "");
   st.mirrorPlay = 0;
   // A file dropped while the reader's message box was up is kept for the next stage.
   if (st.pendingChartPath == consumed) st.pendingChartPath.clear();
@@ -298,6 +299,8 @@ void PlayLoop(Stage& s) {
     const uint32_t t0 = s.Now();
     s.ReadKeys();
     if (st.stageStatus == kStagePlaying) s.services.play.PlayTick(s.game);
+    // The song is over: its replay is written now, while the result is up to say a loss.
+    if (s.game.clock.musicFinished) s.services.charts.WriteReplay(s.game);
     const bool esc = s.KeysAct() && s.Down(vk::Escape);
     if (esc && !escLatched && flags.nextStagePending == 0) {
       s.services.play.EndPlayRecords(s.game);
@@ -403,7 +406,8 @@ void PlayStage(GameState& game, Platform& platform, StageServices& services,
     }
     BeginPlaying(s);
   }
-  if (!game.course.courseMode || game.course.courseSongIndex == 0) services.play.ClearCourseTotals(game);
+  if (!game.course.courseMode || game.course.courseSongIndex == 0)
+    services.play.ClearCourseTotals(game);
   QReleaseWait(s);
   if (!s.Quitting()) PlayLoop(s);
   TearDown(s);
@@ -414,8 +418,7 @@ void PlayStage(GameState& game, Platform& platform, StageServices& services,
 
 void RunStage(GameState& game, Platform& platform, StageServices& services) {
   const StageEntry entry = EnterStage(game, platform, services);
-  const ChartChoice choice =
-      entry.choosesChart ? services.charts.ChooseChart(game) : ChartChoice{};
+  const ChartChoice choice = entry.choosesChart ? services.charts.ChooseChart(game) : ChartChoice{};
   PlayStage(game, platform, services, entry, choice);
 }
 

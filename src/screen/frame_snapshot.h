@@ -11,6 +11,7 @@
 #include "chart/chart.h"
 #include "play/play_clock.h"
 #include "play/play_engine.h"
+#include "play/play_notice.h"
 #include "play/player_state.h"
 
 namespace kb {
@@ -59,6 +60,7 @@ struct FrameSnapshot {
   uint32_t highScoreBeforePlay = 0;
   std::array<PlayerView, kMaxPlayers> players{};  // the input's own state stays behind
   EngineView engine;
+  PlayNotice notice;            // what this play could not keep, said over the result
   std::vector<NoteLive> notes;  // one per note table entry
 };
 

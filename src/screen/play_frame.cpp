@@ -124,6 +124,7 @@ void ComposePlayFrame(FrameBuffer& fb, const PlayScreen& screen, const FrameSnap
   timer.Add(&FrameTimings::backgroundUs);
   screen::DrawPlayers(c, timer);
   screen::DrawStatusTexts(c);
+  screen::DrawNotice(c);
   DrawWipe(fb, screen.wipe, now, f);
   timer.Add(&FrameTimings::hudUs);
 }

@@ -134,7 +134,6 @@ void GamePlay::BeginPlay(GameState& game) {
     game.players[p].comboVoiceTable = game.audio.sounds.comboNumbers[p];
 }
 
-
 // The play tick: the engine's whole tick, then what the song's end asks of the stage, then
 // the frame request.
 void GamePlay::PlayTick(GameState& game) {
@@ -186,6 +185,5 @@ void GamePlay::PlayTick(GameState& game) {
     TakeFrameSnapshot(SnapshotSourcesOf(game, c.now), game.render.snapshot);
   kb::RequestFrame(game.clock, game.flags.renderRequest);
 }
-
 
 }  // namespace kb
