@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <array>
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
@@ -72,15 +73,21 @@ std::optional<std::pair<std::string_view, std::string_view>> KeyValue(std::strin
   return std::make_pair(Trim(line.substr(0, eq)), Trim(line.substr(eq + 1)));
 }
 
-// A section and key as lookups compare them: ASCII upper case, the section's length first so
-// that no two pairs run together.
+// ASCII upper case by table: settings are looked up key by key, a hundred per file.
+constexpr std::array<char, 256> kUpperAscii = [] {
+  std::array<char, 256> table{};
+  for (int c = 0; c < 256; ++c) table[c] = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+  return table;
+}();
+
+// A section and key as lookups compare them: ASCII upper case, joined by ']', which no
+// section name holds (its line ends the name there).
 std::string IndexKey(std::string_view section, std::string_view key) {
-  std::string out = std::to_string(section.size());
-  out += ':';
-  out.append(section);
-  out.append(key);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  std::string out;
+  out.reserve(section.size() + 1 + key.size());
+  for (char c : section) out.push_back(kUpperAscii[static_cast<unsigned char>(c)]);
+  out.push_back(']');
+  for (char c : key) out.push_back(kUpperAscii[static_cast<unsigned char>(c)]);
   return out;
 }
 
@@ -122,6 +129,7 @@ std::optional<std::string> LookUp(std::string_view section, std::string_view key
   static CachedFile cache;
   struct stat st;
   if (stat(path.c_str(), &st) != 0) return std::nullopt;
+  if (section.find(']') != std::string_view::npos) return std::nullopt;  // no file has it
   const std::string wanted = IndexKey(Trim(section), Trim(key));
   std::lock_guard<std::mutex> lock(mutex);
   if (!(cache.path == path && cache.size == st.st_size && cache.inode == st.st_ino &&
@@ -269,6 +277,7 @@ struct IniFile::Impl {
   std::string data;
   ValueIndex values;
   std::optional<std::string> Find(std::string_view section, std::string_view key) const {
+    if (section.find(']') != std::string_view::npos) return std::nullopt;  // no file has it
     auto it = values.find(IndexKey(Trim(section), Trim(key)));
     if (it == values.end()) return std::nullopt;
     return data.substr(it->second.first, it->second.second);

@@ -156,14 +156,15 @@ TEST_F(IniTest, SectionWriteOverAMessyFile) {
     ASSERT_TRUE(WritePrivateProfileSections(&c.section, 1, path_));
     EXPECT_EQ(Read(), c.after);
   }
-  Write("k=0\r\n[a]\r\nx=1\r\nX=2\r\n[b]\r\nx=3\r\n[A]\r\ny=4\r\nx=5\r\n");
+  Write("k=0\r\n[a]\r\nx=1\r\nX=2\r\n[b]\r\nx=3\r\n[A]\r\ny=4\r\nx=5\r\ny]z=6\r\n");
   struct Lookup {
     const char* section;
     const char* key;
     int value;
   };
-  for (const Lookup& l : {Lookup{"a", "X", 1}, Lookup{"b", "x", 3}, Lookup{"a", "y", 4},
-                          Lookup{"", "k", -1}, Lookup{"a", "k", -1}})
+  for (const Lookup& l :
+       {Lookup{"a", "X", 1}, Lookup{"b", "x", 3}, Lookup{"a", "y", 4}, Lookup{"", "k", -1},
+        Lookup{"a", "k", -1}, Lookup{"a", "y]z", 6}, Lookup{"a]y", "z", -1}})
     EXPECT_EQ(GetPrivateProfileInt(l.section, l.key, -1, path_), l.value)
         << l.section << "/" << l.key;
 }
@@ -177,7 +178,7 @@ TEST_F(IniTest, AFileReadOnceAnswersAsTheKeyReaders) {
       "[OPTIONS]\r\nDup=second\r\nLate=3\r\n");
   const IniFile file(path_);
   const IniFile missing(dir_ + "/none.ini");
-  for (const char* section : {"options", " OPTIONS ", "other", "none", ""}) {
+  for (const char* section : {"options", " OPTIONS ", "other", "none", "", "options]Dup"}) {
     for (const char* key : {"Framerate", "plain", "Text", "Neg", "Empty", "Big", "Spaced Key",
                             "Dup", "Only", "Late", "k", "Missing"}) {
       SCOPED_TRACE(std::string(section) + "/" + key);
