@@ -12,7 +12,7 @@ shift || true
 build=$root/build-fuzz-clang
 # No allocation stacks: collecting them on every malloc slows the chart targets. The Ogg
 # target keeps a few frames, so that a leak inside libvorbisfile is known by its library
-# (fuzz/lsan.supp); its time goes to file look-ups, not to malloc.
+# (fuzz/lsan.supp).
 asan=${ASAN_OPTIONS:+:$ASAN_OPTIONS}
 lsan=suppressions=$root/fuzz/lsan.supp:print_suppressions=0
 export LSAN_OPTIONS=$lsan${LSAN_OPTIONS:+:$LSAN_OPTIONS}
@@ -35,9 +35,13 @@ for target in "${targets[@]}"; do
     skin_settings_fuzz) mkdir -p "$corpus.images" && python3 "$root/fuzz/make_gfx_seeds.py" "$corpus.images" "$corpus" ;;
   esac
   echo "== $target: ${seconds}s"
+  # The chart targets take the dictionary of the chart words. Their inputs grow from short to
+  # max_len as libFuzzer's length control lets them: most of the reader's branches are reached
+  # by short charts, and a run that starts at 64 KiB runs at a third of the speed from its
+  # first input on.
   dict=()
   case $target in
-    chart_fuzz | chart_dump_fuzz) dict=(-dict="$root/fuzz/chart.dict" -len_control=0) ;;
+    chart_fuzz | chart_dump_fuzz) dict=(-dict="$root/fuzz/chart.dict") ;;
   esac
   context=0
   if [ "$target" = audio_ogg_fuzz ]; then context=8; fi

@@ -4,6 +4,7 @@
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <utility>
 
 #include "app/chart_loading.h"
 #include "app/headless.h"
@@ -78,11 +79,11 @@ json Range(const std::vector<T>& records, uint16_t first, uint16_t count, F toJs
 json TrackOf(const ChartSet& set, int p, int t, const PlayerState& player) {
   const Chart& c = set.charts[p];
   const CourseStats& s = player.stats[t];
-  return {
+  // The lists are moved in after the small fields: an initializer list copies what it holds.
+  json track = {
       {"noteCount", c.noteCount[t]},
       {"firstNote", c.firstNote[t]},
       {"lastNote", c.lastNote[t]},
-      {"notes", NotesOf(set, c, t)},
       {"stats",
        {{"notesFrom100", s.notesFrom100},
         {"notesFrom100Gogo", s.notesFrom100Gogo},
@@ -94,31 +95,32 @@ json TrackOf(const ChartSet& set, int p, int t, const PlayerState& player) {
         {"balloonsGogo", s.balloonsGogo}}},
       {"balloonCount", set.balloonCounts[p][t]},
       {"denseBalloonCount", set.denseBalloonCounts[t]},
-      {"scrollChanges", Range(c.scrollChanges, c.scrollChangeFirst[t], c.scrollChangeCount[t],
-                              [](const ScrollChange& r) {
-                                return json{{"timeMs", r.timeMs},
-                                            {"factor", r.factor},
-                                            {"measure", r.measure},
-                                            {"atMeasureStart", r.atMeasureStart}};
-                              })},
-      {"gogoSpans", Range(c.gogoSpans, c.gogoFirst[t], c.gogoCount[t],
-                          [](const GogoSpan& r) {
-                            return json{{"startMs", r.startMs},
-                                        {"endMs", r.endMs},
-                                        {"startMeasure", r.startMeasure},
-                                        {"endMeasure", r.endMeasure},
-                                        {"startAtMeasureStart", r.startAtMeasureStart},
-                                        {"endAtMeasureStart", r.endAtMeasureStart}};
-                          })},
-      {"barLineSwitches", Range(c.barLineSwitches, c.barLineSwitchFirst[t], c.barLineSwitchCount[t],
-                                [](const BarLineSwitch& r) {
-                                  return json{{"measure", r.measure}, {"visible", r.visible}};
-                                })},
-      {"levelHolds", Range(c.levelHolds, c.levelHoldFirst[t], c.levelHoldCount[t],
-                           [](const LevelHold& r) {
-                             return json{{"measure", r.measure}, {"timeMs", r.timeMs}};
-                           })},
   };
+  track["notes"] = NotesOf(set, c, t);
+  track["scrollChanges"] = Range(c.scrollChanges, c.scrollChangeFirst[t], c.scrollChangeCount[t],
+                                 [](const ScrollChange& r) {
+                                   return json{{"timeMs", r.timeMs},
+                                               {"factor", r.factor},
+                                               {"measure", r.measure},
+                                               {"atMeasureStart", r.atMeasureStart}};
+                                 });
+  track["gogoSpans"] = Range(c.gogoSpans, c.gogoFirst[t], c.gogoCount[t], [](const GogoSpan& r) {
+    return json{{"startMs", r.startMs},
+                {"endMs", r.endMs},
+                {"startMeasure", r.startMeasure},
+                {"endMeasure", r.endMeasure},
+                {"startAtMeasureStart", r.startAtMeasureStart},
+                {"endAtMeasureStart", r.endAtMeasureStart}};
+  });
+  track["barLineSwitches"] = Range(c.barLineSwitches, c.barLineSwitchFirst[t],
+                                   c.barLineSwitchCount[t], [](const BarLineSwitch& r) {
+                                     return json{{"measure", r.measure}, {"visible", r.visible}};
+                                   });
+  track["levelHolds"] =
+      Range(c.levelHolds, c.levelHoldFirst[t], c.levelHoldCount[t], [](const LevelHold& r) {
+        return json{{"measure", r.measure}, {"timeMs", r.timeMs}};
+      });
+  return track;
 }
 
 json PlayerOf(const ChartSet& set, int p, const PlayerState& player) {
@@ -155,7 +157,7 @@ json PlayerOf(const ChartSet& set, int p, const PlayerState& player) {
   }
   json tracks = json::array();
   for (int t = 0; t < kMaxTracks; ++t) tracks.push_back(TrackOf(set, p, t, player));
-  return {
+  json out = {
       {"title", Cp932ToUtf8(set.charts[0].title)},
       {"subtitle", Cp932ToUtf8(set.charts[0].subtitle)},
       {"subtitleShown", set.charts[0].subtitleShown},
@@ -169,11 +171,7 @@ json PlayerOf(const ChartSet& set, int p, const PlayerState& player) {
       {"scrollMode", c.scrollMode},
       {"trackCount", c.trackCount},
       {"measureCount", c.measureCount},
-      {"tempoChanges", tempo},
       {"beatLengths", c.beatLengths},
-      {"measureChanges", measures},
-      {"branchSections", sections},
-      {"delays", delays},
       {"sectionTimes", c.sectionTimes},
       {"scoreMode", player.scoreMode},
       {"scoreInit", player.scoreInit},
@@ -183,8 +181,13 @@ json PlayerOf(const ChartSet& set, int p, const PlayerState& player) {
       {"gaugeSecond", player.gaugeSecond},
       {"clearFraction", player.clearFraction},
       {"gaugeMarks", player.gaugeMarks},
-      {"tracks", tracks},
   };
+  out["tempoChanges"] = std::move(tempo);
+  out["measureChanges"] = std::move(measures);
+  out["branchSections"] = std::move(sections);
+  out["delays"] = std::move(delays);
+  out["tracks"] = std::move(tracks);
+  return out;
 }
 
 json SongOf(const SongEntry& e) {
@@ -213,12 +216,12 @@ std::string ChartDumpJson(const ChartSet& set, const std::array<PlayerState, kMa
                           const SongEntry& song) {
   json players_json = json::array();
   for (int p = 0; p < set.playerCount; ++p) players_json.push_back(PlayerOf(set, p, players[p]));
-  const json doc = {
+  json doc = {
       {"windowTitle", Cp932ToUtf8(set.windowTitle)},
       {"measureStartTimes", set.measureStartTimes},
       {"song", SongOf(song)},
-      {"players", players_json},
   };
+  doc["players"] = std::move(players_json);
   // File names are filesystem bytes; anything that is not UTF-8 is replaced, never thrown on.
   return doc.dump(2, ' ', false, json::error_handler_t::replace);
 }

@@ -309,6 +309,8 @@ void PlayLoop(Stage& s) {
       s.services.play.PlayTick(s.game);
       PracticeTick(s.game, s.services.music, s.Now());
     }
+    // The song is over: its replay is written now, while the result is up to say a loss.
+    if (s.game.clock.musicFinished) s.services.charts.WriteReplay(s.game);
     const bool esc = s.KeysAct() && s.Down(vk::Escape);
     if (esc && !escLatched && flags.nextStagePending == 0) {
       s.services.play.EndPlayRecords(s.game);

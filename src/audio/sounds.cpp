@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "audio/messages.h"
 #include "audio/wav_loader.h"
@@ -19,18 +23,29 @@ struct Loader {
   const AudioInputs& in;
   std::vector<std::string> folders;
   bool failed = false;
+  // Every voice asks for the same few names: each is looked up in the folders once per load.
+  std::vector<std::pair<std::string, std::string>> found{};  // name, path ("" none)
 
   // The first base folder holding the file; empty when none does.
-  std::string Find(const std::string& name) const {
-    for (const std::string& f : folders)
-      if (FileExists(f + name)) return f + name;
-    return {};
+  std::string Find(std::string_view name) {
+    for (const auto& [known, path] : found)
+      if (known == name) return path;
+    std::string path;
+    for (const std::string& f : folders) {
+      std::string candidate = f;
+      candidate.append(name);
+      if (FileExists(candidate)) {
+        path = std::move(candidate);
+        break;
+      }
+    }
+    return found.emplace_back(std::string(name), std::move(path)).second;
   }
 
   // Loads `name` into `sound` when it exists. Returns true when loaded.
-  bool Load(const std::string& name, PcmSound& sound) {
+  bool Load(std::string_view name, PcmSound& sound) {
     if (failed || !sound.Empty()) return false;
-    std::string path = Find(name);
+    const std::string path = Find(name);
     if (path.empty()) return false;
     if (loadWav(platform, audio.heap, in.factor, path, sound) != kWavOk) {
       failed = true;

@@ -2,11 +2,16 @@
 
 #include <sys/stat.h>
 
+#include <array>
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
+#include <iterator>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/files.h"
@@ -68,81 +73,135 @@ std::optional<std::pair<std::string_view, std::string_view>> KeyValue(std::strin
   return std::make_pair(Trim(line.substr(0, eq)), Trim(line.substr(eq + 1)));
 }
 
-// Settings are read key by key; the last file read is kept while its size and modification
-// time stay the same, so a file of a hundred keys is read once, not a hundred times.
+// ASCII upper case by table: settings are looked up key by key, a hundred per file.
+constexpr std::array<char, 256> kUpperAscii = [] {
+  std::array<char, 256> table{};
+  for (int c = 0; c < 256; ++c) table[c] = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+  return table;
+}();
+
+// A section and key as lookups compare them: ASCII upper case, joined by ']', which no
+// section name holds (its line ends the name there).
+std::string IndexKey(std::string_view section, std::string_view key) {
+  std::string out;
+  out.reserve(section.size() + 1 + key.size());
+  for (char c : section) out.push_back(kUpperAscii[static_cast<unsigned char>(c)]);
+  out.push_back(']');
+  for (char c : key) out.push_back(kUpperAscii[static_cast<unsigned char>(c)]);
+  return out;
+}
+
+// Where each section's key first holds a value, as offsets into the file's text (a key before
+// any section line belongs to none).
+using ValueIndex = std::unordered_map<std::string, std::pair<size_t, size_t>>;
+ValueIndex IndexValues(std::string_view data) {
+  ValueIndex index;
+  std::optional<std::string_view> section;
+  for (std::string_view line : SplitLines(data)) {
+    if (auto name = SectionName(line)) {
+      section = name;
+      continue;
+    }
+    if (!section) continue;
+    auto kv = KeyValue(line);
+    if (!kv) continue;
+    const size_t at = static_cast<size_t>(kv->second.data() - data.data());
+    index.emplace(IndexKey(*section, kv->first), std::make_pair(at, kv->second.size()));
+  }
+  return index;
+}
+
+// Settings are read key by key; the last file read is kept, with where its values are, while
+// its size and modification time stay the same, so a file of a hundred keys is read and
+// split once, not a hundred times.
 struct CachedFile {
   std::string path;
   off_t size = -1;
   struct timespec mtime {};
   ino_t inode = 0;
   std::string data;
+  ValueIndex values;
 };
 
-std::optional<std::string> ReadCached(const std::string& path) {
+std::optional<std::string> LookUp(std::string_view section, std::string_view key,
+                                  const std::string& path) {
   static std::mutex mutex;
   static CachedFile cache;
   struct stat st;
   if (stat(path.c_str(), &st) != 0) return std::nullopt;
+  if (section.find(']') != std::string_view::npos) return std::nullopt;  // no file has it
+  const std::string wanted = IndexKey(Trim(section), Trim(key));
   std::lock_guard<std::mutex> lock(mutex);
-  if (cache.path == path && cache.size == st.st_size && cache.inode == st.st_ino &&
-      cache.mtime.tv_sec == st.st_mtim.tv_sec && cache.mtime.tv_nsec == st.st_mtim.tv_nsec)
-    return cache.data;
-  std::optional<std::string> data = ReadWholeFile(path, kMaxIniBytes);
-  if (!data || static_cast<off_t>(data->size()) != st.st_size) return data;
-  cache = CachedFile{path, st.st_size, st.st_mtim, st.st_ino, *data};
-  return data;
-}
-
-std::optional<std::string> LookUp(std::string_view section, std::string_view key,
-                                  const std::string& path) {
-  std::optional<std::string> data = ReadCached(path);
-  if (!data) return std::nullopt;
-  section = Trim(section);
-  key = Trim(key);
-  bool inSection = false;
-  for (std::string_view line : SplitLines(*data)) {
-    if (auto name = SectionName(line)) {
-      inSection = EqualNoCase(*name, section);
-      continue;
+  if (!(cache.path == path && cache.size == st.st_size && cache.inode == st.st_ino &&
+        cache.mtime.tv_sec == st.st_mtim.tv_sec && cache.mtime.tv_nsec == st.st_mtim.tv_nsec)) {
+    std::optional<std::string> data = ReadWholeFile(path, kMaxIniBytes);
+    if (!data) return std::nullopt;
+    if (static_cast<off_t>(data->size()) != st.st_size) {
+      // Changing as it is read, or cut at the size limit: looked up once, not kept.
+      const ValueIndex values = IndexValues(*data);
+      auto it = values.find(wanted);
+      if (it == values.end()) return std::nullopt;
+      return data->substr(it->second.first, it->second.second);
     }
-    if (!inSection) continue;
-    auto kv = KeyValue(line);
-    if (kv && EqualNoCase(kv->first, key)) return std::string(kv->second);
+    cache = CachedFile{path, st.st_size, st.st_mtim, st.st_ino, std::move(*data), {}};
+    cache.values = IndexValues(cache.data);
   }
-  return std::nullopt;
+  auto it = cache.values.find(wanted);
+  if (it == cache.values.end()) return std::nullopt;
+  return cache.data.substr(it->second.first, it->second.second);
 }
 
-// Replaces or adds one key in the text of a file, keeping every other line as it was.
-void SetKey(std::vector<std::string>& lines, std::string_view section, std::string_view key,
-            std::string_view value) {
-  std::string keyLine = std::string(key) + "=" + std::string(value);
-  size_t sectionStart = lines.size();
+// Replaces or adds the section's keys in the text of a file, keeping every other line as it
+// was: a key the section holds has its first line replaced, the others follow the section's
+// last key line in the given order, and a section the file lacks is added at its end. The
+// section's lines are indexed once, so a section of a hundred keys is not scanned a hundred
+// times.
+void SetKeys(std::vector<std::string>& lines, const IniSection& section) {
+  const std::string_view name = Trim(section.name);
+  size_t start = lines.size();
   for (size_t i = 0; i < lines.size(); ++i) {
-    auto name = SectionName(lines[i]);
-    if (name && EqualNoCase(*name, Trim(section))) {
-      sectionStart = i;
+    auto found = SectionName(lines[i]);
+    if (found && EqualNoCase(*found, name)) {
+      start = i;
       break;
     }
   }
-  if (sectionStart == lines.size()) {
+  std::unordered_map<std::string, size_t> keyLines;  // upper-case key -> its first line
+  size_t lastKey = start;
+  if (start < lines.size()) {
+    for (size_t i = start + 1; i < lines.size() && !SectionName(lines[i]); ++i) {
+      auto kv = KeyValue(lines[i]);
+      if (!kv) continue;
+      keyLines.emplace(IndexKey("", kv->first), i);
+      lastKey = i;
+    }
+  }
+  std::vector<std::string> added;
+  std::unordered_map<std::string, size_t> addedAt;  // a key given twice keeps its last value
+  for (const IniEntry& entry : section.entries) {
+    std::string keyLine = entry.key + "=" + entry.value;
+    const std::string upper = IndexKey("", Trim(entry.key));
+    if (auto it = keyLines.find(upper); it != keyLines.end()) {
+      lines[it->second] = std::move(keyLine);
+    } else if (auto at = addedAt.find(upper); at != addedAt.end()) {
+      added[at->second] = std::move(keyLine);
+    } else {
+      addedAt.emplace(upper, added.size());
+      added.push_back(std::move(keyLine));
+    }
+  }
+  if (added.empty()) return;
+  if (start == lines.size()) {
     // Appended piece by piece: g++ 12 warns falsely (-Wrestrict) on "[" + std::string(...).
     std::string header(1, '[');
-    header.append(section).push_back(']');
+    header.append(section.name).push_back(']');
     lines.push_back(std::move(header));
-    lines.push_back(keyLine);
+    lines.insert(lines.end(), std::make_move_iterator(added.begin()),
+                 std::make_move_iterator(added.end()));
     return;
   }
-  size_t lastKey = sectionStart;
-  for (size_t i = sectionStart + 1; i < lines.size() && !SectionName(lines[i]); ++i) {
-    auto kv = KeyValue(lines[i]);
-    if (!kv) continue;
-    if (EqualNoCase(kv->first, Trim(key))) {
-      lines[i] = keyLine;
-      return;
-    }
-    lastKey = i;
-  }
-  lines.insert(lines.begin() + static_cast<long>(lastKey) + 1, keyLine);
+  lines.insert(lines.begin() + static_cast<long>(lastKey) + 1,
+               std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
 }
 
 // One replacement of the file with the sections' keys set; a file that would come out as it
@@ -156,9 +215,7 @@ bool WriteSections(const IniSection* sections, size_t count, const std::string& 
   } else if (FileExists(path)) {
     return false;  // there but unreadable: replacing it would lose its other keys
   }
-  for (size_t s = 0; s < count; ++s)
-    for (const IniEntry& entry : sections[s].entries)
-      SetKey(lines, sections[s].name, entry.key, entry.value);
+  for (size_t s = 0; s < count; ++s) SetKeys(lines, sections[s]);
   std::string out;
   for (const std::string& line : lines) {
     out += line;
@@ -176,9 +233,9 @@ bool WriteEntries(std::string_view section, const IniEntry* entries, size_t coun
 
 }  // namespace
 
-int GetPrivateProfileInt(std::string_view section, std::string_view key, int defaultValue,
-                         const std::string& path) {
-  std::optional<std::string> value = LookUp(section, key, path);
+namespace {
+
+int IntOf(const std::optional<std::string>& value, int defaultValue) {
   if (!value || value->empty()) return defaultValue;
   const std::string& v = *value;
   size_t i = 0;
@@ -195,14 +252,54 @@ int GetPrivateProfileInt(std::string_view section, std::string_view key, int def
   return static_cast<int>(n);
 }
 
-std::string GetPrivateProfileString(std::string_view section, std::string_view key,
-                                    std::string_view defaultValue, size_t bufferSize,
-                                    const std::string& path) {
-  std::optional<std::string> value = LookUp(section, key, path);
+std::string StringOf(const std::optional<std::string>& value, std::string_view defaultValue,
+                     size_t bufferSize) {
   std::string result = value ? *value : std::string(defaultValue);
   size_t limit = bufferSize == 0 ? 0 : bufferSize - 1;
   if (result.size() > limit) result.resize(limit);
   return result;
+}
+
+}  // namespace
+
+int GetPrivateProfileInt(std::string_view section, std::string_view key, int defaultValue,
+                         const std::string& path) {
+  return IntOf(LookUp(section, key, path), defaultValue);
+}
+
+std::string GetPrivateProfileString(std::string_view section, std::string_view key,
+                                    std::string_view defaultValue, size_t bufferSize,
+                                    const std::string& path) {
+  return StringOf(LookUp(section, key, path), defaultValue, bufferSize);
+}
+
+struct IniFile::Impl {
+  std::string data;
+  ValueIndex values;
+  std::optional<std::string> Find(std::string_view section, std::string_view key) const {
+    if (section.find(']') != std::string_view::npos) return std::nullopt;  // no file has it
+    auto it = values.find(IndexKey(Trim(section), Trim(key)));
+    if (it == values.end()) return std::nullopt;
+    return data.substr(it->second.first, it->second.second);
+  }
+};
+
+IniFile::IniFile(const std::string& path) : impl_(std::make_unique<Impl>()) {
+  if (std::optional<std::string> data = ReadWholeFile(path, kMaxIniBytes)) {
+    impl_->data = std::move(*data);
+    impl_->values = IndexValues(impl_->data);
+  }
+}
+
+IniFile::~IniFile() = default;
+
+int IniFile::GetInt(std::string_view section, std::string_view key, int defaultValue) const {
+  return IntOf(impl_->Find(section, key), defaultValue);
+}
+
+std::string IniFile::GetString(std::string_view section, std::string_view key,
+                               std::string_view defaultValue, size_t bufferSize) const {
+  return StringOf(impl_->Find(section, key), defaultValue, bufferSize);
 }
 
 bool WritePrivateProfileString(std::string_view section, std::string_view key,

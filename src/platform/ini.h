@@ -4,6 +4,7 @@
 // transcoded: CP932 values pass through as they are.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,23 @@ int GetPrivateProfileInt(std::string_view section, std::string_view key, int def
 std::string GetPrivateProfileString(std::string_view section, std::string_view key,
                                     std::string_view defaultValue, size_t bufferSize,
                                     const std::string& path);
+
+// A file read once for a run of lookups (a settings table of a hundred keys), by the same
+// rules as the two readers above; a missing or unreadable file gives every default.
+class IniFile {
+ public:
+  explicit IniFile(const std::string& path);
+  ~IniFile();
+  IniFile(const IniFile&) = delete;
+  IniFile& operator=(const IniFile&) = delete;
+  int GetInt(std::string_view section, std::string_view key, int defaultValue) const;
+  std::string GetString(std::string_view section, std::string_view key,
+                        std::string_view defaultValue, size_t bufferSize) const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
 
 // Creates the file, the section and the key as needed and replaces the value. The file is
 // replaced atomically (written beside it, then renamed over it). False when it can't be

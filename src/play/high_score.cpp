@@ -145,7 +145,8 @@ uint32_t StoredHighScore(const SongEntry& entry, int course) {
   return course >= 0 && course < kHighScoreCourses ? entry.highScore[course] : 0;
 }
 
-bool RecordHighScore(SongEntry& entry, const PlayerState& p1, const RecordedPlay& play) {
+bool RecordHighScore(SongEntry& entry, const PlayerState& p1, const RecordedPlay& play,
+                     std::string* lostFile) {
   if (play.oneColourOption || play.course < 0 || play.course >= kHighScoreCourses) return false;
   const bool counts = p1.countsForRecords != 0;
   uint16_t& mark = entry.highScoreMark[play.course];
@@ -169,10 +170,13 @@ bool RecordHighScore(SongEntry& entry, const PlayerState& p1, const RecordedPlay
   }
   // A disk that is full or gone keeps the old file whole; the new record is lost, and said so.
   if (changed && !WriteHighScore(entry, play.stableScoreMode) && !play.stableScoreMode &&
-      !entry.path.empty())
+      !entry.path.empty()) {
+    const std::string file = RecordsFileOf(entry);
     std::fprintf(stderr,
                  "korinbo: the high score file %s could not be written; this record is lost\n",
-                 RecordsFileOf(entry).c_str());
+                 file.c_str());
+    if (lostFile) *lostFile = file;
+  }
   return changed;
 }
 

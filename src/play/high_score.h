@@ -66,7 +66,9 @@ struct RecordedPlay {
 // Player 1's new mark (played, cleared, survived the Hard gauge, full combo) and best score
 // with its counts go into the entry, and the file is written when either improved (never in
 // the stable score mode, which keeps no best score and loses its marks at the next read).
-// True when the entry changed.
-bool RecordHighScore(SongEntry& entry, const PlayerState& player1, const RecordedPlay& play);
+// True when the entry changed. A change that could not be written is said on standard error
+// and its file named in lostFile when given.
+bool RecordHighScore(SongEntry& entry, const PlayerState& player1, const RecordedPlay& play,
+                     std::string* lostFile = nullptr);
 
 }  // namespace kb

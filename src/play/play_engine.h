@@ -11,6 +11,7 @@
 #include "platform/key_frame.h"
 #include "play/high_score.h"
 #include "play/play_clock.h"
+#include "play/play_notice.h"
 #include "play/player_state.h"
 #include "play/practice.h"
 #include "play/random15.h"
@@ -92,6 +93,7 @@ struct PlayEngineState {
   // Bigger sounds for a hand whose press hit a big note, per player and hand.
   std::array<std::array<bool, 2>, kMaxPlayers> bigSoundHand{};
   std::vector<RecordedPress> recordedPresses;  // per play: the presses made by hand
+  PlayNotice notice;                           // per play: what could not be kept of it
   // When set, every Great, Good, Bad and Miss is appended (the simulator's report).
   std::array<std::vector<JudgementRecord>*, kMaxPlayers> judgementLog{};
   // When set (a practice play), player 1's Great and Good presses add their offsets to it.

@@ -1,6 +1,7 @@
 #include "play/play_tick.h"
 
 #include <algorithm>
+#include <string>
 
 #include "chart/song_entry.h"
 #include "play/branch_play.h"
@@ -32,7 +33,9 @@ void SettleRecords(PlayContext& c) {
   play.stableScoreMode = c.stableScoreMode;
   const uint16_t option = c.players[0].playOption;
   play.oneColourOption = option == 256 || option == 512;
-  RecordHighScore(*c.stageSong, c.players[0], play);
+  std::string lostFile;
+  RecordHighScore(*c.stageSong, c.players[0], play, &lostFile);
+  if (!lostFile.empty()) AddLossNotice(c.engine.notice, LostRecord::BestScore, lostFile);
 }
 
 void ApplySongEnd(PlayContext& c, const SongEndActions& act) {
@@ -165,6 +168,7 @@ void BeginPlayState(PlayContext& c, int32_t startMeasure) {
   c.engine.bigSoundHand = {};
   c.engine.recordedPresses.clear();
   c.engine.recordedPresses.reserve(kRecordedPressLimit);
+  c.engine.notice = {};
   c.players[0].countsForRecords = c.players[0].autoplay == 0 && startMeasure == -1 ? 1 : 0;
 }
 

@@ -137,6 +137,8 @@ void DrawReadyHelp(FrameContext& c);
 void DrawLoopLines(FrameContext& c, PlayerFrame& pf);
 void DrawPracticePanel(FrameContext& c);
 void DrawResultHelp(FrameContext& c);
+// What this play could not keep (the frame copy's notice), one line each at the top.
+void DrawNotice(FrameContext& c);
 
 // A picture's frame centred on (x, y), clipped to the frame buffer.
 void DrawCentred(FrameBuffer& fb, const Sprite& s, int x, int y, int sx, int sy, int w, int h);

@@ -11,6 +11,7 @@
 #include "chart/chart.h"
 #include "play/play_clock.h"
 #include "play/play_engine.h"
+#include "play/play_notice.h"
 #include "play/player_state.h"
 #include "play/practice.h"
 
@@ -72,6 +73,7 @@ struct FrameSnapshot {
   std::array<PlayerView, kMaxPlayers> players{};  // the input's own state stays behind
   EngineView engine;
   FeedbackView feedback{};
+  PlayNotice notice;            // what this play could not keep, said over the result
   std::vector<NoteLive> notes;  // one per note table entry
   PracticeView practice;
   double factor = 0;  // the play-speed factor of the tick (a practice play changes it); 0 unset

@@ -132,6 +132,7 @@ void ComposePlayFrame(FrameBuffer& fb, const PlayScreen& screen, const FrameSnap
   screen::DrawPlayers(c, timer);
   screen::DrawPracticePanel(c);
   screen::DrawStatusTexts(c);
+  screen::DrawNotice(c);
   DrawWipe(fb, screen.wipe, now, f);
   timer.Add(&FrameTimings::hudUs);
 }

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "chart/chart.h"
@@ -107,6 +108,9 @@ struct ScreenState {
   std::array<Sprite, kMaxPlayers> hitFlash{};
   std::array<int, kMaxPlayers> hitFlashFor{-1, -1};
   HudRects hud;
+  // The notice's lines as last rendered, and the text each was rendered from.
+  std::array<TextPicture, kNoticeLines> noticePictures{};
+  std::array<std::string, kNoticeLines> noticeMadeFor{};
 };
 
 // Time spent per layer in the last frame, for the benchmark (platform-free: steady clock).

@@ -105,11 +105,11 @@ void ParseReals(const std::string& text, double* out, int count) {
   }
 }
 
-void ReadEntry(const Entry& e, ImageSettings& s, const std::string& path) {
+void ReadEntry(const Entry& e, ImageSettings& s, const IniFile& file) {
   switch (e.kind) {
     case Entry::Int: {
       const int def = e.integer == &S::explosionFramesLower ? s.explosionFrames : e.readInt;
-      s.*e.integer = GetPrivateProfileInt(kSection, e.key, def, path);
+      s.*e.integer = file.GetInt(kSection, e.key, def);
       break;
     }
     case Entry::Real: {
@@ -117,14 +117,14 @@ void ReadEntry(const Entry& e, ImageSettings& s, const std::string& path) {
           e.readText ? e.readText : FormatIniValue("%3.2lf", s.comboNumberSpacing);  // _l follows
       double v[1] = {0};
       ParseReals(def, v, 1);
-      ParseReals(GetPrivateProfileString(kSection, e.key, def, 256, path), v, 1);
+      ParseReals(file.GetString(kSection, e.key, def, 256), v, 1);
       s.*e.real = v[0];
       break;
     }
     case Entry::Rgb: {
       double v[3] = {0, 0, 0};
       ParseReals(e.readText, v, 3);
-      ParseReals(GetPrivateProfileString(kSection, e.key, e.readText, 256, path), v, 3);
+      ParseReals(file.GetString(kSection, e.key, e.readText, 256), v, 3);
       s.*e.colour = Colour{v[0], v[1], v[2]};
       break;
     }
@@ -178,9 +178,10 @@ void LoadImageSettings(const SearchPaths& paths, ImageSettings& settings) {
     path = ImgFile(folder);
     found = FileExists(path);
   }
+  const IniFile file(found ? path : std::string());
   for (const Entry& e : Entries()) {
     if (found) {
-      ReadEntry(e, settings, path);
+      ReadEntry(e, settings, file);
     } else {
       SetMissing(e, settings);
     }

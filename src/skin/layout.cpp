@@ -304,9 +304,9 @@ void LoadLayout(const SearchPaths& paths, int playerCount, const Options& option
   }
   layout.play.dancerY = 312;  // not a key of the two-player section
   if (found) {
-    for (Key& k : playKeys) *k.value = GetPrivateProfileInt(section, k.name, k.readDefault, path);
-    for (Key& k : resultKeys)
-      *k.value = GetPrivateProfileInt("ResultLayout", k.name, kMarker, path);
+    const IniFile file(path);
+    for (Key& k : playKeys) *k.value = file.GetInt(section, k.name, k.readDefault);
+    for (Key& k : resultKeys) *k.value = file.GetInt("ResultLayout", k.name, kMarker);
     ClampScrollField(layout.play, two ? 2 : 1);
     ClampGaugeWidths(layout);
     layout.play.addScoreNewestOnly =

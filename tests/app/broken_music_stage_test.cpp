@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "app/game_services.h"
@@ -17,6 +18,8 @@
 #include "platform/fake/fake_platform.h"
 #include "platform/fake/fake_wave_out.h"
 #include "play/high_score.h"
+#include "play/play_notice.h"
+#include "png_fixture.h"
 #include "wav_fixture.h"
 
 namespace kb {
@@ -58,6 +61,8 @@ class MixingPlatform : public FakePlatform {
   bool breakPosition = false;
   std::vector<PlaySeen> plays;
   size_t closeAfterPlays = 2;  // the window is closed once this many songs have ended
+  // While this says so, the closing waits (the fake clock may run ahead of the renderer).
+  std::function<bool()> holdOpen;
   bool gaveUp = false;
   uint32_t giveUpMs = 60000;
   void Start() { startedAt_ = now; }
@@ -83,7 +88,7 @@ class MixingPlatform : public FakePlatform {
       PushEvent(WindowEvent{WindowEventKind::Destroy, 0, 0, false, {}});
     }
     // A second and a half after the last song's end, for the result and its records.
-    if (closeAt_ != 0 && t >= closeAt_) {
+    if (closeAt_ != 0 && t >= closeAt_ && !(holdOpen && holdOpen())) {
       closeAt_ = 0;
       PushEvent(WindowEvent{WindowEventKind::Destroy, 0, 0, false, {}});
     }
@@ -522,6 +527,84 @@ TEST_P(HandPlayedCourseTest, TheCourseRecordTakesTheWholeCourse) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ResultDisplays, HandPlayedCourseTest, ::testing::Values(0, 1, 2));
+
+// The cream of the game's texts on the frame, where the notice goes: above the full result's
+// title.
+int CreamPixelsAtTheTop(const std::vector<uint32_t>& frame, int width, int height) {
+  int count = 0;
+  for (int y = 0; y < std::min(height, 40); ++y)
+    for (int x = 0; x < width; ++x)
+      if ((frame[static_cast<size_t>(y) * width + x] & 0xFFFFFF) == 0xFFF6E8) ++count;
+  return count;
+}
+
+// A hand-played song whose replay cannot be written (replays/ is a file) and whose new best
+// cannot be stored (a folder where its score file goes) says each once, naming the file, on
+// standard error and on the result screen the player is looking at.
+TEST(LostRecordsStage, AreSaidOnTheResultNamingTheFiles) {
+  for (const bool lost : {false, true}) {
+    SCOPED_TRACE(lost ? "replay and best score lost" : "both kept");
+    const std::string dir = test::ScratchDir(lost ? "lost_records" : "kept_records");
+    const std::string prog = ProgramWithDefaultSkin(dir);
+    test::WriteBytes(prog + "/songs/click.wav", ClickSong());
+    test::WriteBytes(prog + "/songs/c1.kba", kClickChart);
+    test::WriteBytes(prog + "/config.ini",
+                     "[options]\r\nPlaymode=1\r\nAutostart=1\r\nSongSelect=0\r\n"
+                     "Framerate=250\r\nJudgeLevel=0\r\nShowResult=2\r\nWindowmode=2\r\n");
+    const std::string replay = prog + "/replays/c1.kba.3.replay";
+    const std::string score = prog + "/songs/c1.dat";
+    if (lost) {
+      test::WriteBytes(prog + "/replays", "a file where the folder should be");
+      fs::create_directories(score);
+    }
+    HearingPlatform platform;
+    platform.closeAfterPlays = 1;
+    BreakingWaveOut out(&platform);
+    out.capture = true;
+    GameState game;
+    // The window stays open until two frames drawn after the last loss was said are shown.
+    const int expected = lost ? 2 : 0;
+    int framesThen = -1;
+    platform.holdOpen = [&] {
+      if (framesThen < 0 && game.render.snapshot.notice.count == expected)
+        framesThen = platform.framesPresented;
+      return framesThen < 0 || platform.framesPresented < framesThen + 2;
+    };
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(RunOnTheMixer(platform, out, game, prog, prog + "/songs/c1.kba"), 0);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(platform.gaveUp);
+    EXPECT_GT(game.players[0].greatCount, 0) << "played by hand";
+    const PlayNotice& notice = game.render.snapshot.notice;
+    int width = 0, height = 0;
+    const std::vector<uint32_t> frame = platform.LastFrame(&width, &height);
+    ASSERT_EQ(frame.size(), static_cast<size_t>(width) * height);
+    // Kept for a look at the result as the player sees it.
+    test::WriteRgbaPng(
+        testing::TempDir() + (lost ? "/lost" : "/kept") + "_records_result.png", width, height,
+        [&](int x, int y) { return frame[static_cast<size_t>(y) * width + x] | 0xFF000000u; });
+    if (!lost) {
+      EXPECT_TRUE(fs::is_regular_file(replay));
+      EXPECT_TRUE(fs::is_regular_file(score));
+      EXPECT_EQ(said.find("could not be written"), std::string::npos) << said;
+      EXPECT_EQ(notice.count, 0);
+      EXPECT_EQ(CreamPixelsAtTheTop(frame, width, height), 0);
+      fs::remove_all(dir);
+      continue;
+    }
+    for (const std::string& file : {replay, score}) {
+      const size_t at = said.find(file);
+      EXPECT_NE(at, std::string::npos) << said;
+      EXPECT_EQ(said.find(file, at + 1), std::string::npos) << "once: " << said;
+    }
+    const std::string lines = std::string(notice.Line(0)) + "\n" + std::string(notice.Line(1));
+    ASSERT_EQ(notice.count, 2) << "one line per loss: " << lines;
+    EXPECT_NE(lines.find("c1.kba.3.replay"), std::string::npos) << lines;
+    EXPECT_NE(lines.find("c1.dat"), std::string::npos) << lines;
+    EXPECT_GT(CreamPixelsAtTheTop(frame, width, height), 100) << "the lines are drawn";
+    fs::remove_all(dir);
+  }
+}
 
 // The demo charts the build writes, relative to the program directory.
 std::vector<std::string> DemoCharts() {

@@ -130,6 +130,69 @@ TEST_F(IniTest, SectionsAreOneReplacementAndAnUnchangedFileIsLeftAlone) {
   }
 }
 
+// A section written over a file that holds it twice, a key twice in either case, a key line
+// without "=" and a key before any section: only the first such section takes the keys, a key
+// it holds keeps its first line, the new ones follow its last key in the given order, and a
+// key given twice keeps its last value. Reading finds the first value in the file's order.
+TEST_F(IniTest, SectionWriteOverAMessyFile) {
+  struct Case {
+    const char* name;
+    const char* before;
+    IniSection section;
+    const char* after;
+  };
+  for (const Case& c :
+       {Case{"the section twice",
+             "k=0\r\n[a]\r\nx=1\r\nnoequals\r\nX = 2\r\n\r\n[b]\r\ny=1\r\n[A]\r\nz=1\r\n",
+             {"a", {{"x", "9"}, {"new", "1"}, {"z", "5"}, {"new", "2"}}},
+             "k=0\r\n[a]\r\nx=9\r\nnoequals\r\nX = 2\r\nnew=2\r\nz=5\r\n\r\n[b]\r\ny=1\r\n"
+             "[A]\r\nz=1\r\n"},
+        Case{"a new section with a key given twice",
+             "[b]\r\ny=1\r\n",
+             {"c", {{"p", "1"}, {"P", "2"}}},
+             "[b]\r\ny=1\r\n[c]\r\nP=2\r\n"}}) {
+    SCOPED_TRACE(c.name);
+    Write(c.before);
+    ASSERT_TRUE(WritePrivateProfileSections(&c.section, 1, path_));
+    EXPECT_EQ(Read(), c.after);
+  }
+  Write("k=0\r\n[a]\r\nx=1\r\nX=2\r\n[b]\r\nx=3\r\n[A]\r\ny=4\r\nx=5\r\ny]z=6\r\n");
+  struct Lookup {
+    const char* section;
+    const char* key;
+    int value;
+  };
+  for (const Lookup& l :
+       {Lookup{"a", "X", 1}, Lookup{"b", "x", 3}, Lookup{"a", "y", 4}, Lookup{"", "k", -1},
+        Lookup{"a", "k", -1}, Lookup{"a", "y]z", 6}, Lookup{"a]y", "z", -1}})
+    EXPECT_EQ(GetPrivateProfileInt(l.section, l.key, -1, path_), l.value)
+        << l.section << "/" << l.key;
+}
+
+// A file read once answers every lookup as the key-by-key readers do, and a missing file
+// gives every default.
+TEST_F(IniTest, AFileReadOnceAnswersAsTheKeyReaders) {
+  Write(
+      "k=0\r\n[options]\r\nFramerate=60\r\nPlain = 42 \r\nText=abc\r\nNeg=-7\r\nEmpty=\r\n"
+      "Big=99999999999\r\n  Spaced Key  =5\r\nDup=first\r\n[other]\r\nOnly=1\r\n"
+      "[OPTIONS]\r\nDup=second\r\nLate=3\r\n");
+  const IniFile file(path_);
+  const IniFile missing(dir_ + "/none.ini");
+  for (const char* section : {"options", " OPTIONS ", "other", "none", "", "options]Dup"}) {
+    for (const char* key : {"Framerate", "plain", "Text", "Neg", "Empty", "Big", "Spaced Key",
+                            "Dup", "Only", "Late", "k", "Missing"}) {
+      SCOPED_TRACE(std::string(section) + "/" + key);
+      EXPECT_EQ(file.GetInt(section, key, 99), GetPrivateProfileInt(section, key, 99, path_));
+      EXPECT_EQ(file.GetString(section, key, "def", 4),
+                GetPrivateProfileString(section, key, "def", 4, path_));
+      EXPECT_EQ(missing.GetInt(section, key, 99), 99);
+      EXPECT_EQ(missing.GetString(section, key, "def", 128), "def");
+    }
+  }
+  EXPECT_EQ(file.GetInt("options", "Late", 0), 3) << "a section given twice is read whole";
+  EXPECT_EQ(file.GetString("options", "Dup", "", 128), "first");
+}
+
 TEST_F(IniTest, GarbageAndNulBytesDoNotCrash) {
   std::string garbage = "\x00\xff[options\n=\n==\n[]\n\x00Framerate=5\n";
   garbage += std::string(1 << 20, 'x');

@@ -21,7 +21,10 @@ class ChartServices {
   // 0 when a chart was read, -1 when none could be (the reader reports why).
   virtual int ReadChart(GameState&, const ChartChoice&) { return -1; }
   virtual bool MarkerImageMissing(const GameState&) { return false; }
-  virtual void ReleaseCharts(GameState&) {}  // and the replay of a stage played by hand
+  // The presses of a stage played by hand as its replay, once its song is over (and at the
+  // charts' release for a stage left before that).
+  virtual void WriteReplay(GameState&) {}
+  virtual void ReleaseCharts(GameState&) {}  // and the replay of a stage left early
   virtual void ReleaseCourseData(GameState&) {}
 };
 

@@ -1,12 +1,11 @@
 #include "app/services/game_charts.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "app/chart_loading.h"
 #include "app/select_host.h"
+#include "app/services/stage_replay.h"
 #include "platform/files.h"
-#include "play/replay.h"
 #include "select/song_list.h"
 #include "select/song_list_progress.h"
 
@@ -70,17 +69,13 @@ bool GameCharts::MarkerImageMissing(const GameState& game) {
   return panel && game.skin.images.pic.marker.width == 0;
 }
 
+void GameCharts::WriteReplay(GameState& game) {
+  WriteStageReplay(game);
+}
+
 void GameCharts::ReleaseCharts(GameState& game) {
-  // A stage played by hand leaves its presses as a replay (never written during play).
-  if (!game.engine.recordedPresses.empty()) {
-    const std::string& data = DataDirectory(game.settings);
-    const int course = game.charts.charts[0].course;
-    if (!WriteReplay(data, game.stage.currentChartPath, course, game.engine.recordedPresses))
-      std::fprintf(stderr,
-                   "korinbo: the replay %s could not be written; this play's presses are lost\n",
-                   ReplayPath(data, game.stage.currentChartPath, course).c_str());
-    game.engine.recordedPresses.clear();
-  }
+  // A stage left before its records settled leaves its presses now.
+  WriteStageReplay(game);
   freeChart(game.charts);
 }
 

@@ -15,6 +15,7 @@ class GameCharts : public ChartServices {
   ChartChoice ChooseChart(GameState& game) override;
   int ReadChart(GameState& game, const ChartChoice& choice) override;
   bool MarkerImageMissing(const GameState& game) override;
+  void WriteReplay(GameState& game) override;
   void ReleaseCharts(GameState& game) override;
 
  private:
