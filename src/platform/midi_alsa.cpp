@@ -20,6 +20,7 @@ uint64_t Ms(const snd_seq_real_time_t& t) {
 }  // namespace
 
 AlsaMidiIn::~AlsaMidiIn() {
+  if (decoder_) snd_midi_event_free(static_cast<snd_midi_event_t*>(decoder_));
   if (seq_) snd_seq_close(Seq(seq_));
 }
 
@@ -90,7 +91,21 @@ void AlsaMidiIn::Poll(const std::function<void(int, int, uint32_t)>& onNote) {
   while (snd_seq_event_input(Seq(seq_), &ev) >= 0 && ev) {
     if (ev->type == SND_SEQ_EVENT_PORT_START) {
       Subscribe(ev->data.addr.client, ev->data.addr.port);
-    } else if (ev->type == SND_SEQ_EVENT_NOTEON && ev->data.note.velocity > 0) {
+      continue;
+    }
+    // The event as the bytes a MIDI cable carries, read by the parser the tests feed.
+    unsigned char bytes[16];
+    if (!decoder_) {
+      snd_midi_event_t* made = nullptr;
+      if (snd_midi_event_new(sizeof bytes, &made) < 0) continue;
+      decoder_ = made;
+    }
+    snd_midi_event_t* decoder = static_cast<snd_midi_event_t*>(decoder_);
+    snd_midi_event_no_status(decoder, 1);  // no running status: each event stands alone
+    const long n = snd_midi_event_decode(decoder, bytes, sizeof bytes, ev);
+    for (long i = 0; i < n; ++i) {
+      MidiNoteOn note;
+      if (!parser_.Feed(bytes[i], note)) continue;
       if (!nowKnown && snd_seq_get_queue_status(Seq(seq_), queue_, status) >= 0) {
         now = Ms(*snd_seq_queue_status_get_real_time(status));
         nowKnown = true;
@@ -98,7 +113,7 @@ void AlsaMidiIn::Poll(const std::function<void(int, int, uint32_t)>& onNote) {
       const bool stamped = (ev->flags & SND_SEQ_TIME_STAMP_MASK) == SND_SEQ_TIME_STAMP_REAL;
       const uint64_t at = stamped ? Ms(ev->time.time) : now;
       const uint64_t age = nowKnown && now >= at ? now - at : 0;
-      onNote(ev->data.note.note, ev->data.note.velocity, static_cast<uint32_t>(age < 1000 ? age : 0));
+      onNote(note.note, note.velocity, static_cast<uint32_t>(age < 1000 ? age : 0));
     }
   }
   snd_seq_drain_output(Seq(seq_));

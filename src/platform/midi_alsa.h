@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "platform/midi_parser.h"
+
 namespace kb {
 
 class AlsaMidiIn {
@@ -25,7 +27,9 @@ class AlsaMidiIn {
   void SubscribeAll();
   void Subscribe(int client, int port);
 
-  void* seq_ = nullptr;  // snd_seq_t, kept out of the header
+  void* seq_ = nullptr;      // snd_seq_t, kept out of the header
+  void* decoder_ = nullptr;  // snd_midi_event_t
+  MidiParser parser_;
   int queue_ = -1;
   int port_ = -1;
   int self_ = -1;
