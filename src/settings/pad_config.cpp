@@ -183,15 +183,16 @@ bool SavePadSettings(const std::string& configDirectory, const PadSettings& pads
 
 bool AddPadDefaults(PadSettings& pads, const std::vector<PadDevice>& connected) {
   bool added = false;
-  int player = 0;
+  int player = -1;
   for (const PadDevice& device : connected) {
+    ++player;  // the second connected device plays for player 2, whoever has a section
     const std::string guid = Lower(device.guid);
     const bool known = std::any_of(pads.devices.begin(), pads.devices.end(), [&](auto& d) {
       return d.guid == guid && d.ordinal == device.ordinal;
     });
     if (known) continue;
     pads.devices.push_back(
-        {guid, device.ordinal, device.name, DefaultPadBindings(device, std::min(player++, 1))});
+        {guid, device.ordinal, device.name, DefaultPadBindings(device, std::min(player, 1))});
     added = true;
   }
   return added;

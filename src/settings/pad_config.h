@@ -33,8 +33,8 @@ PadSettings LoadPadSettings(const std::string& configDirectory);
 // Writes both files (each only when its content changed). False when one could not be written.
 bool SavePadSettings(const std::string& configDirectory, const PadSettings& pads);
 
-// Gives every connected device without a section its default (the first such device player
-// 1's slots, the next player 2's). True when one was added.
+// Gives every connected device without a section its default: the first connected device
+// player 1's slots, any other player 2's. True when one was added.
 bool AddPadDefaults(PadSettings& pads, const std::vector<PadDevice>& connected);
 
 // What the platform is given.

@@ -77,8 +77,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "velocity 30"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A connected device without a section gets its default, the first player 1's and the next
-// player 2's; one with a section keeps it.
+// A connected device without a section gets its default, the first connected player 1's and
+// the others player 2's; one with a section keeps it.
 TEST_F(ProgramDirTest, ConnectedDevicesWithoutASectionGetTheirDefault) {
   Write("padconf.ini", std::string("[Pad1]\r\nGUID=") + kDrumGuid + "\r\nL_KaP1=button 7\r\n");
   PadSettings pads = LoadPadSettings(dir_);
@@ -99,9 +99,9 @@ TEST_F(ProgramDirTest, ConnectedDevicesWithoutASectionGetTheirDefault) {
   ASSERT_EQ(pads.devices.size(), 3u);
   EXPECT_EQ(Summary(pads),
             "03000000#1: L_KaP1=button 7\n"
-            "03000000#2: L_KaP1=button 0 L_DongP1=button 1 R_DongP1=button 2 R_KaP1=button 3 "
+            "03000000#2: L_KaP2=button 0 L_DongP2=button 1 R_DongP2=button 2 R_KaP2=button 3 "
             "Space=button 4 Esc=button 5 Up=hat 0 up Down=hat 0 down\n"
-            "030000005e#1: L_KaP2=button 4\naxis 16384 velocity 10");
+            "03000000#1: L_KaP2=button 4\naxis 16384 velocity 10");
   ASSERT_TRUE(SavePadSettings(dir_, pads));
   EXPECT_NE(Read("padconf.ini").find("Name=Pad\r\nL_KaP1=\r\n"), std::string::npos);
   const InputBindings b = BindingsFor(pads, KeyAssignment{});
