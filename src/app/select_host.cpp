@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/assign_screen.h"
 #include "app/startup.h"
 #include "app/window_proc.h"
 #include "audio/music_loader.h"
@@ -107,6 +108,7 @@ void TakeSelectChoice(GameState& game, const SelectChoice& choice) {
       game.flags.quitRequested = 1;
       game.flags.stageMode = kStageOpenPending;
       break;
+    case SelectOutcome::Assign:
     case SelectOutcome::Closed:
       break;
   }
@@ -127,7 +129,13 @@ std::string RunSelectScreen(GameState& game, Platform& platform, std::unique_ptr
                     game.flags.windowActive,
                     WindowTitle(game.settings.texts.AppName),
                     CurrentChoice(game)};
-  const SelectChoice choice = SelectSong(ctx);
+  SelectChoice choice = SelectSong(ctx);
+  // The assignment screen comes and goes over the select screen, which then goes on as it was.
+  while (choice.outcome == SelectOutcome::Assign && !game.flags.quitRequested) {
+    RunAssignScreen(game, platform);
+    ctx.choice = choice;
+    choice = SelectSong(ctx);
+  }
   game.stage.sortMode = game.songList.sortMode;
   TakeSelectChoice(game, choice);
   return choice.path;

@@ -404,6 +404,7 @@ bool Step(SelectContext& ctx) {
   ReadKeys(ctx);
   if (!ctx.pendingChartPath.empty()) return End(ctx, SelectOutcome::Dropped, ctx.pendingChartPath);
   if (Down(ctx, vk::Escape)) return End(ctx, SelectOutcome::Left);
+  if (Down(ctx, vk::Tab)) return End(ctx, SelectOutcome::Assign);
   SampleKeys(ctx, now);
   FunctionKeys(ctx, now);
   if (st.phase == kPhaseBrowse) {

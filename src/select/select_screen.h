@@ -87,6 +87,7 @@ enum class SelectOutcome {
   Chosen,   // an entry was decided on: path and song name it
   Dropped,  // a file was dropped on the window: path names it
   Left,     // Escape: the player leaves the game
+  Assign,   // Tab: the player wants to assign keys and buttons, then come back
   Closed,   // someone else asked the program to quit
 };
 
