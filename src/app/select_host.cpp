@@ -8,6 +8,8 @@
 #include "audio/music_loader.h"
 #include "audio/sounds.h"
 #include "gfx/blitters.h"
+#include "platform/encoding.h"
+#include "settings/key_help.h"
 #include "select/select_draw.h"
 
 namespace kb {
@@ -129,11 +131,16 @@ std::string RunSelectScreen(GameState& game, Platform& platform, std::unique_ptr
                     game.flags.windowActive,
                     WindowTitle(game.settings.texts.AppName),
                     CurrentChoice(game)};
+  auto help = [&game] {
+    return Utf8ToCp932(KeyHelpLine(HelpScreen::Select, game.settings.keys, game.settings.pads, {}));
+  };
+  ctx.helpLineCp932 = help();
   SelectChoice choice = SelectSong(ctx);
   // The assignment screen comes and goes over the select screen, which then goes on as it was.
   while (choice.outcome == SelectOutcome::Assign && !game.flags.quitRequested) {
     RunAssignScreen(game, platform);
     ctx.choice = choice;
+    ctx.helpLineCp932 = help();
     choice = SelectSong(ctx);
   }
   game.stage.sortMode = game.songList.sortMode;

@@ -1,5 +1,7 @@
 #include "select/select_draw.h"
 
+#include "select/select_help_draw.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -383,6 +385,7 @@ void DrawSelectFrame(FrameBuffer& fb, const SelectArt& art, const SelectContext&
   if (!st.optionMessage.empty() && now - st.optionMessageTime < kOptionMessageMs)
     DrawStatusText(fb, p.fallback, art.font, 2, 2, st.optionMessage);
   DrawHighScore(p);
+  DrawSelectHelp(fb, art.selectFont.get(), ctx.helpLineCp932);
   const double factor = ctx.options.playSpeedFactor;
   if (st.phase == kPhaseDecided && now - st.decisionTime >= 150 * factor)
     std::fill(fb.section.begin(), fb.section.end(), 0u);

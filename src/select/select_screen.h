@@ -121,6 +121,7 @@ struct SelectContext {
   SelectChoice choice;      // the program's choices on entering, the player's on leaving
   // The keyboard, read once at the start of each pass of the screen's loop.
   KeyFrame input{};
+  std::string helpLineCp932{};  // the key help, with the keys and buttons assigned
 };
 
 // Runs the screen until a choice is made or the player leaves; ctx.choice as it ended.

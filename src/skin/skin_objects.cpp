@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "platform/encoding.h"
+#include "settings/key_help.h"
 #include "skin/skin_load.h"
 
 namespace kb::skin {
@@ -60,11 +61,10 @@ struct KeyHelpTexts {
 KeyHelpTexts KeyHelpFor(const Options& options, const SkinInputs& in) {
   const bool select = options.SongSelect >= 1;
   const std::string gap = "\u3000";
-  const std::string ready = "Space:スタート" + gap + "F1:オート ";
-  const std::string tail = gap + "PgUp/PgDn:小節" + gap + (select ? "Esc:曲選択" : "Esc:おわる");
   KeyHelpTexts t;
-  t.ready[0] = Utf8ToCp932(ready + "OFF" + tail);
-  t.ready[1] = Utf8ToCp932(ready + "ON" + tail);
+  for (int autoplay = 0; autoplay < 2; ++autoplay)
+    t.ready[autoplay] = Utf8ToCp932(KeyHelpLine(HelpScreen::Ready, in.keys, in.pads,
+                                                {autoplay == 1, select}));
   if (in.courseMode && options.SongSelect == 1) {
     t.result = Utf8ToCp932("Q / Esc:コースをやめる");
   } else {

@@ -1,0 +1,98 @@
+#include "settings/key_help.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/key_names.h"
+
+namespace kb {
+namespace {
+
+constexpr int kNoTarget = -1;
+constexpr int kUpDown = -2;  // the Up and Down targets as one row
+
+struct KeyHelpRow {
+  HelpScreen screen;
+  int target;       // a PadTarget whose keys and inputs name the row, or kNoTarget / kUpDown
+  const char* key;  // the row's own key name (kNoTarget), or the keyboard's for the target
+  const char* action;
+  const char* actionOn;  // with autoplay on (ready) or with the select screen on (Esc)
+};
+
+const char kGap[] = "\u3000";
+
+// One row per key that matters on the screen, in the order shown.
+constexpr KeyHelpRow kRows[] = {
+    {HelpScreen::Select, kUpDown, "\u2191\u2193", "選ぶ", nullptr},
+    {HelpScreen::Select, kTargetSpace, "Space", "決定", nullptr},
+    {HelpScreen::Select, kNoTarget, "Tab", "キー設定", nullptr},
+    {HelpScreen::Select, kTargetEsc, "Esc", "おわる", nullptr},
+    {HelpScreen::Ready, kTargetSpace, "Space", "スタート", nullptr},
+    {HelpScreen::Ready, kNoTarget, "F1", "オート OFF", "オート ON"},
+    {HelpScreen::Ready, kNoTarget, "PgUp/PgDn", "小節", nullptr},
+    {HelpScreen::Ready, kTargetEsc, "Esc", "おわる", "曲選択"},
+};
+
+// The target's controller inputs, each once whatever device has it.
+void AddInputs(std::vector<std::string>& names, const PadSettings& pads, int target) {
+  for (const PadDeviceBindings& d : pads.devices)
+    for (const PadBinding& b : d.bindings) {
+      const std::string name = ShortInputName(b.input);
+      if (b.target == target && std::find(names.begin(), names.end(), name) == names.end())
+        names.push_back(name);
+    }
+}
+
+std::string RowKeys(const KeyHelpRow& row, const PadSettings& pads) {
+  std::vector<std::string> names{row.key};
+  if (row.target == kUpDown) {
+    AddInputs(names, pads, kTargetUp);
+    AddInputs(names, pads, kTargetDown);
+  } else if (row.target >= 0) {
+    AddInputs(names, pads, row.target);
+  }
+  std::string out;
+  for (const std::string& n : names) out += (out.empty() ? "" : "/") + n;
+  return out;
+}
+
+}  // namespace
+
+std::string ShortInputName(const PadInput& in) {
+  const std::string n = std::to_string(in.number);
+  switch (in.kind) {
+    case PadInputKind::Button: return "B" + n;
+    case PadInputKind::AxisPlus: return "A" + n + "+";
+    case PadInputKind::AxisMinus: return "A" + n + "-";
+    case PadInputKind::MidiNote: return "N" + n;
+    case PadInputKind::Hat:
+      switch (in.hatBit) {
+        case 1: return "H" + n + "\u2191";
+        case 2: return "H" + n + "\u2192";
+        case 4: return "H" + n + "\u2193";
+        default: return "H" + n + "\u2190";
+      }
+    case PadInputKind::Unset: return "";
+  }
+  return "";
+}
+
+std::string KeyHelpLine(HelpScreen screen, const KeyAssignment& keys, const PadSettings& pads,
+                        const KeyHelpState& state) {
+  std::string out;
+  for (const KeyHelpRow& row : kRows) {
+    if (row.screen != screen) continue;
+    const bool on = row.target == kTargetEsc ? state.selectOn : state.autoplayOn;
+    const char* action = on && row.actionOn ? row.actionOn : row.action;
+    std::string key = RowKeys(row, pads);
+    // The drum keys that also move and decide on the select screen.
+    if (screen == HelpScreen::Select && row.target == kUpDown)
+      key += " (" + VirtualKeyName(keys.L_KaP1) + "/" + VirtualKeyName(keys.R_KaP1) + ")";
+    if (screen == HelpScreen::Select && row.target == kTargetSpace)
+      key += " (" + VirtualKeyName(keys.L_DongP1) + "/" + VirtualKeyName(keys.R_DongP1) + ")";
+    out += (out.empty() ? "" : kGap) + key + ":" + action;
+  }
+  return out;
+}
+
+}  // namespace kb
