@@ -21,7 +21,8 @@ void TakeFrameSnapshot(const SnapshotSources& from, FrameSnapshot& to) {
   const PlayEngineState& e = from.engine;
   to.engine = {e.gJudgeMode,   e.sharedPotatoHits, e.lastBurstAmount,  e.lastBurstTime,
                e.autoplayOn,   e.autoplayTarget,   e.autoLevel,        e.scrollOption,
-               e.feedbackCode, e.feedbackTime,     e.dancerLevelShown, e.dancerChangeTime};
+               e.feedbackCode, e.feedbackTime,     e.dancerLevelShown, e.dancerChangeTime,
+               e.inputNotice};
   const std::vector<Note>& table = from.charts.noteTable;
   to.notes.resize(table.size());
   for (size_t i = 0; i < table.size(); ++i) to.notes[i] = {table[i].state, table[i].hitCount};

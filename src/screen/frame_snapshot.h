@@ -37,6 +37,7 @@ struct EngineView {
   uint32_t feedbackTime = 0;
   int32_t dancerLevelShown = 0;
   uint32_t dancerChangeTime = 0;
+  std::array<char, 64> inputNotice{};
 };
 
 // Lifetime: one stage, overwritten at every frame request.

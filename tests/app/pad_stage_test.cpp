@@ -41,6 +41,7 @@ class HandsOnSdl : public Platform {
   };
   std::vector<Hit> hits;
   bool gaveUp = false;
+  std::string noticeShown;  // the play screen's feedback line about a controller
   std::vector<size_t> notOnTimer;  // notes at which the chart's clock did not follow the timer
 
   uint32_t TimeGetTime() override { return sdl_->TimeGetTime(); }
@@ -81,6 +82,7 @@ class HandsOnSdl : public Platform {
   bool TakeInputNotice(std::string& t) override { return sdl_->TakeInputNotice(t); }
 
   void ReadKeyFrame(KeyFrame& frame) override {
+    if (game && game->engine.feedbackCode == 9) noticeShown = game->engine.inputNotice.data();
     Release();
     if (game && game->stage.stageStatus == 2 && game->clock.stageBaseTime != 0) {
       if (next_ < noteTimes.size() && game->clock.chartTime >= noteTimes[next_]) {
@@ -212,6 +214,7 @@ TEST(PadStageTest, AVirtualDrumPlaysLikeTheKeyboardSurvivesHotPlugAndLeavesARepl
   ASSERT_EQ(presses.size(), 8u);
   EXPECT_EQ(game.players[0].greatCount + game.players[0].goodCount, 8);
   EXPECT_NE(said.find("Controller disconnected"), std::string::npos) << said;
+  EXPECT_EQ(hands.noticeShown, "Controller disconnected: Virtual Drum Kit");
   // Each press is at its own moment: the chart time it was judged at, less the timer when it was
   // made, is the same for all of them, keys and buttons, though each waited a different while
   // before its frame was read. The event clock and the game's timer round apart by 1 ms.
