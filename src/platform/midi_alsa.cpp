@@ -103,9 +103,7 @@ void AlsaMidiIn::Poll(const std::function<void(int, int, uint32_t)>& onNote) {
     snd_midi_event_t* decoder = static_cast<snd_midi_event_t*>(decoder_);
     snd_midi_event_no_status(decoder, 1);  // no running status: each event stands alone
     const long n = snd_midi_event_decode(decoder, bytes, sizeof bytes, ev);
-    for (long i = 0; i < n; ++i) {
-      MidiNoteOn note;
-      if (!parser_.Feed(bytes[i], note)) continue;
+    FeedMidi(parser_, bytes, n > 0 ? static_cast<size_t>(n) : 0, [&](const MidiNoteOn& note) {
       if (!nowKnown && snd_seq_get_queue_status(Seq(seq_), queue_, status) >= 0) {
         now = Ms(*snd_seq_queue_status_get_real_time(status));
         nowKnown = true;
@@ -114,7 +112,7 @@ void AlsaMidiIn::Poll(const std::function<void(int, int, uint32_t)>& onNote) {
       const uint64_t at = stamped ? Ms(ev->time.time) : now;
       const uint64_t age = nowKnown && now >= at ? now - at : 0;
       onNote(note.note, note.velocity, static_cast<uint32_t>(age < 1000 ? age : 0));
-    }
+    });
   }
   snd_seq_drain_output(Seq(seq_));
 }

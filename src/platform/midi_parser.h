@@ -25,4 +25,13 @@ class MidiParser {
   bool inSysEx_ = false;
 };
 
+// Every note-on the bytes complete, in order, to onNote(const MidiNoteOn&).
+template <typename OnNote>
+void FeedMidi(MidiParser& parser, const uint8_t* bytes, size_t count, OnNote&& onNote) {
+  for (size_t i = 0; i < count; ++i) {
+    MidiNoteOn note;
+    if (parser.Feed(bytes[i], note)) onNote(note);
+  }
+}
+
 }  // namespace kb

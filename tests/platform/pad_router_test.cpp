@@ -1,10 +1,12 @@
 #include "platform/pad_router.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
 
+#include "platform/midi_alsa.h"
 #include "platform/midi_parser.h"
 
 namespace kb {
@@ -212,6 +214,37 @@ TEST(MidiParserTest, FindsNoteOnsInAByteStream) {
                     std::to_string(n.velocity));
   }
   EXPECT_EQ(got, (std::vector<std::string>{"9:38/100", "9:36/90", "0:50/127", "0:53/64"}));
+}
+
+// A drum kit's bytes the way the sequencer reader passes them on: parsed, then pressed by the
+// router with the moment the message was stamped; a ghost note under the threshold and a
+// note-off are no hits.
+TEST(MidiPathTest, NoteOnBytesBecomeKeyPressesAboveTheVelocityThreshold) {
+  RecordingSink sink;
+  PadRouter router(sink);
+  InputBindings b = Keys();
+  b.midi = {{38, 1}, {51, 3}};  // snare: L_DongP1 (F), ride: R_KaP1 (K)
+  b.midiVelocityThreshold = 12;
+  router.SetBindings(b);
+  const uint8_t bytes[] = {0x99, 38, 90, 0x89, 38, 0, 0x99, 51, 11, 51, 12, 0x99, 38, 0, 44, 127};
+  MidiParser parser;
+  uint32_t stamp = 1000;
+  FeedMidi(parser, bytes, sizeof bytes,
+           [&](const MidiNoteOn& n) { router.MidiNoteOn(n.note, n.velocity, stamp++); });
+  EXPECT_EQ(sink.log, (std::vector<std::string>{"+70@1000", "-70", "+75@1002", "-75"}));
+}
+
+// A machine without a MIDI sequencer starts as before and hears nothing of it.
+TEST(MidiPathTest, WithoutASequencerTheReaderStaysClosedAndQuiet) {
+  if (access("/dev/snd/seq", F_OK) == 0) GTEST_SKIP() << "this machine has a sequencer";
+  testing::internal::CaptureStderr();
+  AlsaMidiIn midi;
+  EXPECT_FALSE(midi.Open());
+  EXPECT_FALSE(midi.IsOpen());
+  int notes = 0;
+  midi.Poll([&](int, int, uint32_t) { ++notes; });
+  EXPECT_EQ(notes, 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 }  // namespace
