@@ -152,5 +152,46 @@ TEST_F(SdlPadsTest, CaptureGivesRawInputsInsteadOfKeys) {
   platform_->SetRawInputCapture(false);
 }
 
+// Gamepads SDL knows the layout of play without an assignment: shoulders are the rims and
+// triggers the centres, the first for player 1 and the second for player 2.
+TEST(SdlGamepadTest, GameControllersGetTheirDefaultFromTheStandardLayout) {
+  setenv("KORINBO_NO_DIALOGS", "1", 1);
+  auto platform = CreateSdlPlatform();
+  SDL_Joystick* pads[2] = {};
+  for (SDL_Joystick*& pad : pads) {
+    const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER,
+                                                SDL_CONTROLLER_AXIS_MAX, SDL_CONTROLLER_BUTTON_MAX, 0);
+    ASSERT_GE(index, 0) << SDL_GetError();
+    pad = SDL_JoystickOpen(index);
+    ASSERT_NE(pad, nullptr);
+    platform->ConnectedPads();  // seen one after the other, as when plugged in
+  }
+  const std::vector<PadDevice> seen = platform->ConnectedPads();
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_TRUE(seen[0].gameController);
+  EXPECT_EQ(seen[0].guid, seen[1].guid);
+  EXPECT_EQ(seen[1].ordinal, 2);
+  // SDL's layout of its virtual controller: shoulders are buttons 9 and 10, triggers axes 4, 5.
+  EXPECT_EQ(seen[0].leftShoulder, (PadInput{PadInputKind::Button, 9, 0}));
+  EXPECT_EQ(seen[0].leftTrigger, (PadInput{PadInputKind::AxisPlus, 4, 0}));
+  InputBindings b;
+  b.targetKeys = TargetKeys({68, 70, 74, 75, 67, 86, 77, 188});
+  platform->SetInputBindings(b);
+  SDL_JoystickSetVirtualAxis(pads[0], SDL_CONTROLLER_AXIS_TRIGGERLEFT, 32767);   // F
+  SDL_JoystickSetVirtualButton(pads[0], SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, 1);  // K
+  SDL_JoystickSetVirtualButton(pads[1], SDL_CONTROLLER_BUTTON_LEFTSHOULDER, 1);   // C
+  SDL_JoystickSetVirtualButton(pads[1], SDL_CONTROLLER_BUTTON_A, 1);              // Space
+  KeyFrame frame;
+  platform->ReadKeyFrame(frame);
+  for (int key : {int{'F'}, int{'K'}, int{'C'}, 0x20}) EXPECT_TRUE(frame.WentDown(key)) << key;
+  for (int key : {'D', 'J', 'V'}) EXPECT_FALSE(frame.Down(key)) << key;
+  for (SDL_Joystick* pad : pads) {
+    const SDL_JoystickID id = SDL_JoystickInstanceID(pad);
+    SDL_JoystickClose(pad);
+    for (int i = 0; i < SDL_NumJoysticks(); ++i)
+      if (SDL_JoystickGetDeviceInstanceID(i) == id) SDL_JoystickDetachVirtual(i);
+  }
+}
+
 }  // namespace
 }  // namespace kb
