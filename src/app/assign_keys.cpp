@@ -63,7 +63,8 @@ AssignEvent AssignKey(AssignSession& s, int key) {
       s.refusedFor = -1;
       s.answers[--s.slot] = AssignAnswer{};
       return AssignEvent::Back;
-    default: break;
+    default:
+      break;
   }
   AssignAnswer a;
   a.kind = AssignAnswer::Key;
@@ -89,14 +90,17 @@ std::string SlotName(int slot) {
 
 std::string AnswerText(const AssignAnswer& a) {
   switch (a.kind) {
-    case AssignAnswer::Key: return VirtualKeyName(a.key) + " (key)";
-    case AssignAnswer::Midi: return PadInputText(a.input) + " (MIDI)";
+    case AssignAnswer::Key:
+      return VirtualKeyName(a.key) + " (key)";
+    case AssignAnswer::Midi:
+      return PadInputText(a.input) + " (MIDI)";
     case AssignAnswer::Pad: {
       std::string who = a.device.name.empty() ? "controller" : a.device.name;
       if (a.device.ordinal > 1) who += " #" + std::to_string(a.device.ordinal);
       return PadInputText(a.input) + " (" + who + ")";
     }
-    case AssignAnswer::None: return "";
+    case AssignAnswer::None:
+      return "";
   }
   return "";
 }

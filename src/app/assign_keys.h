@@ -28,9 +28,9 @@ constexpr int kAssignCancelKey = 0x1B;  // Esc
 
 struct AssignSession {
   std::array<AssignAnswer, kDrumSlots> answers{};
-  int slot = 0;            // the slot asked for; kDrumSlots once all were asked
-  int refusedFor = -1;     // the last answer was already given to this slot
-  bool finished = false;   // left: saved or cancelled
+  int slot = 0;           // the slot asked for; kDrumSlots once all were asked
+  int refusedFor = -1;    // the last answer was already given to this slot
+  bool finished = false;  // left: saved or cancelled
   bool saved = false;
 };
 

@@ -59,7 +59,8 @@ bool RunAssignScreen(GameState& game, Platform& platform) {
   bool dirty = true;
   while (!session.finished && !game.flags.quitRequested) {
     platform.ReadKeyFrame(input);
-    if (const int key = KeyThatWentDown(input)) dirty |= AssignKey(session, key) != AssignEvent::Ignored;
+    if (const int key = KeyThatWentDown(input))
+      dirty |= AssignKey(session, key) != AssignEvent::Ignored;
     RawPadPress press;
     while (!session.finished && platform.TakeRawInput(press))
       dirty |= AssignPad(session, press) != AssignEvent::Ignored;

@@ -69,19 +69,18 @@ void DrawAssignScreen(std::vector<uint32_t>& frame, const AssignFonts& fonts,
   if (s.slot < kDrumSlots) {
     Text(frame, fonts.large.get(), kW / 2, promptY, SlotName(s.slot) + ": hit it", kGold, true);
   } else {
-    Text(frame, fonts.large.get(), kW / 2, promptY, "Enter: save    Esc: leave unchanged",
-         kGold, true);
+    Text(frame, fonts.large.get(), kW / 2, promptY, "Enter: save    Esc: leave unchanged", kGold,
+         true);
   }
   if (s.refusedFor >= 0)
     Text(frame, text, kW / 2, promptY + 28,
          "That is already given to " + SlotName(s.refusedFor) + ": give another", kRed, true);
   std::string devices = "Controllers: ";
-  for (size_t i = 0; i < shown.devices.size(); ++i)
-    devices += (i ? ", " : "") + shown.devices[i];
+  for (size_t i = 0; i < shown.devices.size(); ++i) devices += (i ? ", " : "") + shown.devices[i];
   if (shown.devices.empty()) devices += "none";
   Text(frame, text, kW / 2, kH - 50, devices, kDim, true);
-  Text(frame, text, kW / 2, kH - 26, "Tab: skip   Backspace: back   Enter: save   Esc: leave",
-       kDim, true);
+  Text(frame, text, kW / 2, kH - 26, "Tab: skip   Backspace: back   Enter: save   Esc: leave", kDim,
+       true);
 }
 
 }  // namespace kb

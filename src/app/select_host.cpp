@@ -9,8 +9,8 @@
 #include "audio/sounds.h"
 #include "gfx/blitters.h"
 #include "platform/encoding.h"
-#include "settings/key_help.h"
 #include "select/select_draw.h"
+#include "settings/key_help.h"
 
 namespace kb {
 

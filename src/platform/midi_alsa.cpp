@@ -8,7 +8,9 @@
 namespace kb {
 namespace {
 
-snd_seq_t* Seq(void* p) { return static_cast<snd_seq_t*>(p); }
+snd_seq_t* Seq(void* p) {
+  return static_cast<snd_seq_t*>(p);
+}
 
 // ALSA writes its own errors to stderr; a machine without MIDI must stay quiet.
 void Quiet(const char*, int, const char*, int, const char*, ...) {}
@@ -31,9 +33,9 @@ bool AlsaMidiIn::Open() {
   snd_seq_t* seq = nullptr;
   if (snd_seq_open(&seq, "default", SND_SEQ_OPEN_INPUT, SND_SEQ_NONBLOCK) < 0) return false;
   snd_seq_set_client_name(seq, "Korinbo");
-  port_ = snd_seq_create_simple_port(seq, "drums",
-                                     SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE,
-                                     SND_SEQ_PORT_TYPE_APPLICATION | SND_SEQ_PORT_TYPE_MIDI_GENERIC);
+  port_ =
+      snd_seq_create_simple_port(seq, "drums", SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE,
+                                 SND_SEQ_PORT_TYPE_APPLICATION | SND_SEQ_PORT_TYPE_MIDI_GENERIC);
   queue_ = snd_seq_alloc_queue(seq);
   if (port_ < 0 || queue_ < 0) {
     snd_seq_close(seq);

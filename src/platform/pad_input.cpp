@@ -28,15 +28,20 @@ bool WholeNumber(const std::string& s, int limit, int& out) {
 std::string PadInputText(const PadInput& input) {
   const std::string n = std::to_string(input.number);
   switch (input.kind) {
-    case PadInputKind::Button: return "button " + n;
-    case PadInputKind::AxisPlus: return "axis " + n + "+";
-    case PadInputKind::AxisMinus: return "axis " + n + "-";
-    case PadInputKind::MidiNote: return "note " + n;
+    case PadInputKind::Button:
+      return "button " + n;
+    case PadInputKind::AxisPlus:
+      return "axis " + n + "+";
+    case PadInputKind::AxisMinus:
+      return "axis " + n + "-";
+    case PadInputKind::MidiNote:
+      return "note " + n;
     case PadInputKind::Hat:
       for (const HatName& h : kHatNames)
         if (h.bit == input.hatBit) return "hat " + n + " " + h.name;
       return "";
-    case PadInputKind::Unset: return "";
+    case PadInputKind::Unset:
+      return "";
   }
   return "";
 }

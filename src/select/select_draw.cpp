@@ -1,7 +1,5 @@
 #include "select/select_draw.h"
 
-#include "select/select_help_draw.h"
-
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -10,6 +8,7 @@
 
 #include "gfx/blitters.h"
 #include "gfx/image_loader.h"
+#include "select/select_help_draw.h"
 
 namespace kb {
 namespace {

@@ -61,18 +61,27 @@ std::string RowKeys(const KeyHelpRow& row, const PadSettings& pads) {
 std::string ShortInputName(const PadInput& in) {
   const std::string n = std::to_string(in.number);
   switch (in.kind) {
-    case PadInputKind::Button: return "B" + n;
-    case PadInputKind::AxisPlus: return "A" + n + "+";
-    case PadInputKind::AxisMinus: return "A" + n + "-";
-    case PadInputKind::MidiNote: return "N" + n;
+    case PadInputKind::Button:
+      return "B" + n;
+    case PadInputKind::AxisPlus:
+      return "A" + n + "+";
+    case PadInputKind::AxisMinus:
+      return "A" + n + "-";
+    case PadInputKind::MidiNote:
+      return "N" + n;
     case PadInputKind::Hat:
       switch (in.hatBit) {
-        case 1: return "H" + n + "\u2191";
-        case 2: return "H" + n + "\u2192";
-        case 4: return "H" + n + "\u2193";
-        default: return "H" + n + "\u2190";
+        case 1:
+          return "H" + n + "\u2191";
+        case 2:
+          return "H" + n + "\u2192";
+        case 4:
+          return "H" + n + "\u2193";
+        default:
+          return "H" + n + "\u2190";
       }
-    case PadInputKind::Unset: return "";
+    case PadInputKind::Unset:
+      return "";
   }
   return "";
 }

@@ -328,7 +328,8 @@ void SetSlotKey(KeyAssignment& keys, int slot, uint16_t code) {
 
 bool SaveKeys(const std::string& programDirectory, const KeyAssignment& keys) {
   std::vector<IniEntry> entries;
-  for (const DrumKey& k : kDrumKeys) entries.push_back({k.key, FormatIniValue("%hu", keys.*k.field)});
+  for (const DrumKey& k : kDrumKeys)
+    entries.push_back({k.key, FormatIniValue("%hu", keys.*k.field)});
   return WritePrivateProfileSection(kKeySection, entries.data(), entries.size(),
                                     programDirectory + "/keyconf.ini");
 }

@@ -27,7 +27,7 @@ std::string Trim(const std::string& s) {
 }
 
 struct Section {
-  std::string name;                          // lower case
+  std::string name;                           // lower case
   std::map<std::string, std::string> values;  // lower-case key: the first value given
 };
 
@@ -67,8 +67,8 @@ std::vector<std::string> SplitList(const std::string& value) {
 }
 
 // A whole number within the limits, else the default.
-int Number(const std::map<std::string, std::string>& values, const char* key, int fallback,
-           int low, int high) {
+int Number(const std::map<std::string, std::string>& values, const char* key, int fallback, int low,
+           int high) {
   auto it = values.find(key);
   if (it == values.end() || it->second.empty()) return fallback;
   char* end = nullptr;
@@ -131,8 +131,8 @@ std::string PadFile(const PadSettings& pads) {
       std::to_string(pads.axisThreshold) + "\r\n";
   int n = 0;
   for (const PadDeviceBindings& d : pads.devices) {
-    out += "\r\n[Pad" + std::to_string(++n) + "]\r\nGUID=" + d.guid + "\r\nOrdinal=" +
-           std::to_string(d.ordinal) + "\r\nName=" + d.name + "\r\n";
+    out += "\r\n[Pad" + std::to_string(++n) + "]\r\nGUID=" + d.guid +
+           "\r\nOrdinal=" + std::to_string(d.ordinal) + "\r\nName=" + d.name + "\r\n";
     for (int t = 0; t < kPadTargets; ++t) {
       std::string list;
       for (const PadBinding& b : d.bindings)

@@ -63,8 +63,8 @@ KeyHelpTexts KeyHelpFor(const Options& options, const SkinInputs& in) {
   const std::string gap = "\u3000";
   KeyHelpTexts t;
   for (int autoplay = 0; autoplay < 2; ++autoplay)
-    t.ready[autoplay] = Utf8ToCp932(KeyHelpLine(HelpScreen::Ready, in.keys, in.pads,
-                                                {autoplay == 1, select}));
+    t.ready[autoplay] =
+        Utf8ToCp932(KeyHelpLine(HelpScreen::Ready, in.keys, in.pads, {autoplay == 1, select}));
   if (in.courseMode && options.SongSelect == 1) {
     t.result = Utf8ToCp932("Q / Esc:コースをやめる");
   } else {

@@ -69,19 +69,19 @@ class AssignScreenTest : public ::testing::Test {
 
 TEST_F(AssignScreenTest, AnswersFromKeysDrumAndMidiAreSavedOnEnter) {
   std::vector<uint32_t> shown;
-  Script({Key('G'),                     // L_KaP1
-          Button(2),                    // L_DongP1
-          Button(2),                    // refused: already L_DongP1
-          Axis(0, 30000), Axis(0, 0),   // R_DongP1
-          Key(kAssignSkipKey),          // R_KaP1 stays K
-          Note(38),                     // L_KaP2 ...
-          Key(kAssignBackKey),          // ... taken back
-          Note(40, 5),                  // softer than the threshold: crosstalk, no answer
+  Script({Key('G'),                    // L_KaP1
+          Button(2),                   // L_DongP1
+          Button(2),                   // refused: already L_DongP1
+          Axis(0, 30000), Axis(0, 0),  // R_DongP1
+          Key(kAssignSkipKey),         // R_KaP1 stays K
+          Note(38),                    // L_KaP2 ...
+          Key(kAssignBackKey),         // ... taken back
+          Note(40, 5),                 // softer than the threshold: crosstalk, no answer
           Note(40),
-          Key('G'),                     // refused: already L_KaP1
-          Key('H'),                     // L_DongP2
-          [&] { shown = platform_.LastFrame(); },
-          Key(kAssignSkipKey), Key(kAssignSkipKey),  // R_DongP2 and R_KaP2 stay
+          Key('G'),  // refused: already L_KaP1
+          Key('H'),  // L_DongP2
+          [&] { shown = platform_.LastFrame(); }, Key(kAssignSkipKey),
+          Key(kAssignSkipKey),  // R_DongP2 and R_KaP2 stay
           Key(kAssignSaveKey)});
   EXPECT_TRUE(RunAssignScreen(game_, platform_));
 
@@ -89,7 +89,8 @@ TEST_F(AssignScreenTest, AnswersFromKeysDrumAndMidiAreSavedOnEnter) {
             "[KeyAssignment]\r\nL_KaP1=71\r\nL_DongP1=70\r\nR_DongP1=74\r\nR_KaP1=75\r\n"
             "L_KaP2=67\r\nL_DongP2=72\r\nR_DongP2=77\r\nR_KaP2=188\r\n");
   const std::string padconf = Read("padconf.ini");
-  EXPECT_NE(padconf.find(std::string("GUID=") + kGuid + "\r\nOrdinal=1\r\nName=Test drum\r\n"
+  EXPECT_NE(padconf.find(std::string("GUID=") + kGuid +
+                         "\r\nOrdinal=1\r\nName=Test drum\r\n"
                          "L_KaP1=\r\nL_DongP1=button 2\r\nR_DongP1=axis 0+\r\nR_KaP1=\r\n"),
             std::string::npos)
       << padconf;
@@ -106,8 +107,8 @@ TEST_F(AssignScreenTest, AnswersFromKeysDrumAndMidiAreSavedOnEnter) {
 
   // What the screen showed after player 2's left Don was answered: look at it.
   ASSERT_EQ(shown.size(), static_cast<size_t>(kAssignFrameWidth) * kAssignFrameHeight);
-  WritePng(testing::TempDir() + "/assign-screen.png", kAssignFrameWidth, kAssignFrameHeight,
-           false, [&](int x, int y) { return shown[y * kAssignFrameWidth + x]; });
+  WritePng(testing::TempDir() + "/assign-screen.png", kAssignFrameWidth, kAssignFrameHeight, false,
+           [&](int x, int y) { return shown[y * kAssignFrameWidth + x]; });
   const size_t cream = std::count(shown.begin(), shown.end(), 0xFFF6E8u);
   EXPECT_GT(cream, 200u) << "the slots' names are drawn";
   // The slot asked for, player 2's right Don (the seventh row), is marked.
@@ -120,10 +121,11 @@ TEST_F(AssignScreenTest, LeavingWithoutEnterChangesNothing) {
   for (bool close : {false, true}) {
     SCOPED_TRACE(close);
     const std::string keyconf = Read("keyconf.ini"), padconf = Read("padconf.ini");
-    Script({Key('G'), Button(1), Note(50), close ? std::function<void()>([this] {
-      platform_.PushEvent(WindowEvent{WindowEventKind::Destroy, 0, 0, false, {}});
-    })
-                                               : Key(kAssignCancelKey)});
+    Script({Key('G'), Button(1), Note(50),
+            close ? std::function<void()>([this] {
+              platform_.PushEvent(WindowEvent{WindowEventKind::Destroy, 0, 0, false, {}});
+            })
+                  : Key(kAssignCancelKey)});
     EXPECT_FALSE(RunAssignScreen(game_, platform_));
     EXPECT_EQ(Read("keyconf.ini"), keyconf);
     EXPECT_EQ(Read("padconf.ini"), padconf);

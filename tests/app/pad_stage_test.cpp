@@ -41,7 +41,7 @@ class HandsOnSdl : public Platform {
   };
   std::vector<Hit> hits;
   bool gaveUp = false;
-  std::string noticeShown;  // the play screen's feedback line about a controller
+  std::string noticeShown;         // the play screen's feedback line about a controller
   std::vector<size_t> notOnTimer;  // notes at which the chart's clock did not follow the timer
 
   uint32_t TimeGetTime() override { return sdl_->TimeGetTime(); }
@@ -74,7 +74,9 @@ class HandsOnSdl : public Platform {
   }
   bool OpenFileDialog(std::string& p) override { return sdl_->OpenFileDialog(p); }
   void PostWaveBufferDone() override { sdl_->PostWaveBufferDone(); }
-  int TakeKeyDownTimes(int k, uint32_t* t, int m) override { return sdl_->TakeKeyDownTimes(k, t, m); }
+  int TakeKeyDownTimes(int k, uint32_t* t, int m) override {
+    return sdl_->TakeKeyDownTimes(k, t, m);
+  }
   void SetInputBindings(const InputBindings& b) override { sdl_->SetInputBindings(b); }
   std::vector<PadDevice> ConnectedPads() override { return sdl_->ConnectedPads(); }
   void SetRawInputCapture(bool c) override { sdl_->SetRawInputCapture(c); }

@@ -37,8 +37,8 @@ InputBindings Keys() {
 }
 
 TEST(PadInputTextTest, ReadsBackWhatItWritesAndRefusesTheRest) {
-  const PadInput good[] = {{PadInputKind::Button, 3, 0},   {PadInputKind::Hat, 0, 1},
-                           {PadInputKind::Hat, 1, 8},      {PadInputKind::AxisPlus, 2, 0},
+  const PadInput good[] = {{PadInputKind::Button, 3, 0},    {PadInputKind::Hat, 0, 1},
+                           {PadInputKind::Hat, 1, 8},       {PadInputKind::AxisPlus, 2, 0},
                            {PadInputKind::AxisMinus, 5, 0}, {PadInputKind::MidiNote, 38, 0}};
   for (const PadInput& in : good) {
     PadInput back;
@@ -46,9 +46,9 @@ TEST(PadInputTextTest, ReadsBackWhatItWritesAndRefusesTheRest) {
     ASSERT_TRUE(ParsePadInput(text, back)) << text;
     EXPECT_EQ(back, in) << text;
   }
-  for (const char* bad : {"", "button", "button x", "button -1", "button 256", "axis 2",
-                          "axis +", "axis 2*", "hat 0", "hat 0 sideways", "note 128", "key 4",
-                          "button 1 2"}) {
+  for (const char* bad :
+       {"", "button", "button x", "button -1", "button 256", "axis 2", "axis +", "axis 2*", "hat 0",
+        "hat 0 sideways", "note 128", "key 4", "button 1 2"}) {
     PadInput out{PadInputKind::Button, 1, 0};
     EXPECT_FALSE(ParsePadInput(bad, out)) << bad;
     EXPECT_EQ(out.kind, PadInputKind::Unset) << bad;
@@ -62,14 +62,14 @@ TEST(PadRouterTest, ButtonsOfAPlainDrumPressTheSlotsKeysAtTheirMoments) {
   PadRouter router(sink);
   router.SetBindings(Keys());
   router.Attach(7, Drum());
-  router.Button(7, 0, true, 100);   // L_KaP1 = D
-  router.Button(7, 1, true, 101);   // L_DongP1 = F
+  router.Button(7, 0, true, 100);  // L_KaP1 = D
+  router.Button(7, 1, true, 101);  // L_DongP1 = F
   router.Button(7, 1, false, 140);
   router.Button(7, 0, false, 150);
-  router.Button(7, 4, true, 200);   // Space
-  router.Button(7, 4, true, 210);   // repeated down
-  router.Button(7, 9, true, 220);   // unbound
-  router.Button(3, 0, true, 230);   // no such device
+  router.Button(7, 4, true, 200);  // Space
+  router.Button(7, 4, true, 210);  // repeated down
+  router.Button(7, 9, true, 220);  // unbound
+  router.Button(3, 0, true, 230);  // no such device
   EXPECT_EQ(sink.log, (std::vector<std::string>{"+68@100", "+70@101", "-70", "-68", "+32@200",
                                                 "-32", "+32@210"}));
 }
@@ -102,16 +102,19 @@ TEST(PadRouterTest, HatsAndAxesPressOncePerCrossing) {
   RecordingSink sink;
   PadRouter router(sink);
   InputBindings b = Keys();
-  b.devices.push_back({kGuid, 1, "", {{{PadInputKind::AxisPlus, 2, 0}, 2},
-                                      {{PadInputKind::AxisMinus, 2, 0}, 3},
-                                      {{PadInputKind::Hat, 0, 4}, kTargetDown}}});
+  b.devices.push_back({kGuid,
+                       1,
+                       "",
+                       {{{PadInputKind::AxisPlus, 2, 0}, 2},
+                        {{PadInputKind::AxisMinus, 2, 0}, 3},
+                        {{PadInputKind::Hat, 0, 4}, kTargetDown}}});
   router.SetBindings(b);
   router.Attach(1, Drum());
   struct Step {
     int value;
     uint32_t time;
-  } steps[] = {{-1000, 0}, {0, 1},     {16000, 2}, {16384, 3}, {30000, 4}, {12000, 5},
-               {17000, 6},  {8000, 7},  {20000, 8}, {-20000, 9}, {-9000, 10}, {0, 11}};
+  } steps[] = {{-1000, 0}, {0, 1},    {16000, 2}, {16384, 3},  {30000, 4},  {12000, 5},
+               {17000, 6}, {8000, 7}, {20000, 8}, {-20000, 9}, {-9000, 10}, {0, 11}};
   for (const Step& s : steps) router.Axis(1, 2, s.value, s.time);
   router.Hat(1, 0, 0x04 | 0x02, 20);  // down-right: only down is bound
   router.Hat(1, 0, 0x02, 21);
@@ -132,8 +135,7 @@ TEST(PadRouterTest, MidiNotesTapTheirSlotAndSoftOnesAreNotHits) {
   router.MidiNoteOn(36, 20, 7);
   router.MidiNoteOn(40, 127, 8);  // unbound
   router.MidiNoteOn(38, 0, 9);    // a note-off
-  EXPECT_EQ(sink.log,
-            (std::vector<std::string>{"+70@5", "-70", "+74@5", "-74", "+74@7", "-74"}));
+  EXPECT_EQ(sink.log, (std::vector<std::string>{"+70@5", "-70", "+74@5", "-74", "+74@7", "-74"}));
 }
 
 // While the assignment screen asks, presses are kept as they came and press no key; the
@@ -194,16 +196,16 @@ TEST(PadDefaultsTest, GameControllersUseShouldersAndTriggersDrumsTheirFirstButto
 
 TEST(MidiParserTest, FindsNoteOnsInAByteStream) {
   const std::vector<uint8_t> bytes = {
-      0x99, 38, 100,        // note-on, channel 10
-      36, 90,               // running status
-      0xF8,                 // clock between status and data
-      40, 0xFE, 0,          // velocity 0: a note-off, with active sensing inside
-      0x89, 38, 64,         // note-off
-      0xF0, 0x7E, 38, 100, 0xF7,  // system exclusive: its bytes are not notes
-      38, 100,              // data without a status after it: nothing
-      0xC0, 5,              // program change, one data byte
-      0x90, 50, 127,        // note-on, channel 1
-      0x35, 0x40,           // running status after it
+      0x99, 38,   100,             // note-on, channel 10
+      36,   90,                    // running status
+      0xF8,                        // clock between status and data
+      40,   0xFE, 0,               // velocity 0: a note-off, with active sensing inside
+      0x89, 38,   64,              // note-off
+      0xF0, 0x7E, 38,  100, 0xF7,  // system exclusive: its bytes are not notes
+      38,   100,                   // data without a status after it: nothing
+      0xC0, 5,                     // program change, one data byte
+      0x90, 50,   127,             // note-on, channel 1
+      0x35, 0x40,                  // running status after it
   };
   MidiParser parser;
   std::vector<std::string> got;

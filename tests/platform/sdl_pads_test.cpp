@@ -25,10 +25,13 @@ class SdlPadsTest : public ::testing::Test {
     InputBindings b;
     b.targetKeys = TargetKeys({68, 70, 74, 75, 67, 86, 77, 188});
     const std::string guid = platform_->ConnectedPads()[0].guid;
-    b.devices.push_back({guid, 1, "", {{{PadInputKind::Button, 1, 0}, 1},      // F
-                                       {{PadInputKind::AxisPlus, 0, 0}, 2},    // J
-                                       {{PadInputKind::AxisMinus, 1, 0}, 3},   // K
-                                       {{PadInputKind::Hat, 0, 1}, kTargetUp}}});
+    b.devices.push_back({guid,
+                         1,
+                         "",
+                         {{{PadInputKind::Button, 1, 0}, 1},     // F
+                          {{PadInputKind::AxisPlus, 0, 0}, 2},   // J
+                          {{PadInputKind::AxisMinus, 1, 0}, 3},  // K
+                          {{PadInputKind::Hat, 0, 1}, kTargetUp}}});
     platform_->SetInputBindings(b);
   }
   void TearDown() override {
@@ -87,9 +90,9 @@ TEST_F(SdlPadsTest, AnAxisPressesOncePerHitNotOncePerFrame) {
     int16_t value;
     int jPresses, kPresses;  // in the frame read after the step
   } steps[] = {
-      {0, 8000, 0, 0},   {0, 20000, 1, 0}, {0, 30000, 0, 0}, {0, 12000, 0, 0},  // wobbles, held
-      {0, 25000, 0, 0},  {0, 2000, 0, 0},  {0, 32767, 1, 0},                     // second hit
-      {0, 0, 0, 0},      {1, -32768, 0, 1}, {1, -32768, 0, 0}, {1, 32767, 0, 0},
+      {0, 8000, 0, 0},  {0, 20000, 1, 0},  {0, 30000, 0, 0},  {0, 12000, 0, 0},  // wobbles, held
+      {0, 25000, 0, 0}, {0, 2000, 0, 0},   {0, 32767, 1, 0},                     // second hit
+      {0, 0, 0, 0},     {1, -32768, 0, 1}, {1, -32768, 0, 0}, {1, 32767, 0, 0},
   };
   int n = 0;
   for (const Step& s : steps) {
@@ -148,7 +151,8 @@ TEST_F(SdlPadsTest, CaptureGivesRawInputsInsteadOfKeys) {
   RawPadPress p;
   std::vector<std::string> got;
   while (platform_->TakeRawInput(p)) got.push_back(PadInputText(p.input) + " " + p.device.name);
-  EXPECT_EQ(got, (std::vector<std::string>{"button 3 Virtual Drum Kit", "axis 1- Virtual Drum Kit"}));
+  EXPECT_EQ(got,
+            (std::vector<std::string>{"button 3 Virtual Drum Kit", "axis 1- Virtual Drum Kit"}));
   platform_->SetRawInputCapture(false);
 }
 
@@ -159,8 +163,8 @@ TEST(SdlGamepadTest, GameControllersGetTheirDefaultFromTheStandardLayout) {
   auto platform = CreateSdlPlatform();
   SDL_Joystick* pads[2] = {};
   for (SDL_Joystick*& pad : pads) {
-    const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER,
-                                                SDL_CONTROLLER_AXIS_MAX, SDL_CONTROLLER_BUTTON_MAX, 0);
+    const int index = SDL_JoystickAttachVirtual(
+        SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX, SDL_CONTROLLER_BUTTON_MAX, 0);
     ASSERT_GE(index, 0) << SDL_GetError();
     pad = SDL_JoystickOpen(index);
     ASSERT_NE(pad, nullptr);
@@ -177,7 +181,7 @@ TEST(SdlGamepadTest, GameControllersGetTheirDefaultFromTheStandardLayout) {
   InputBindings b;
   b.targetKeys = TargetKeys({68, 70, 74, 75, 67, 86, 77, 188});
   platform->SetInputBindings(b);
-  SDL_JoystickSetVirtualAxis(pads[0], SDL_CONTROLLER_AXIS_TRIGGERLEFT, 32767);   // F
+  SDL_JoystickSetVirtualAxis(pads[0], SDL_CONTROLLER_AXIS_TRIGGERLEFT, 32767);    // F
   SDL_JoystickSetVirtualButton(pads[0], SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, 1);  // K
   SDL_JoystickSetVirtualButton(pads[1], SDL_CONTROLLER_BUTTON_LEFTSHOULDER, 1);   // C
   SDL_JoystickSetVirtualButton(pads[1], SDL_CONTROLLER_BUTTON_A, 1);              // Space

@@ -53,21 +53,23 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"Garbage", "\x01\x02 not an ini\n[[[\n=\n\xff\xfe", "[MIDI\nL_KaP1=banana",
                  "axis 16384 velocity 10"},
         // A device that is not connected keeps its section; its bad values are left out.
-        FileCase{"AbsentDeviceAndBadValues",
-                 "[Pads]\r\nAxisThreshold=99999\r\n[Pad1]\r\nGUID=0300000055550000666600000A000000\r\n"
-                 "Name=Old drum\r\nL_KaP1=button 0, button x, hat 0 sideways\r\n"
-                 "R_KaP1=axis 3-\r\nSpace=note 40\r\nBogus=button 9\r\n"
-                 "[Pad2]\r\nGUID=short\r\nL_KaP1=button 1\r\n",
-                 "[MIDI]\r\nVelocityThreshold=0\r\nL_DongP1=38, 200, x, 36\r\nR_KaP2=51\r\n",
-                 "03000000#1: L_KaP1=button 0 R_KaP1=axis 3-\nmidi L_DongP1=38\nmidi "
-                 "L_DongP1=36\nmidi R_KaP2=51\naxis 16384 velocity 10"},
+        FileCase{
+            "AbsentDeviceAndBadValues",
+            "[Pads]\r\nAxisThreshold=99999\r\n[Pad1]\r\nGUID=0300000055550000666600000A000000\r\n"
+            "Name=Old drum\r\nL_KaP1=button 0, button x, hat 0 sideways\r\n"
+            "R_KaP1=axis 3-\r\nSpace=note 40\r\nBogus=button 9\r\n"
+            "[Pad2]\r\nGUID=short\r\nL_KaP1=button 1\r\n",
+            "[MIDI]\r\nVelocityThreshold=0\r\nL_DongP1=38, 200, x, 36\r\nR_KaP2=51\r\n",
+            "03000000#1: L_KaP1=button 0 R_KaP1=axis 3-\nmidi L_DongP1=38\nmidi "
+            "L_DongP1=36\nmidi R_KaP2=51\naxis 16384 velocity 10"},
         // Two drums of one model are told apart by their order; a repeated section is ignored.
-        FileCase{"TwoIdenticalDevices",
-                 "[Pad1]\r\nGUID=0300000055550000666600000a000000\r\nOrdinal=2\r\nL_KaP2=button 0\r\n"
-                 "[Pad2]\r\nGUID=0300000055550000666600000a000000\r\nOrdinal=1\r\nL_KaP1=button 0\r\n"
-                 "[Pad3]\r\nGUID=0300000055550000666600000a000000\r\nOrdinal=1\r\nR_KaP1=button 0\r\n",
-                 nullptr,
-                 "03000000#2: L_KaP2=button 0\n03000000#1: L_KaP1=button 0\naxis 16384 velocity 10"},
+        FileCase{
+            "TwoIdenticalDevices",
+            "[Pad1]\r\nGUID=0300000055550000666600000a000000\r\nOrdinal=2\r\nL_KaP2=button 0\r\n"
+            "[Pad2]\r\nGUID=0300000055550000666600000a000000\r\nOrdinal=1\r\nL_KaP1=button 0\r\n"
+            "[Pad3]\r\nGUID=0300000055550000666600000a000000\r\nOrdinal=1\r\nR_KaP1=button 0\r\n",
+            nullptr,
+            "03000000#2: L_KaP2=button 0\n03000000#1: L_KaP1=button 0\naxis 16384 velocity 10"},
         // One input on two slots (or one note) presses the first only.
         FileCase{"SameInputOnTwoSlots",
                  "[Pad1]\r\nGUID=0300000055550000666600000a000000\r\nL_KaP1=button 2\r\n"

@@ -60,8 +60,8 @@ SdlPads::~SdlPads() {
 void SdlPads::Added(int deviceIndex) {
   Open o;
   if (SDL_IsGameController(deviceIndex)) o.controller = SDL_GameControllerOpen(deviceIndex);
-  o.joystick = o.controller ? SDL_GameControllerGetJoystick(o.controller)
-                            : SDL_JoystickOpen(deviceIndex);
+  o.joystick =
+      o.controller ? SDL_GameControllerGetJoystick(o.controller) : SDL_JoystickOpen(deviceIndex);
   if (!o.joystick) {
     if (o.controller) SDL_GameControllerClose(o.controller);
     return;
@@ -121,8 +121,12 @@ void SdlPads::TakeEvents(uint32_t timerNow, uint32_t sdlNow) {
   SDL_Event e;
   while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_JOYAXISMOTION, SDL_JOYDEVICEREMOVED) == 1) {
     switch (e.type) {
-      case SDL_JOYDEVICEADDED: Added(e.jdevice.which); break;
-      case SDL_JOYDEVICEREMOVED: Removed(e.jdevice.which); break;
+      case SDL_JOYDEVICEADDED:
+        Added(e.jdevice.which);
+        break;
+      case SDL_JOYDEVICEREMOVED:
+        Removed(e.jdevice.which);
+        break;
       case SDL_JOYBUTTONDOWN:
       case SDL_JOYBUTTONUP:
         router_.Button(e.jbutton.which, e.jbutton.button, e.type == SDL_JOYBUTTONDOWN,
@@ -134,7 +138,8 @@ void SdlPads::TakeEvents(uint32_t timerNow, uint32_t sdlNow) {
       case SDL_JOYAXISMOTION:
         router_.Axis(e.jaxis.which, e.jaxis.axis, e.jaxis.value, at(e.jaxis.timestamp));
         break;
-      default: break;
+      default:
+        break;
     }
   }
   // The controller events repeat the joystick ones in the standard layout's names.

@@ -492,7 +492,7 @@ class SdlPlatform : public Platform, private KeySink {
   bool rawChecked_ = false;
   bool wasFocused_ = false;
   std::array<bool, kVirtualKeys> rawDown_{};  // held according to the raw events
-  SdlPads pads_;  // after the key state its presses go to
+  SdlPads pads_;                              // after the key state its presses go to
   std::atomic<int> waveDone_{0};
   std::mutex frameMutex_;  // the render thread hands frames to the main thread
   std::vector<uint32_t> pending_;
