@@ -64,9 +64,15 @@ struct MidiBinding {
   int target = 0;
 };
 
+// keyconf.ini's built-in codes, in slot order: D F J K, C V M comma.
+constexpr std::array<uint16_t, kDrumSlots> kBuiltInSlotKeys = {68, 70, 74, 75, 67, 86, 77, 188};
+// The virtual keys each drum slot and command presses, from keyconf.ini's eight codes.
+std::array<int, kPadTargets> TargetKeys(const std::array<uint16_t, kDrumSlots>& slotKeys);
+
 // Everything the platform needs to turn controller and MIDI presses into keys.
 struct InputBindings {
-  std::array<int, kPadTargets> targetKeys{};  // the virtual key each target presses
+  // The virtual key each target presses.
+  std::array<int, kPadTargets> targetKeys = TargetKeys(kBuiltInSlotKeys);
   std::vector<PadDeviceBindings> devices;
   std::vector<MidiBinding> midi;
   int midiVelocityThreshold = 10;  // note-ons softer than this are not hits
@@ -79,8 +85,6 @@ struct InputBindings {
 // file order, the fifth and sixth as Space and Esc.
 std::vector<PadBinding> DefaultPadBindings(const PadDevice& device, int player);
 
-// The virtual keys each drum slot and command presses, from keyconf.ini's eight codes.
-std::array<int, kPadTargets> TargetKeys(const std::array<uint16_t, kDrumSlots>& slotKeys);
 
 // A press or release an input made, as the assignment screen takes them: while it asks, inputs
 // are not turned into keys.
