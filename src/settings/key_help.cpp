@@ -33,13 +33,15 @@ constexpr KeyHelpRow kRows[] = {
     {HelpScreen::Ready, kTargetEsc, "Esc", "おわる", "曲選択"},
 };
 
-// The target's controller inputs, each once whatever device has it.
+// The target's first controller input: one name per target keeps the line within the
+// picture's width however many devices are connected.
 void AddInputs(std::vector<std::string>& names, const PadSettings& pads, int target) {
   for (const PadDeviceBindings& d : pads.devices)
     for (const PadBinding& b : d.bindings) {
+      if (b.target != target) continue;
       const std::string name = ShortInputName(b.input);
-      if (b.target == target && std::find(names.begin(), names.end(), name) == names.end())
-        names.push_back(name);
+      if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+      return;
     }
 }
 
@@ -86,8 +88,29 @@ std::string ShortInputName(const PadInput& in) {
   return "";
 }
 
-std::string KeyHelpLine(HelpScreen screen, const KeyAssignment& keys, const PadSettings& pads,
-                        const KeyHelpState& state) {
+namespace {
+
+// Half-width columns of a UTF-8 line as the help font draws it: ASCII one, anything else two
+// (the arrows and the kana alike).
+int Columns(const std::string& utf8) {
+  int columns = 0;
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    if (c < 0x80) {
+      ++columns;
+    } else if ((c & 0xC0) == 0xC0) {
+      columns += 2;
+    }
+  }
+  return columns;
+}
+
+// What fits the 512-pixel picture at the help's 16-pixel font (8 pixels a column) with its
+// outline.
+constexpr int kMaxColumns = 63;
+
+std::string Line(HelpScreen screen, const KeyAssignment& keys, const PadSettings& pads,
+                 const KeyHelpState& state, bool drumKeys) {
   std::string out;
   for (const KeyHelpRow& row : kRows) {
     if (row.screen != screen) continue;
@@ -95,13 +118,25 @@ std::string KeyHelpLine(HelpScreen screen, const KeyAssignment& keys, const PadS
     const char* action = on && row.actionOn ? row.actionOn : row.action;
     std::string key = RowKeys(row, pads);
     // The drum keys that also move and decide on the select screen.
-    if (screen == HelpScreen::Select && row.target == kUpDown)
+    if (drumKeys && screen == HelpScreen::Select && row.target == kUpDown)
       key += " (" + VirtualKeyName(keys.L_KaP1) + "/" + VirtualKeyName(keys.R_KaP1) + ")";
-    if (screen == HelpScreen::Select && row.target == kTargetSpace)
+    if (drumKeys && screen == HelpScreen::Select && row.target == kTargetSpace)
       key += " (" + VirtualKeyName(keys.L_DongP1) + "/" + VirtualKeyName(keys.R_DongP1) + ")";
     out += (out.empty() ? "" : kGap) + key + ":" + action;
   }
   return out;
+}
+
+}  // namespace
+
+std::string KeyHelpLine(HelpScreen screen, const KeyAssignment& keys, const PadSettings& pads,
+                        const KeyHelpState& state) {
+  // Rather than a line cut off: without the drum keys that also move and decide, then without
+  // the controllers' inputs.
+  std::string line = Line(screen, keys, pads, state, true);
+  if (Columns(line) > kMaxColumns) line = Line(screen, keys, pads, state, false);
+  if (Columns(line) > kMaxColumns) line = Line(screen, keys, PadSettings{}, state, true);
+  return line;
 }
 
 }  // namespace kb
