@@ -11,7 +11,8 @@ window, text and fonts: libsdl2-dev libfreetype-dev libfontconfig-dev fonts-ipaf
 pictures and sound: libpng-dev zlib1g-dev libvorbis-dev libogg-dev lame
 time-stretched practice music: libsoundtouch-dev
 JSON output: nlohmann-json3-dev
-raw keys for an inactive window: libxi-dev libx11-dev"
+raw keys for an inactive window: libxi-dev libx11-dev
+MIDI drums: libasound2-dev"
 if [ "${1:-}" = "--package" ]; then
   groups="$groups
 file dialog: zenity

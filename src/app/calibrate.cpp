@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "app/calibrate_view.h"
+#include "app/pad_sync.h"
 #include "app/startup.h"
 #include "play/play_clock.h"
 #include "settings/latency.h"
@@ -176,6 +177,7 @@ int RunCalibrate(Platform& platform, WaveOut* waveOut, const ProgramPaths& paths
   RunSettings settings;
   SetProgramPaths(settings, paths);
   LoadRunSettings(settings);
+  SyncPads(settings, platform);  // a drum or a MIDI pad hits the clicks as well as a key
   LatencyOffsets offsets = settings.latency;
   // The game's own window size: the 512 x 384 picture scaled to WindowWidth.
   WindowSpec spec;

@@ -32,6 +32,7 @@
 #include "settings/language.h"
 #include "settings/latency.h"
 #include "settings/options.h"
+#include "settings/pad_config.h"
 #include "skin/image_settings.h"
 #include "skin/layout.h"
 #include "skin/skin.h"
@@ -43,6 +44,7 @@ namespace kb {
 struct RunSettings {
   Options options;
   KeyAssignment keys;
+  PadSettings pads;  // padconf.ini and midiconf.ini
   LanguageTexts texts;
   LatencyOffsets latency;  // latency.ini
   // The program's own files (skin, sounds, language files, its songs); in the installed

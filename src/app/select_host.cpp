@@ -4,12 +4,15 @@
 #include <chrono>
 #include <cstdio>
 
+#include "app/assign_screen.h"
 #include "app/startup.h"
 #include "app/window_proc.h"
 #include "audio/music_loader.h"
 #include "audio/sounds.h"
 #include "gfx/blitters.h"
+#include "platform/encoding.h"
 #include "select/select_draw.h"
+#include "settings/key_help.h"
 
 namespace kb {
 
@@ -122,6 +125,7 @@ void TakeSelectChoice(GameState& game, const SelectChoice& choice) {
       game.flags.quitRequested = 1;
       game.flags.stageMode = kStageOpenPending;
       break;
+    case SelectOutcome::Assign:
     case SelectOutcome::Closed:
       break;
   }
@@ -142,7 +146,18 @@ std::string RunSelectScreen(GameState& game, Platform& platform, std::unique_ptr
                     game.flags.windowActive,
                     WindowTitle(game.settings.texts.AppName),
                     CurrentChoice(game)};
-  const SelectChoice choice = SelectSong(ctx);
+  auto help = [&game] {
+    return Utf8ToCp932(KeyHelpLine(HelpScreen::Select, game.settings.keys, game.settings.pads, {}));
+  };
+  ctx.helpLineCp932 = help();
+  SelectChoice choice = SelectSong(ctx);
+  // The assignment screen comes and goes over the select screen, which then goes on as it was.
+  while (choice.outcome == SelectOutcome::Assign && !game.flags.quitRequested) {
+    RunAssignScreen(game, platform);
+    ctx.choice = choice;
+    ctx.helpLineCp932 = help();
+    choice = SelectSong(ctx);
+  }
   game.stage.sortMode = game.songList.sortMode;
   TakeSelectChoice(game, choice);
   return choice.path;

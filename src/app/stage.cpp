@@ -23,13 +23,27 @@ struct Stage {
   uint32_t Now() { return platform.TimeGetTime(); }
   // The one read of the keyboard per tick (or per turn of a wait), which the tick's play step
   // and the stage's own keys share.
-  void ReadKeys() { platform.ReadKeyFrame(game.input); }
+  void ReadKeys() {
+    platform.ReadKeyFrame(game.input);
+    TakeInputNotice();
+  }
   // Down in the frame read last: down now, or tapped since the frame before it.
   bool Down(int key) { return game.input.Down(key); }
   // A tick of its own: the keys are read for it first.
   void Tick() {
     ReadKeys();
     services.play.PlayTick(game);
+  }
+  // A controller that went away is said on the play screen's feedback line (and by the
+  // platform on standard error).
+  void TakeInputNotice() {
+    std::string text;
+    if (!platform.TakeInputNotice(text)) return;
+    auto& notice = game.engine.inputNotice;
+    notice.fill('\0');
+    text.copy(notice.data(), notice.size() - 1);
+    game.engine.feedbackCode = 9;
+    game.engine.feedbackTime = platform.TimeGetTime();
   }
   bool KeysAct() { return flags().windowActive != 0 || options().KeyAction != 0; }
   bool Quitting() { return flags().quitRequested != 0; }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "app/pad_sync.h"
 #include "app/stage.h"
 #include "app/window_layout.h"
 #include "app/window_proc.h"
@@ -148,6 +149,7 @@ void LoadRunSettings(RunSettings& settings) {
   LoadOptions(configDirectory, settings.options, settings.keys);
   LoadLanguage(settings.programDirectory, settings.options.Language, settings.texts);
   LoadLatency(configDirectory, settings.latency);
+  settings.pads = LoadPadSettings(configDirectory);
   std::vector<std::string> folders = ReadSongFolders(paths, XdgEnvironmentOfProcess());
   folders.insert(folders.end(), settings.songFolders.begin(), settings.songFolders.end());
   settings.songFolders = std::move(folders);
@@ -190,6 +192,7 @@ int RunProgram(GameState& game, Platform& platform, StageServices& services,
     return 0;
   }
   do {
+    SyncPads(game.settings, platform);
     RunStage(game, platform, services);
   } while (game.flags.nextStagePending == 1 && !game.window.destroyed);
   services.charts.FreeSongList(game);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/key_frame.h"
+#include "platform/pad_input.h"
 
 namespace kb {
 
@@ -101,6 +102,17 @@ class Platform {
   // Every key's state and key-down moments since the previous frame, as the per-key queries
   // above give them; the one read of the keyboard per tick.
   virtual void ReadKeyFrame(KeyFrame& frame);
+
+  // Controllers and MIDI drums. Presses of bound inputs come as presses of their targets' keys
+  // in the key queries and frames above; a platform without them ignores the bindings.
+  virtual void SetInputBindings(const InputBindings& /*bindings*/) {}
+  // The controllers connected now, numbered as their bindings name them.
+  virtual std::vector<PadDevice> ConnectedPads() { return {}; }
+  // While on, presses of controllers and MIDI are kept for TakeRawInput and press no key.
+  virtual void SetRawInputCapture(bool /*capture*/) {}
+  virtual bool TakeRawInput(RawPadPress& /*press*/) { return false; }
+  // What the player should be told about the controllers (one disconnected), once each.
+  virtual bool TakeInputNotice(std::string& /*textUtf8*/) { return false; }
 };
 
 }  // namespace kb

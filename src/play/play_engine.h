@@ -78,6 +78,8 @@ struct PlayEngineState {
   int32_t scrollOption = 0;     // 0 normal, 1 BMScroll, 2 HBScroll
   uint16_t feedbackCode = 0;
   uint32_t feedbackTime = 0;
+  // Feedback code 9: what the platform said about a controller (one disconnected), cut to fit.
+  std::array<char, 64> inputNotice{};
   std::array<char, 4> typedCode{};
   std::array<uint16_t, 12> functionLatch{};
   std::array<uint16_t, 4> arrowLatch{};  // Up, Down, Left, Right

@@ -22,7 +22,8 @@ void TakeFrameSnapshot(const SnapshotSources& from, FrameSnapshot& to) {
   const PlayEngineState& e = from.engine;
   to.engine = {e.gJudgeMode,   e.sharedPotatoHits, e.lastBurstAmount,  e.lastBurstTime,
                e.autoplayOn,   e.autoplayTarget,   e.autoLevel,        e.scrollOption,
-               e.feedbackCode, e.feedbackTime,     e.dancerLevelShown, e.dancerChangeTime};
+               e.feedbackCode, e.feedbackTime,     e.dancerLevelShown, e.dancerChangeTime,
+               e.inputNotice};
   to.notice = e.notice;
   const std::vector<Note>& table = from.charts.noteTable;
   to.notes.resize(table.size());

@@ -39,6 +39,7 @@ struct EngineView {
   uint32_t feedbackTime = 0;
   int32_t dancerLevelShown = 0;
   uint32_t dancerChangeTime = 0;
+  std::array<char, 64> inputNotice{};
 };
 
 // The timing feedback's settings as the frame shows them: the AudioOffset the result's offer

@@ -2,6 +2,7 @@
 // "// FAILED //", "Wait a moment..." and "PRESS SPACE KEY" lines.
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "screen/frame_parts.h"
@@ -71,6 +72,8 @@ std::string FeedbackText(const FrameContext& c) {
       std::snprintf(text, sizeof text, "OFFSET : %+1.3f",
                     (c.snap.timingAdjust + chart.offsetMs) / 1000.0);
       return text;
+    case 9:
+      return std::string(e.inputNotice.data(), strnlen(e.inputNotice.data(), e.inputNotice.size()));
     default:
       return "";
   }

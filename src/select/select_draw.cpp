@@ -10,6 +10,7 @@
 #include "gfx/blitters.h"
 #include "gfx/image_loader.h"
 #include "select/select_paint.h"
+#include "select/select_help_draw.h"
 
 namespace kb {
 using select::Geometry;
@@ -355,11 +356,12 @@ void DrawSelectFrame(FrameBuffer& fb, const SelectArt& art, const SelectContext&
   const bool message = !st.optionMessage.empty() && now - st.optionMessageTime < kOptionMessageMs;
   if (p.own) {
     if (message) select::DrawOptionBadge(p, st.optionMessage);
-    select::DrawSelectKeyHelp(p);
+    select::DrawSelectKeyHelp(p, ctx.helpLineCp932);
   } else if (message) {
     DrawStatusText(fb, p.fallback, art.font, 2, 2, st.optionMessage);
   }
   DrawHighScore(p);
+  if (!p.own) DrawSelectHelp(fb, art.selectFont.get(), ctx.helpLineCp932);
   const double factor = ctx.options.playSpeedFactor;
   if (st.phase == kPhaseDecided && now - st.decisionTime >= 150 * factor)
     std::fill(fb.section.begin(), fb.section.end(), 0u);

@@ -11,16 +11,6 @@ namespace {
 constexpr uint32_t kBarColour = 0x2A2136;
 constexpr uint32_t kBadgeColour = 0x3A2A4A;
 
-// The keys of the select screen, one row each; a screen that gains a key adds its row here.
-struct KeyHelpRow {
-  const char* key;     // UTF-8
-  const char* action;  // UTF-8
-};
-constexpr KeyHelpRow kSelectKeys[] = {
-    {"↑↓", "えらぶ"}, {"Space", "決定"}, {"←← →→", "並べかえ"},
-    {"F1", "オート"}, {"F5", "1P/2P"},   {"Esc", "おわる"},
-};
-
 // The help line drawn left to right in the horizontal text whatever the list's direction.
 void HorizontalText(Painter& p, int x, int y, const std::string& cp932, uint32_t colour,
                     const Font* font) {
@@ -77,14 +67,9 @@ void DrawOptionBadge(Painter& p, std::string_view text) {
   HorizontalText(p, 8, 36, shown, kCream, p.art.selectFont.get());
 }
 
-void DrawSelectKeyHelp(Painter& p) {
+void DrawSelectKeyHelp(Painter& p, const std::string& cp932) {
+  if (cp932.empty()) return;
   const Font* font = p.art.helpFont ? p.art.helpFont.get() : p.art.selectFont.get();
-  std::string line;
-  for (const KeyHelpRow& row : kSelectKeys) {
-    if (!line.empty()) line += "   ";
-    line += std::string(row.key) + " " + row.action;
-  }
-  const std::string cp932 = Utf8ToCp932(line);
   DeviceContext& dc = p.dc();
   dc.font = font;
   const int w = GetTextExtentPoint32(dc, cp932).cx;

@@ -110,7 +110,8 @@ void DrawOwnBar(Painter& p, int along0, int along1, int across0, int across1, ui
 void DrawOptionBadge(Painter& p, std::string_view text);
 // One line of the keys that act here, in a dark band along the bottom edge.
 constexpr int kHelpBand = 18;
-void DrawSelectKeyHelp(Painter& p);
+// The key help (CP932) in its band at the bottom.
+void DrawSelectKeyHelp(Painter& p, const std::string& cp932);
 // The current course's best score, gold in the header's right end.
 void DrawOwnHighScore(Painter& p, uint32_t score);
 

@@ -352,8 +352,10 @@ void Enter(SelectContext& ctx, uint32_t now) {
   ctx.platform.SetWindowTitle(ctx.windowTitle);
   if (ctx.choice.playerCount == 0) ctx.choice.playerCount = 1;
   st.decisionTime = now;
-  if (st.current && !ctx.stageSong.path.empty()) {
-    // Back from a stage, which may have written a new high score.
+  // Back from a stage, which may have written a new high score, or from the assignment screen:
+  // the cursor stays where it was.
+  const bool back = !ctx.stageSong.path.empty() || ctx.choice.outcome == SelectOutcome::Assign;
+  if (st.current && back) {
     ReadHighScore(*st.current);
   } else {
     st.current = FirstSong(ctx.list);
@@ -408,6 +410,7 @@ bool Step(SelectContext& ctx) {
   ReadKeys(ctx);
   if (!ctx.pendingChartPath.empty()) return End(ctx, SelectOutcome::Dropped, ctx.pendingChartPath);
   if (Down(ctx, vk::Escape)) return End(ctx, SelectOutcome::Left);
+  if (Down(ctx, vk::Tab)) return End(ctx, SelectOutcome::Assign);
   SampleKeys(ctx, now);
   FunctionKeys(ctx, now);
   if (st.phase == kPhaseBrowse) {

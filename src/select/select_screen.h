@@ -87,6 +87,7 @@ enum class SelectOutcome {
   Chosen,   // an entry was decided on: path and song name it
   Dropped,  // a file was dropped on the window: path names it
   Left,     // Escape: the player leaves the game
+  Assign,   // Tab: the player wants to assign keys and buttons, then come back
   Closed,   // someone else asked the program to quit
 };
 
@@ -121,6 +122,7 @@ struct SelectContext {
   SelectChoice choice;      // the program's choices on entering, the player's on leaving
   // The keyboard, read once at the start of each pass of the screen's loop.
   KeyFrame input{};
+  std::string helpLineCp932{};  // the key help, with the keys and buttons assigned
 };
 
 // Runs the screen until a choice is made or the player leaves; ctx.choice as it ended.

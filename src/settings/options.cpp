@@ -316,6 +316,24 @@ void LoadOptions(const std::string& programDirectory, Options& options, KeyAssig
   LoadKeys(programDirectory + "/keyconf.ini", keys);
 }
 
+std::array<uint16_t, 8> SlotKeys(const KeyAssignment& keys) {
+  std::array<uint16_t, 8> out{};
+  for (size_t i = 0; i < out.size(); ++i) out[i] = keys.*kDrumKeys[i].field;
+  return out;
+}
+
+void SetSlotKey(KeyAssignment& keys, int slot, uint16_t code) {
+  if (slot >= 0 && slot < 8) keys.*kDrumKeys[slot].field = code;
+}
+
+bool SaveKeys(const std::string& programDirectory, const KeyAssignment& keys) {
+  std::vector<IniEntry> entries;
+  for (const DrumKey& k : kDrumKeys)
+    entries.push_back({k.key, FormatIniValue("%hu", keys.*k.field)});
+  return WritePrivateProfileSection(kKeySection, entries.data(), entries.size(),
+                                    programDirectory + "/keyconf.ini");
+}
+
 void WriteSortMode(const std::string& programDirectory, uint16_t sortMode) {
   Options sorted;
   sorted.SortMode = sortMode;

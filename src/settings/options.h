@@ -58,6 +58,12 @@ struct KeyAssignment {
 // value and writes both files back complete. Files that can't be written are left alone.
 void LoadOptions(const std::string& programDirectory, Options& options, KeyAssignment& keys);
 
+// keyconf.ini's eight codes in file (slot) order, and one of them set by its slot.
+std::array<uint16_t, 8> SlotKeys(const KeyAssignment& keys);
+void SetSlotKey(KeyAssignment& keys, int slot, uint16_t code);
+// Writes keyconf.ini's eight codes as a start writes them back.
+bool SaveKeys(const std::string& programDirectory, const KeyAssignment& keys);
+
 // Writes the sort mode in use as SortMode (at program exit).
 void WriteSortMode(const std::string& programDirectory, uint16_t sortMode);
 

@@ -14,6 +14,7 @@
 #include "platform/platform.h"
 #include "platform/search_folder.h"
 #include "settings/options.h"
+#include "settings/pad_config.h"
 #include "skin/image_settings.h"
 #include "skin/layout.h"
 #include "skin/text_render.h"
@@ -32,6 +33,9 @@ struct SkinInputs {
   bool courseMode = false;
   std::string courseTitleCp932;
   int mirrorPlay = 0;
+  // The ready screen's key help names the keys and controller inputs assigned.
+  KeyAssignment keys;
+  PadSettings pads;
   // The field caches may hold at most this many pixels; a larger one fails like running out
   // of memory.
   size_t cacheBudgetPixels = size_t{32} << 20;

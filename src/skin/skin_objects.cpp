@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/encoding.h"
+#include "settings/key_help.h"
 #include "skin/skin_load.h"
 
 namespace kb::skin {
@@ -72,17 +73,6 @@ std::string HelpLine(const std::vector<KeyHelpEntry>& entries, const std::string
   return Utf8ToCp932(line);
 }
 
-// The ready screen's keys, in the order shown; autoplay names its state.
-std::vector<KeyHelpEntry> ReadyKeys(bool select, bool autoplay) {
-  return {
-      {"Space", "スタート"},
-      {"F1", std::string("オート ") + (autoplay ? "ON" : "OFF")},
-      {"PgUp/PgDn", "小節"},
-      {"R", "練習"},
-      {"Esc", select ? "曲選択" : "おわる"},
-  };
-}
-
 // What the keys do while practice is on, in the practice panel.
 std::vector<KeyHelpEntry> PracticeKeys() {
   return {
@@ -95,9 +85,9 @@ KeyHelpTexts KeyHelpFor(const Options& options, const SkinInputs& in) {
   const bool select = options.SongSelect >= 1;
   const std::string gap = "\u3000";
   KeyHelpTexts t;
-  // Half-width gaps: the ready line holds five keys within the frame.
   for (int autoplay = 0; autoplay < 2; ++autoplay)
-    t.ready[autoplay] = HelpLine(ReadyKeys(select, autoplay != 0), " ");
+    t.ready[autoplay] =
+        Utf8ToCp932(KeyHelpLine(HelpScreen::Ready, in.keys, in.pads, {autoplay == 1, select}));
   t.practice = HelpLine(PracticeKeys(), " ");
   if (in.courseMode && options.SongSelect == 1) {
     t.result = HelpLine({{"Q / Esc", "コースをやめる"}}, gap);

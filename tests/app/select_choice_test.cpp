@@ -46,6 +46,8 @@ TEST(SelectChoice, EachOutcomeActsOnTheProgramAsTheScreenEnded) {
       // The chosen entry becomes the stage's song record.
       {SelectOutcome::Chosen, 0, kStageSelect, 1, "/some/dropped.kba", "/chosen/song.kba"},
       {SelectOutcome::Closed, 0, kStageSelect, 1, "/some/dropped.kba", "/played/before.kba"},
+      // Off to the assignment screen: nothing changes for the program.
+      {SelectOutcome::Assign, 0, kStageSelect, 1, "/some/dropped.kba", "/played/before.kba"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.outcome));

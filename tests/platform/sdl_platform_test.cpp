@@ -105,8 +105,12 @@ TEST_F(SdlPlatformTest, KeyDownTimesAreKeptPerPressOnTheGameTimer) {
   Key(SDL_SCANCODE_K, true);  // held: one down time only
   const uint32_t after = platform_->TimeGetTime();
   ASSERT_EQ(platform_->TakeKeyDownTimes('J', times, 8), 2);
+  // The event clock and the game's timer round their milliseconds apart: either end may be
+  // off by one.
   for (int i = 0; i < 2; ++i) {
-    EXPECT_LE(times[i] - before, after - before + 1) << i;
+    const auto since = static_cast<int32_t>(times[i] - before);
+    EXPECT_GE(since, -1) << i;
+    EXPECT_LE(since, static_cast<int32_t>(after - before) + 1) << i;
   }
   EXPECT_EQ(platform_->TakeKeyDownTimes('J', times, 8), 0);  // taken once
   EXPECT_EQ(platform_->TakeKeyDownTimes('K', times, 8), 1);

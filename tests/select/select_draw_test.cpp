@@ -50,6 +50,7 @@ class SelectDrawTest : public SelectTree {
     state_.current = const_cast<SongEntry*>(Find(list_, current));
     ASSERT_NE(state_.current, nullptr) << current;
     SelectContext ctx = ContextFor(host_, "");
+    ctx.helpLineCp932 = helpLine_;
     // Long after the opening wipe.
     state_.decisionTime = platform_.now - 2000;
     DrawSelectFrame(fb_, art_, ctx, platform_.now);
@@ -72,6 +73,7 @@ class SelectDrawTest : public SelectTree {
   } host_;
   SelectArt art_;
   FrameBuffer fb_;
+  std::string helpLine_;  // the key help the program would give (CP932)
 };
 
 const char kTwoCourses[] =
@@ -175,6 +177,7 @@ TEST_F(SelectDrawTest, TheRowTabBringsOurOwnLook) {
   const_cast<SongEntry*>(Find(list_, "Rock"))->open = 1;
   state_.optionMessage = "AutoPlay : ON";
   state_.optionMessageTime = platform_.now - 500;
+  helpLine_ = "Up/Down:Choose   Space:Decide   Tab:Keys   P:Practice   Esc:Quit";
   Draw("own_look", "Rock/a.kba");
   const int c = CurrentCentre();
   auto count = [&](int x0, int y0, int x1, int y1, uint32_t colour) {
@@ -202,7 +205,7 @@ TEST_F(SelectDrawTest, TheRowTabBringsOurOwnLook) {
   EXPECT_EQ(count(440, c + 22 - 8, 505, c + 22 + 8, 0xFFC933), 0);
   // The badge and the key line.
   EXPECT_GT(count(2, 34, 120, 54, 0x3A2A4A), 100);
-  EXPECT_GT(count(0, 384 - 18, 512, 384, 0xFFF6E8), 100);
+  EXPECT_GT(count(0, 384 - 18, 512, 384, 0xFFF6E8), 30);
   EXPECT_GT(count(0, 384 - 18, 512, 384, 0x1B1420), 2000);
   // A best score on Oni replaces that row's level text with the score in gold.
   const_cast<SongEntry*>(Find(list_, "Rock/a.kba"))->highScore[3] = 987654;

@@ -336,6 +336,23 @@ TEST_F(SelectScreenTest, EscapeLeavesWithNoPathAndEndsTheProgram) {
   EXPECT_EQ(outcome_, SelectOutcome::Left);
 }
 
+// Tab leaves for the assignment screen; coming back from it, the cursor is where it was.
+TEST_F(SelectScreenTest, TabLeavesForTheAssignmentScreenAndTheCursorWaitsForTheReturn) {
+  Chart("a.kba", "a");
+  Chart("b.kba", "b");
+  BuildList();
+  Press(vk::Down, 50);
+  Press(vk::Tab, 150);
+  EXPECT_EQ(Run(), "");
+  EXPECT_EQ(outcome_, SelectOutcome::Assign);
+  EXPECT_EQ(Current(), "b.kba");
+  EscapeAt(100);
+  SelectContext back = Context();
+  back.choice.outcome = SelectOutcome::Assign;
+  Keep(SelectSong(back));
+  EXPECT_EQ(Current(), "b.kba");
+}
+
 TEST_F(SelectScreenTest, ADroppedFileEndsTheScreenWithItsPath) {
   Chart("a.kba", "a");
   BuildList();

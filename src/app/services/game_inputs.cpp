@@ -99,6 +99,8 @@ SkinInputs SkinInputsOf(const GameState& game) {
   in.courseMode = game.course.courseMode;
   in.courseTitleCp932 = game.stageSong.title;
   in.mirrorPlay = game.stage.mirrorPlay;
+  in.keys = game.settings.keys;
+  in.pads = game.settings.pads;
   return in;
 }
 

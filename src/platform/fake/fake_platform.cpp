@@ -37,6 +37,28 @@ void FakePlatform::SetKeyDown(int virtualKey, bool down) {
   down_[virtualKey] = down;
 }
 
+void FakePlatform::PadKeys::KeyDown(int virtualKey, uint32_t time) {
+  if (!fake.down_[virtualKey]) {
+    fake.latched_[virtualKey] = true;
+    auto& times = fake.downTimes_[virtualKey];
+    times.push_back(time);
+    if (times.size() > 64) times.pop_front();
+  }
+  fake.down_[virtualKey] = true;
+}
+
+bool FakePlatform::TakeRawInput(RawPadPress& press) {
+  RunDueActions();
+  return pads_.TakeRaw(press);
+}
+
+bool FakePlatform::TakeInputNotice(std::string& textUtf8) {
+  if (notices.empty()) return false;
+  textUtf8 = notices.front();
+  notices.pop_front();
+  return true;
+}
+
 void FakePlatform::TapKey(int virtualKey) {
   SetKeyDown(virtualKey, true);
   SetKeyDown(virtualKey, false);

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/pad_router.h"
 #include "platform/platform.h"
 
 namespace kb {
@@ -51,6 +52,10 @@ class FakePlatform : public Platform {
   int openFileCalls = 0;
   std::atomic<int> framesPresented{0};
   std::vector<uint32_t> LastFrame(int* width = nullptr, int* height = nullptr);
+  // Controllers and MIDI through the router the SDL platform uses: attach devices and press
+  // their inputs with pads().Button(...) and the like, at the clock's time.
+  PadRouter& pads() { return pads_; }
+  std::deque<std::string> notices;  // given out by TakeInputNotice
 
   // Platform.
   uint32_t TimeGetTime() override;
@@ -74,9 +79,20 @@ class FakePlatform : public Platform {
   int TakeKeyDownTimes(int virtualKey, uint32_t* times, int max) override;
   // As the per-key queries give it, walking only the keys the test ever touched.
   void ReadKeyFrame(KeyFrame& frame) override;
+  void SetInputBindings(const InputBindings& bindings) override { pads_.SetBindings(bindings); }
+  std::vector<PadDevice> ConnectedPads() override { return pads_.Devices(); }
+  void SetRawInputCapture(bool capture) override { pads_.SetCapture(capture); }
+  bool TakeRawInput(RawPadPress& press) override;
+  bool TakeInputNotice(std::string& textUtf8) override;
 
  private:
   void RunDueActions();
+  struct PadKeys : KeySink {
+    explicit PadKeys(FakePlatform& f) : fake(f) {}
+    void KeyDown(int virtualKey, uint32_t time) override;
+    void KeyUp(int virtualKey) override { fake.down_[virtualKey] = false; }
+    FakePlatform& fake;
+  };
 
   std::multimap<uint32_t, std::function<void()>> actions_;
   std::map<int, bool> down_;
@@ -90,6 +106,8 @@ class FakePlatform : public Platform {
   std::string openFileResult_;
   std::mutex frameMutex_;     // the render thread presents while the test reads
   std::vector<uint32_t> lastFrame_;
+  PadKeys padKeys_{*this};
+  PadRouter pads_{padKeys_};
   int lastWidth_ = 0, lastHeight_ = 0;
 };
 

@@ -15,6 +15,7 @@
 #include "platform/encoding.h"
 #include "platform/process.h"
 #include "platform/sdl/sdl_keys.h"
+#include "platform/sdl/sdl_pads.h"
 #include "platform/sdl/x11_raw_keys.h"
 
 namespace kb {
@@ -22,9 +23,9 @@ namespace {
 
 constexpr int kVirtualKeys = 256;
 
-class SdlPlatform : public Platform {
+class SdlPlatform : public Platform, private KeySink {
  public:
-  SdlPlatform() {
+  SdlPlatform() : pads_(*this) {
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
@@ -51,7 +52,7 @@ class SdlPlatform : public Platform {
   void Sleep(uint32_t ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
   int TakeKeyDownTimes(int virtualKey, uint32_t* times, int max) override {
-    if (virtualKey < 0 || virtualKey >= kVirtualKeys || !hasVideo_) return -1;
+    if (virtualKey < 0 || virtualKey >= kVirtualKeys || !KeysTimed()) return -1;
     if (std::this_thread::get_id() == mainThread_) TakeKeyEvents();
     DownTimes& d = downTimes_[virtualKey];
     const int n = std::min(d.count, max);
@@ -75,10 +76,10 @@ class SdlPlatform : public Platform {
   void ReadKeyFrame(KeyFrame& frame) override {
     const bool main = std::this_thread::get_id() == mainThread_;
     if (main) TakeKeyEvents();
-    frame.timesKnown = hasVideo_;
+    frame.timesKnown = KeysTimed();
     for (int key = 0; key < kKeyCount; ++key) {
       frame.downCount[key] = 0;
-      if (hasVideo_) {
+      if (frame.timesKnown) {
         DownTimes& d = downTimes_[key];
         const int n = std::min(d.count, kMaxKeyDownTimes);
         for (int i = 0; i < n; ++i)
@@ -248,6 +249,26 @@ class SdlPlatform : public Platform {
 
   void PostWaveBufferDone() override { waveDone_.fetch_add(1, std::memory_order_acq_rel); }
 
+  void SetInputBindings(const InputBindings& bindings) override {
+    pads_.Router().SetBindings(bindings);
+  }
+  std::vector<PadDevice> ConnectedPads() override {
+    if (std::this_thread::get_id() == mainThread_) TakeKeyEvents();
+    return pads_.Router().Devices();
+  }
+  void SetRawInputCapture(bool capture) override {
+    if (std::this_thread::get_id() == mainThread_) TakeKeyEvents();
+    pads_.Router().SetCapture(capture);
+  }
+  bool TakeRawInput(RawPadPress& press) override {
+    if (std::this_thread::get_id() == mainThread_) TakeKeyEvents();
+    return pads_.Router().TakeRaw(press);
+  }
+  bool TakeInputNotice(std::string& text) override {
+    if (std::this_thread::get_id() == mainThread_) TakeKeyEvents();
+    return pads_.TakeNotice(text);
+  }
+
   // Main thread only, like the play engine that draws from it.
 
   bool ReadPixels(std::vector<uint32_t>& pixels, int& width, int& height) {
@@ -260,13 +281,33 @@ class SdlPlatform : public Platform {
   }
 
  private:
+  bool KeysTimed() const { return hasVideo_ || pads_.Available(); }
+
+  // A controller's or MIDI drum's press of a target's key counts as the key going down, so the
+  // key and the button held together are one press until both are up.
+  void KeyDown(int code, uint32_t time) override {
+    if (code < 0 || code >= kVirtualKeys) return;
+    if (downCount_[code] == 0) {
+      DownTimes& d = downTimes_[code];
+      d.times[d.next % d.times.size()] = time;
+      ++d.next;
+      d.count = std::min<int>(d.count + 1, static_cast<int>(d.times.size()));
+    }
+    ++downCount_[code];
+    latched_[code] = true;
+  }
+  void KeyUp(int code) override {
+    if (code >= 0 && code < kVirtualKeys && downCount_[code] > 0) --downCount_[code];
+  }
+
   void TakeKeyEvents() {
-    if (!hasVideo_) return;
+    if (!KeysTimed()) return;
     SDL_PumpEvents();
     SDL_Event e;
     // Event stamps count from SDL's start; the game's timer is the monotonic clock.
     const uint32_t timerNow = TimeGetTime();
     const uint32_t sdlNow = SDL_GetTicks();
+    pads_.TakeEvents(timerNow, sdlNow);
     while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_KEYDOWN, SDL_KEYUP) == 1) {
       if (e.type != SDL_KEYDOWN && e.type != SDL_KEYUP) continue;
       if (e.key.repeat) continue;
@@ -289,7 +330,7 @@ class SdlPlatform : public Platform {
         }
       }
     }
-    TakeRawKeyEvents(timerNow);
+    if (hasVideo_) TakeRawKeyEvents(timerNow);
   }
 
   // Keys pressed while another window has the focus, from the X server's raw events; while
@@ -451,6 +492,7 @@ class SdlPlatform : public Platform {
   bool rawChecked_ = false;
   bool wasFocused_ = false;
   std::array<bool, kVirtualKeys> rawDown_{};  // held according to the raw events
+  SdlPads pads_;                              // after the key state its presses go to
   std::atomic<int> waveDone_{0};
   std::mutex frameMutex_;  // the render thread hands frames to the main thread
   std::vector<uint32_t> pending_;
