@@ -227,8 +227,14 @@ double HeadlessPlay::ShownTime() const {
 
 void HeadlessPlay::PlayUntil(int32_t t) {
   // The last tick drawn from is the one the next tick would pass t after.
-  // A loop's frames are of a later pass: its chart times come round again.
-  while ((game_->practiceRun.passCount < afterPasses_ || t >= ShownTime() + chartStep_) && Tick()) {
+  // A loop's frames are of a later pass: its chart times come round again. A time the loop
+  // never reaches is drawn as the pass after the asked one begins, not after every pass to come.
+  const PracticeRun& run = game_->practiceRun;
+  auto before = [&] {
+    if (run.passCount < afterPasses_) return true;
+    return t >= ShownTime() + chartStep_ && (!run.looping || run.passCount == afterPasses_);
+  };
+  while (before() && Tick()) {
   }
 }
 

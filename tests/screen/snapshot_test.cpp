@@ -144,6 +144,40 @@ TEST(SnapshotRecords, TheStoredBestReachesTheResultScreenAndTheFileIsNeverWritte
   if (!HasFailure()) fs::remove_all(folder);
 }
 
+// A practice loop's chart times come round again: a frame inside the loop is of the pass
+// asked for, and a time the loop never reaches stops as the next pass begins instead of playing
+// every pass the tick limit allows.
+TEST(SnapshotPractice, AFrameIsOfTheAskedPassEvenWhenTheLoopNeverReachesItsTime) {
+  namespace fs = std::filesystem;
+  const fs::path folder =
+      fs::path(testing::TempDir()) / ("kb_snapshot_practice_" + std::to_string(::getpid()));
+  fs::remove_all(folder);
+  test::WriteTestSkin((folder / "prog").string());
+  const std::string chart = (folder / "chart.kba").string();
+  std::ofstream(chart, std::ios::binary)
+      << "TITLE:p\nBPM:120\nCOURSE:Oni\nLEVEL:5\n#START\n1111,\n1111,\n1111,\n1111,\n1111,\n#END\n";
+  SnapshotArgs args;
+  args.path = chart;
+  args.outDir = (folder / "out").string();
+  args.programDirectory = (folder / "prog").string();
+  args.practiceA = 2;
+  args.practiceB = 4;
+  args.afterPasses = 1;
+  struct Case {
+    int32_t at;
+    int passes;  // passes finished when the frame is drawn
+  };
+  for (const Case c : {Case{3000, 1}, Case{9000, 2}}) {
+    std::ostringstream errors;
+    std::unique_ptr<HeadlessPlay> play = HeadlessPlay::Start(args, errors);
+    ASSERT_TRUE(play) << errors.str();
+    ASSERT_TRUE(play->game().practiceRun.looping);
+    play->PlayUntil(c.at);
+    EXPECT_EQ(play->game().practiceRun.passCount, c.passes) << c.at;
+  }
+  if (!HasFailure()) fs::remove_all(folder);
+}
+
 TEST(SnapshotCommandLine, ReadsTheOptionsAndRefusesWhatItCannotUse) {
   auto parse = [](std::vector<std::string> words, SnapshotArgs& a) {
     std::vector<char*> argv;
