@@ -111,6 +111,15 @@ void DrawOptionBadge(Painter& p, std::string_view text);
 // One line of the keys that act here, in a dark band along the bottom edge.
 constexpr int kHelpBand = 18;
 void DrawSelectKeyHelp(Painter& p);
+// The course's symbol ("songselectcourse", six frames by course index) starting at `along`,
+// centred on the row.
+constexpr int kOwnSymbolAlong = 102;
+void DrawCourseSymbol(Painter& p, int along, int centre, int course);
+// A player's marker as a small badge in the player's colour.
+void DrawPlayerBadge(Painter& p, int along, int centre, int player);
+// What stays switched on (autoplay, two players, the hard gauge) as badges in the header's
+// left end; the option message only tells a change for a second.
+void DrawStatusBadges(Painter& p);
 // The current course's best score, gold in the header's right end.
 void DrawOwnHighScore(Painter& p, uint32_t score);
 
