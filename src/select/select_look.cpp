@@ -22,6 +22,23 @@ constexpr KeyHelpRow kSelectKeys[] = {
     {"F1", "オート"}, {"F5", "1P/2P"},   {"Esc", "おわる"},
 };
 
+// The option messages in the words of our own look; a message not listed shows as it is.
+struct OptionWords {
+  const char* message;
+  const char* words;  // UTF-8
+};
+constexpr OptionWords kOptionWords[] = {
+    {"AutoPlay : ON", "オート : オン"},        {"AutoPlay : OFF", "オート : オフ"},
+    {"AutoPlay : 1P Auto", "オート : 1Pだけ"}, {"AutoPlay : 2P Auto", "オート : 2Pだけ"},
+    {"PlayStyle : Double", "ふたりで あそぶ"}, {"PlayStyle : Single", "ひとりで あそぶ"},
+    {"NormaGauge : Hard", "ゲージ : ハード"},  {"NormaGauge : Normal", "ゲージ : ふつう"},
+    {"KeyAction : Anytime", "キー : いつでも"}, {"KeyAction : Active", "キー : 窓が前のときだけ"},
+    {"SCORE : Stable", "スコア : 一定"},        {"SCORE : Stepwise", "スコア : 段階"},
+    {"SIDE : Ex", "裏譜面"},                    {"SIDE : Normal", "表譜面"},
+    {"Sort : FileName", "ならび : ファイル名"}, {"Sort : Level", "ならび : むずかしさ"},
+    {"Sort : SongTitle", "ならび : 曲名"},
+};
+
 // The help line drawn left to right in the horizontal text whatever the list's direction.
 void HorizontalText(Painter& p, int x, int y, const std::string& cp932, uint32_t colour,
                     const Font* font) {
@@ -114,8 +131,14 @@ void DrawOwnBar(Painter& p, int along0, int along1, int across0, int across1, ui
   }
 }
 
+std::string OwnOptionWords(std::string_view message) {
+  for (const OptionWords& w : kOptionWords)
+    if (message == w.message) return Utf8ToCp932(w.words);
+  return std::string(message);
+}
+
 void DrawOptionBadge(Painter& p, std::string_view text) {
-  const std::string shown(text);
+  const std::string shown = OwnOptionWords(text);
   DeviceContext& dc = p.dc();
   dc.font = p.art.selectFont.get();
   const int w = GetTextExtentPoint32(dc, shown).cx;

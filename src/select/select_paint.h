@@ -2,6 +2,7 @@
 // rows or turned into columns. Internal to the select screen.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "gfx/blitters.h"
@@ -106,7 +107,9 @@ constexpr uint32_t kDimGold = 0x8A7448;
 // round the current entry.
 void DrawOwnBar(Painter& p, int along0, int along1, int across0, int across1, uint32_t accent,
                 bool current, bool tabbed);
-// The option message (F1, F5, ...) as a badge at the top left.
+// The option message in our own look's words (CP932), or as it is when it has none.
+std::string OwnOptionWords(std::string_view message);
+// The option message (F1, F5, ...) as a badge at the top left, in our own look's words.
 void DrawOptionBadge(Painter& p, std::string_view text);
 // One line of the keys that act here, in a dark band along the bottom edge.
 constexpr int kHelpBand = 18;

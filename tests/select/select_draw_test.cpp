@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "platform/fake/fake_platform.h"
 #include "png_fixture.h"
+#include "select/select_paint.h"
 #include "song_tree.h"
 
 namespace kb {
@@ -308,6 +310,26 @@ TEST_F(SelectDrawTest, OurOwnLookMarksCoursesScoresPlayersAndStatus) {
   EXPECT_EQ(count(0, 14, 300, 15, kGoldText), 6);
   EXPECT_GT(count(0, 0, 250, 30, kBadgeFill), 300);
   EXPECT_GT(count(0, 0, 250, 30, 0xFFF6E8), 15) << "their cream words";
+}
+
+// Every message the screen's keys set reads in our own look's words (not the ASCII of the
+// message); one it does not know shows as it is.
+TEST(SelectOwnWords, EveryOptionMessageHasWords) {
+  const char* messages[] = {
+      "AutoPlay : ON",      "AutoPlay : OFF",      "AutoPlay : 1P Auto", "AutoPlay : 2P Auto",
+      "PlayStyle : Double", "PlayStyle : Single",  "NormaGauge : Hard",  "NormaGauge : Normal",
+      "KeyAction : Anytime", "KeyAction : Active", "SCORE : Stable",     "SCORE : Stepwise",
+      "SIDE : Ex",          "SIDE : Normal",       "Sort : FileName",    "Sort : Level",
+      "Sort : SongTitle"};
+  std::vector<std::string> seen;
+  for (const char* m : messages) {
+    const std::string words = select::OwnOptionWords(m);
+    EXPECT_TRUE(std::any_of(words.begin(), words.end(), [](char c) { return c & 0x80; }))
+        << m << " -> " << words;
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), words), 0) << m << " shares its words";
+    seen.push_back(words);
+  }
+  EXPECT_EQ(select::OwnOptionWords("Speed : x2"), "Speed : x2");
 }
 
 TEST_F(SelectDrawTest, OnceDecidedTheFrameTurnsBlackAfterTheDelay) {
