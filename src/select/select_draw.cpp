@@ -247,8 +247,7 @@ void DrawEntry(Painter& p, const SongEntry& e, int centre, bool current, int row
   const bool expanded = current && ctx.options.Showscore != 0;
   const int course = CollapsedCourse(p, e);
   if (e.kind == kEntryChart && !expanded && !current && course >= 0) {
-    if (p.own)
-      select::DrawCourseSymbol(p, p.g.alongLength() - extent - 30, centre, course);
+    if (p.own) select::DrawCourseSymbol(p, p.g.alongLength() - extent - 30, centre, course);
     DrawLevelRight(p, centre, e.level[course], extent, colour);
   }
   if (!current) return;

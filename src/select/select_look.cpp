@@ -28,14 +28,22 @@ struct OptionWords {
   const char* words;  // UTF-8
 };
 constexpr OptionWords kOptionWords[] = {
-    {"AutoPlay : ON", "オート : オン"},        {"AutoPlay : OFF", "オート : オフ"},
-    {"AutoPlay : 1P Auto", "オート : 1Pだけ"}, {"AutoPlay : 2P Auto", "オート : 2Pだけ"},
-    {"PlayStyle : Double", "ふたりで あそぶ"}, {"PlayStyle : Single", "ひとりで あそぶ"},
-    {"NormaGauge : Hard", "ゲージ : ハード"},  {"NormaGauge : Normal", "ゲージ : ふつう"},
-    {"KeyAction : Anytime", "キー : いつでも"}, {"KeyAction : Active", "キー : 窓が前のときだけ"},
-    {"SCORE : Stable", "スコア : 一定"},        {"SCORE : Stepwise", "スコア : 段階"},
-    {"SIDE : Ex", "裏譜面"},                    {"SIDE : Normal", "表譜面"},
-    {"Sort : FileName", "ならび : ファイル名"}, {"Sort : Level", "ならび : むずかしさ"},
+    {"AutoPlay : ON", "オート : オン"},
+    {"AutoPlay : OFF", "オート : オフ"},
+    {"AutoPlay : 1P Auto", "オート : 1Pだけ"},
+    {"AutoPlay : 2P Auto", "オート : 2Pだけ"},
+    {"PlayStyle : Double", "ふたりで あそぶ"},
+    {"PlayStyle : Single", "ひとりで あそぶ"},
+    {"NormaGauge : Hard", "ゲージ : ハード"},
+    {"NormaGauge : Normal", "ゲージ : ふつう"},
+    {"KeyAction : Anytime", "キー : いつでも"},
+    {"KeyAction : Active", "キー : 窓が前のときだけ"},
+    {"SCORE : Stable", "スコア : 一定"},
+    {"SCORE : Stepwise", "スコア : 段階"},
+    {"SIDE : Ex", "裏譜面"},
+    {"SIDE : Normal", "表譜面"},
+    {"Sort : FileName", "ならび : ファイル名"},
+    {"Sort : Level", "ならび : むずかしさ"},
     {"Sort : SongTitle", "ならび : 曲名"},
 };
 
@@ -92,9 +100,12 @@ void DrawStatusBadges(Painter& p) {
   std::string labels[3];
   int n = 0;
   const bool p1 = c.autoplay[0] != 0, p2 = c.playerCount == 2 && c.autoplay[1] != 0;
-  if (p1 && (p2 || c.playerCount != 2)) labels[n++] = "オート";
-  else if (p1) labels[n++] = "1Pオート";
-  else if (p2) labels[n++] = "2Pオート";
+  if (p1 && (p2 || c.playerCount != 2))
+    labels[n++] = "オート";
+  else if (p1)
+    labels[n++] = "1Pオート";
+  else if (p2)
+    labels[n++] = "2Pオート";
   if (c.playerCount == 2) labels[n++] = "ふたりで";
   if (c.gaugeMode[0] & 1) labels[n++] = "ハード";
   int x = 4;

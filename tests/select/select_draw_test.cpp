@@ -315,12 +315,12 @@ TEST_F(SelectDrawTest, OurOwnLookMarksCoursesScoresPlayersAndStatus) {
 // Every message the screen's keys set reads in our own look's words (not the ASCII of the
 // message); one it does not know shows as it is.
 TEST(SelectOwnWords, EveryOptionMessageHasWords) {
-  const char* messages[] = {
-      "AutoPlay : ON",      "AutoPlay : OFF",      "AutoPlay : 1P Auto", "AutoPlay : 2P Auto",
-      "PlayStyle : Double", "PlayStyle : Single",  "NormaGauge : Hard",  "NormaGauge : Normal",
-      "KeyAction : Anytime", "KeyAction : Active", "SCORE : Stable",     "SCORE : Stepwise",
-      "SIDE : Ex",          "SIDE : Normal",       "Sort : FileName",    "Sort : Level",
-      "Sort : SongTitle"};
+  const char* messages[] = {"AutoPlay : ON",      "AutoPlay : OFF",      "AutoPlay : 1P Auto",
+                            "AutoPlay : 2P Auto", "PlayStyle : Double",  "PlayStyle : Single",
+                            "NormaGauge : Hard",  "NormaGauge : Normal", "KeyAction : Anytime",
+                            "KeyAction : Active", "SCORE : Stable",      "SCORE : Stepwise",
+                            "SIDE : Ex",          "SIDE : Normal",       "Sort : FileName",
+                            "Sort : Level",       "Sort : SongTitle"};
   std::vector<std::string> seen;
   for (const char* m : messages) {
     const std::string words = select::OwnOptionWords(m);
