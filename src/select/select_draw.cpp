@@ -92,29 +92,59 @@ void DrawLevelRight(Painter& p, int centre, double level, int extent, uint32_t c
   p.Text(p.g.alongLength() - extent - 8, centre, LevelText(p.ctx.texts, level), colour);
 }
 
+// Our own look puts the clear mark after the ten star places, beside the best score (in a
+// column, which has no room there, before the cursor instead) and the cursor where the mark was.
+constexpr int kOwnMarkAlong = 425;
+constexpr int kOwnColumnMarkAlong = 58;
+constexpr int kOwnPlayerAlong[2] = {18, 38};
+
 void DrawClearMark(Painter& p, int centre, uint16_t mark) {
   const Sprite& s = p.art.clearmark;
   if (!s.pixels || p.ctx.choice.playerCount != 1) return;
   const int frameW = s.width / 5;
   if (frameW <= 0) return;
   const int h = s.height;
-  const int x = p.g.vertical ? centre - h / 2 : 80;
-  const int y = p.g.vertical ? 80 : centre - h / 2;
+  int along = 80;
+  if (p.own) along = p.g.vertical ? kOwnColumnMarkAlong + p.g.alongStart : kOwnMarkAlong;
+  const int x = p.g.vertical ? centre - h / 2 : along;
+  const int y = p.g.vertical ? along : centre - h / 2;
   DrawSprite(p.fb, s, x, y, frameW, h, frameW * std::min<int>(mark, 4), 0);
+}
+
+// The course a collapsed chart tells its level by: the first player's, or in our own look,
+// when the chart lacks it, its highest. -1: none.
+int CollapsedCourse(const Painter& p, const SongEntry& e) {
+  const int course = p.ctx.choice.courses[0];
+  if (course <= 5 && (e.courseMask & (1u << course))) return course;
+  if (!p.own) return -1;
+  for (int c = 5; c >= 0; --c)
+    if (e.courseMask & (1u << c)) return c;
+  return -1;
 }
 
 void DrawCourseRow(Painter& p, const SongEntry& e, int course, int centre, int extent,
                    uint32_t colour) {
   const SelectContext& ctx = p.ctx;
   const SelectScreenState& st = ctx.state;
+  if (p.own) select::DrawCourseSymbol(p, select::kOwnSymbolAlong, centre, course);
   p.Text(125, centre, ctx.texts.CourseName(course), colour);
   if (st.phase >= kPhaseCourse && ctx.choice.courses[st.askedPlayer] == course) {
-    p.Text(105, centre, ">>", colour);
-    p.Text(106, centre, ">>", colour);
+    // Drawn twice a pixel apart to thicken it; our outlined text is thick enough once.
+    if (p.own) {
+      p.Text(78, centre, ">>", select::kGold);
+    } else {
+      p.Text(105, centre, ">>", colour);
+      p.Text(106, centre, ">>", colour);
+    }
   }
   if (ctx.choice.playerCount == 2) {
-    if (ctx.choice.courses[0] == course) p.Status(60, centre, "P1");
-    if (ctx.choice.courses[1] == course) p.Status(80, centre, "P2");
+    for (int player = 0; player < 2; ++player) {
+      if (ctx.choice.courses[player] != course) continue;
+      if (p.own)
+        select::DrawPlayerBadge(p, kOwnPlayerAlong[player], centre, player);
+      else
+        p.Status(60 + 20 * player, centre, player == 0 ? "P1" : "P2");
+    }
   }
   DrawStars(p, centre, course, e.level[course], colour);
   // A column has no room for the level text after its ten stars. Our own look puts the
@@ -135,6 +165,7 @@ void DrawCourseFile(Painter& p, const SongEntry& e, int centre, int extent, uint
   for (const SongEntry* song : e.courseSongs) sum += song->level[course];
   const double average = e.courseSongs.empty() ? 0 : sum / e.courseSongs.size();
   const int row = centre + p.g.pitch;
+  if (p.own) select::DrawCourseSymbol(p, select::kOwnSymbolAlong, row, course);
   p.Text(125, row, ctx.texts.CourseName(course), colour);
   DrawStars(p, row, course, std::round(average), colour);
   for (size_t i = 0; i < e.courseSongs.size(); ++i) {
@@ -215,10 +246,11 @@ void DrawEntry(Painter& p, const SongEntry& e, int centre, bool current, int row
   }
   p.Text(15 * indent + 25, centre, title, colour);
   const bool expanded = current && ctx.options.Showscore != 0;
-  const int course = ctx.choice.courses[0];
-  if (e.kind == kEntryChart && !expanded && !current && course <= 5 &&
-      (e.courseMask & (1u << course)))
+  const int course = CollapsedCourse(p, e);
+  if (e.kind == kEntryChart && !expanded && !current && course >= 0) {
+    if (p.own) select::DrawCourseSymbol(p, p.g.alongLength() - extent - 30, centre, course);
     DrawLevelRight(p, centre, e.level[course], extent, colour);
+  }
   if (!current) return;
   if (e.kind == kEntryChart) DrawExpandedChart(p, e, centre, extent, colour, rows);
   if (e.kind == kEntryCourseFile && ctx.options.Showscore != 0)
@@ -316,6 +348,8 @@ void LoadSelectArt(SelectArt& art, const SearchPaths& paths, Platform& platform,
   if (LoadImageByName(paths, platform, "font", art.font, w, h) != 0) art.font = Sprite{};
   if (LoadImageByName(paths, platform, "songselectrow", art.rowTab, w, h) != 0)
     art.rowTab = Sprite{};
+  if (LoadImageByName(paths, platform, "songselectcourse", art.courseSymbols, w, h) != 0)
+    art.courseSymbols = Sprite{};
   art.fonts = std::make_unique<FontLibrary>();
   art.selectFont = art.fonts->CreateFont(16, 0, faceNameCp932);
   art.verticalFont = art.fonts->CreateFont(16, 2700, faceNameCp932);
@@ -355,6 +389,7 @@ void DrawSelectFrame(FrameBuffer& fb, const SelectArt& art, const SelectContext&
   const SelectScreenState& st = ctx.state;
   const bool message = !st.optionMessage.empty() && now - st.optionMessageTime < kOptionMessageMs;
   if (p.own) {
+    select::DrawStatusBadges(p);
     if (message) select::DrawOptionBadge(p, st.optionMessage);
     select::DrawSelectKeyHelp(p, ctx.helpLineCp932);
   } else if (message) {

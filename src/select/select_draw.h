@@ -23,6 +23,7 @@ struct SelectArt {
   // "songselectrow", the default skin's own row tab (tinted with the genre's colour): with it
   // the screen takes our own look, without it the plain bars of any other skin.
   Sprite rowTab;
+  Sprite courseSymbols;  // "songselectcourse", six frames by course index; our own look only
   std::unique_ptr<FontLibrary> fonts;
   std::unique_ptr<Font> selectFont, verticalFont;
   std::unique_ptr<Font> helpFont;  // 12 pixels, for the key help of our own look

@@ -10,6 +10,32 @@ namespace {
 
 constexpr uint32_t kBarColour = 0x2A2136;
 constexpr uint32_t kBadgeColour = 0x3A2A4A;
+constexpr uint32_t kPlayerColours[2] = {0xE8412F, 0x2F8FE8};
+
+// The option messages in the words of our own look; a message not listed shows as it is.
+struct OptionWords {
+  const char* message;
+  const char* words;  // UTF-8
+};
+constexpr OptionWords kOptionWords[] = {
+    {"AutoPlay : ON", "オート : オン"},
+    {"AutoPlay : OFF", "オート : オフ"},
+    {"AutoPlay : 1P Auto", "オート : 1Pだけ"},
+    {"AutoPlay : 2P Auto", "オート : 2Pだけ"},
+    {"PlayStyle : Double", "ふたりで あそぶ"},
+    {"PlayStyle : Single", "ひとりで あそぶ"},
+    {"NormaGauge : Hard", "ゲージ : ハード"},
+    {"NormaGauge : Normal", "ゲージ : ふつう"},
+    {"KeyAction : Anytime", "キー : いつでも"},
+    {"KeyAction : Active", "キー : 窓が前のときだけ"},
+    {"SCORE : Stable", "スコア : 一定"},
+    {"SCORE : Stepwise", "スコア : 段階"},
+    {"SIDE : Ex", "裏譜面"},
+    {"SIDE : Normal", "表譜面"},
+    {"Sort : FileName", "ならび : ファイル名"},
+    {"Sort : Level", "ならび : むずかしさ"},
+    {"Sort : SongTitle", "ならび : 曲名"},
+};
 
 // The help line drawn left to right in the horizontal text whatever the list's direction.
 void HorizontalText(Painter& p, int x, int y, const std::string& cp932, uint32_t colour,
@@ -25,7 +51,57 @@ void HorizontalText(Painter& p, int x, int y, const std::string& cp932, uint32_t
   DrawTextHorizontal(dc, x, y, cp932);
 }
 
+// A badge of horizontal text with its top left at (x, y): filled, lined in gold.
+int Badge(Painter& p, int x, int y, const std::string& cp932, uint32_t fill, const Font* font) {
+  DeviceContext& dc = p.dc();
+  dc.font = font;
+  const int w = GetTextExtentPoint32(dc, cp932).cx + 8;
+  dc.brush = Brush{false, fill};
+  dc.pen = Pen{PenStyle::Solid, 1, kGold};
+  Rectangle(dc, x, y, x + w, y + 17);
+  HorizontalText(p, x + 4, y + 2, cp932, kCream, font);
+  return w;
+}
+
+const Font* SmallFont(const Painter& p) {
+  return p.art.helpFont ? p.art.helpFont.get() : p.art.selectFont.get();
+}
+
 }  // namespace
+
+void DrawCourseSymbol(Painter& p, int along, int centre, int course) {
+  const Sprite& s = p.art.courseSymbols;
+  const int side = s.width / 6;
+  if (!s.pixels || side <= 0 || course < 0 || course > 5) return;
+  const int x = p.g.vertical ? centre - side / 2 : along;
+  const int y = p.g.vertical ? along + p.g.alongStart : centre - s.height / 2;
+  DrawSprite(p.fb, s, x, y, side, s.height, side * course, 0);
+}
+
+void DrawPlayerBadge(Painter& p, int along, int centre, int player) {
+  const std::string text = player == 0 ? "1P" : "2P";
+  const int x = p.g.vertical ? centre - 9 : along;
+  const int y = p.g.vertical ? along + p.g.alongStart : centre - 8;
+  Badge(p, x, y, text, kPlayerColours[player & 1], SmallFont(p));
+}
+
+void DrawStatusBadges(Painter& p) {
+  const SelectChoice& c = p.ctx.choice;
+  std::string labels[3];
+  int n = 0;
+  const bool p1 = c.autoplay[0] != 0, p2 = c.playerCount == 2 && c.autoplay[1] != 0;
+  if (p1 && (p2 || c.playerCount != 2))
+    labels[n++] = "オート";
+  else if (p1)
+    labels[n++] = "1Pオート";
+  else if (p2)
+    labels[n++] = "2Pオート";
+  if (c.playerCount == 2) labels[n++] = "ふたりで";
+  if (c.gaugeMode[0] & 1) labels[n++] = "ハード";
+  int x = 4;
+  for (int i = 0; i < n; ++i)
+    x += Badge(p, x, 6, Utf8ToCp932(labels[i]), kBadgeColour, SmallFont(p)) + 4;
+}
 
 void DrawOwnBar(Painter& p, int along0, int along1, int across0, int across1, uint32_t accent,
                 bool current, bool tabbed) {
@@ -56,8 +132,14 @@ void DrawOwnBar(Painter& p, int along0, int along1, int across0, int across1, ui
   }
 }
 
+std::string OwnOptionWords(std::string_view message) {
+  for (const OptionWords& w : kOptionWords)
+    if (message == w.message) return Utf8ToCp932(w.words);
+  return std::string(message);
+}
+
 void DrawOptionBadge(Painter& p, std::string_view text) {
-  const std::string shown(text);
+  const std::string shown = OwnOptionWords(text);
   DeviceContext& dc = p.dc();
   dc.font = p.art.selectFont.get();
   const int w = GetTextExtentPoint32(dc, shown).cx;

@@ -2,6 +2,7 @@
 // rows or turned into columns. Internal to the select screen.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "gfx/blitters.h"
@@ -106,12 +107,23 @@ constexpr uint32_t kDimGold = 0x8A7448;
 // round the current entry.
 void DrawOwnBar(Painter& p, int along0, int along1, int across0, int across1, uint32_t accent,
                 bool current, bool tabbed);
-// The option message (F1, F5, ...) as a badge at the top left.
+// The option message in our own look's words (CP932), or as it is when it has none.
+std::string OwnOptionWords(std::string_view message);
+// The option message (F1, F5, ...) as a badge at the top left, in our own look's words.
 void DrawOptionBadge(Painter& p, std::string_view text);
 // One line of the keys that act here, in a dark band along the bottom edge.
 constexpr int kHelpBand = 18;
 // The key help (CP932) in its band at the bottom.
 void DrawSelectKeyHelp(Painter& p, const std::string& cp932);
+// The course's symbol ("songselectcourse", six frames by course index) starting at `along`,
+// centred on the row.
+constexpr int kOwnSymbolAlong = 102;
+void DrawCourseSymbol(Painter& p, int along, int centre, int course);
+// A player's marker as a small badge in the player's colour.
+void DrawPlayerBadge(Painter& p, int along, int centre, int player);
+// What stays switched on (autoplay, two players, the hard gauge) as badges in the header's
+// left end; the option message only tells a change for a second.
+void DrawStatusBadges(Painter& p);
 // The current course's best score, gold in the header's right end.
 void DrawOwnHighScore(Painter& p, uint32_t score);
 

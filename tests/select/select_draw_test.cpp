@@ -4,16 +4,22 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "platform/fake/fake_platform.h"
 #include "png_fixture.h"
+#include "select/select_paint.h"
 #include "song_tree.h"
 
 namespace kb {
 namespace {
 
 using test::SelectTree;
+
+constexpr uint32_t kGoldText = 0xFFC933;
+constexpr uint32_t kBadgeFill = 0x3A2A4A;
+constexpr uint32_t kP1 = 0xE8412F, kP2 = 0x2F8FE8;
 
 void SaveFrame(const FrameBuffer& fb, const std::string& name) {
   std::filesystem::create_directories(KB_FRAME_DIR);
@@ -218,6 +224,115 @@ TEST_F(SelectDrawTest, TheRowTabBringsOurOwnLook) {
   Draw("own_look_vertical", "Rock/a.kba");
   EXPECT_EQ(count(0, 0, 512, 34, 0x2A2136), 0);
   EXPECT_GT(count(0, 34, 512, 384 - 20, 0x2A2136), 1000);
+}
+
+// Our own look with its course symbols: a symbol before each course row's name, the clear mark
+// beside the best score after the stars, a collapsed chart's level with its course's symbol
+// (its highest course when it lacks the first player's), the players as badges and what stays
+// switched on as badges in the header. A skin without the row tab draws none of it.
+TEST_F(SelectDrawTest, OurOwnLookMarksCoursesScoresPlayersAndStatus) {
+  Write("a.kba", kTwoCourses);
+  Chart("b.kba", "Oni only", 4);
+  Write("c.kba", "TITLE:Easy only\nCOURSE:Easy\nLEVEL:3\n#START\n");
+  std::filesystem::create_directories(dir_ + "/img");
+  const std::array<uint32_t, 6> symbol = {0x110000, 0x220000, 0x330000,
+                                          0x440000, 0x550000, 0x660000};
+  test::WriteRgbaPng(dir_ + "/img/songselectcourse.png", 108, 18,
+                     [&](int x, int) { return 0xFF000000u | symbol[x / 18]; });
+  const std::array<uint32_t, 5> mark = {0x000011, 0x000022, 0x000033, 0x000044, 0x000055};
+  WriteClearMark(dir_ + "/img/clearmark.png", mark);
+  auto count = [&](int x0, int y0, int x1, int y1, uint32_t colour) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) n += At(x, y) == colour;
+    return n;
+  };
+  const int c = CurrentCentre();
+  const int hardRow = c + 22, oniRow = c + 44, bRow = c + 66, cRow = c + 88;
+  course_[0] = 0;  // Easy: b lacks it, c has it
+  Build();
+  SongEntry& a = *const_cast<SongEntry*>(Find(list_, "a.kba"));
+  a.highScore[3] = 1234567;
+  a.highScoreMark[3] = 4;
+  // Without the row tab: the plain rows, the mark at 80, no symbols, no level for b.
+  Draw("plain_with_symbols", "a.kba");
+  EXPECT_EQ(At(85, oniRow), mark[4]);
+  for (uint32_t colour : symbol) EXPECT_EQ(count(0, 0, 512, 384, colour), 0) << colour;
+  EXPECT_EQ(Lit(380, bRow - 8, 512, bRow + 8), 0);
+
+  WriteSolid(dir_ + "/img/songselectrow.png", 20, 14, 0xFFFFFF);
+  art_ = SelectArt{};
+  Build();
+  SongEntry& own = *const_cast<SongEntry*>(Find(list_, "a.kba"));
+  own.highScore[3] = 1234567;
+  own.highScoreMark[3] = 4;
+  Draw("own_symbols", "a.kba");
+  // The symbols of Hard and Oni at 102, before the names at 125.
+  EXPECT_EQ(At(111, hardRow), symbol[2]);
+  EXPECT_EQ(At(111, oniRow), symbol[3]);
+  // The marks after the star places: Hard never played (frame 0), Oni a full combo, none at 80;
+  // Oni's best score in gold right of its mark.
+  EXPECT_EQ(At(435, hardRow), mark[0]);
+  EXPECT_EQ(At(435, oniRow), mark[4]);
+  EXPECT_NE(At(85, oniRow), mark[4]);
+  EXPECT_GT(count(448, oniRow - 8, 505, oniRow + 8, kGoldText), 20);
+  // b shows its Oni level with Oni's symbol, c its Easy level with Easy's.
+  EXPECT_GT(count(380, bRow - 9, 450, bRow + 9, symbol[3]), 100);
+  EXPECT_GT(count(450, bRow - 8, 512, bRow + 8, 0xFFF6E8), 10);
+  EXPECT_GT(count(380, cRow - 9, 450, cRow + 9, symbol[0]), 100);
+  // Nothing stays switched on: no badge in the header.
+  EXPECT_EQ(count(0, 0, 200, 30, kBadgeFill), 0);
+
+  // Two players choosing, player 2 asked, with autoplay and the hard gauge: P1 on Oni, P2 on
+  // Hard as badges in their colours, the cursor on P2's course in gold, no clear marks.
+  playerCount_ = 2;
+  course_ = {3, 2};
+  players_[0].autoplay = 1;
+  players_[0].gaugeMode = 1;
+  state_.phase = kPhaseCourse;
+  state_.askedPlayer = 1;
+  Draw("own_two_players", "a.kba");
+  EXPECT_GT(count(18, oniRow - 8, 38, oniRow + 9, kP1), 60);
+  EXPECT_EQ(count(18, hardRow - 8, 58, hardRow + 9, kP1), 0);
+  EXPECT_GT(count(38, hardRow - 8, 58, hardRow + 9, kP2), 60);
+  // The thin cursor is mostly the text's blend: count the pixels near gold.
+  auto goldish = [&](int y0) {
+    int n = 0;
+    for (int y = y0 - 8; y < y0 + 8; ++y)
+      for (int x = 78; x < 100; ++x) {
+        const uint32_t v = At(x, y);
+        n += (v >> 16) > 0xC0 && ((v >> 8) & 0xFF) > 0x90 && (v & 0xFF) < 0x70;
+      }
+    return n;
+  };
+  EXPECT_GT(goldish(hardRow), 6);
+  EXPECT_EQ(goldish(oniRow), 0);
+  EXPECT_NE(At(435, oniRow), mark[4]);
+  // "1Pオート", "ふたりで" and "ハード": three badges side by side in the header.
+  // Each badge crosses the header's middle row at its two gold edges.
+  EXPECT_EQ(count(0, 14, 300, 15, kGoldText), 6);
+  EXPECT_GT(count(0, 0, 250, 30, kBadgeFill), 300);
+  EXPECT_GT(count(0, 0, 250, 30, 0xFFF6E8), 15) << "their cream words";
+}
+
+// Every message the screen's keys set reads in our own look's words (not the ASCII of the
+// message); one it does not know shows as it is.
+TEST(SelectOwnWords, EveryOptionMessageHasWords) {
+  const char* messages[] = {"AutoPlay : ON",      "AutoPlay : OFF",      "AutoPlay : 1P Auto",
+                            "AutoPlay : 2P Auto", "PlayStyle : Double",  "PlayStyle : Single",
+                            "NormaGauge : Hard",  "NormaGauge : Normal", "KeyAction : Anytime",
+                            "KeyAction : Active", "SCORE : Stable",      "SCORE : Stepwise",
+                            "SIDE : Ex",          "SIDE : Normal",       "Sort : FileName",
+                            "Sort : Level",       "Sort : SongTitle"};
+  std::vector<std::string> seen;
+  for (const char* m : messages) {
+    const std::string words = select::OwnOptionWords(m);
+    EXPECT_TRUE(std::any_of(words.begin(), words.end(), [](char c) { return c & 0x80; }))
+        << m << " -> " << words;
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), words), 0) << m << " shares its words";
+    seen.push_back(words);
+  }
+  EXPECT_EQ(select::OwnOptionWords("Speed : x2"), "Speed : x2");
 }
 
 TEST_F(SelectDrawTest, OnceDecidedTheFrameTurnsBlackAfterTheDelay) {

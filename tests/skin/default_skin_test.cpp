@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <filesystem>
 #include <iterator>
 #include <string>
@@ -363,6 +365,61 @@ TEST_F(DefaultSkin, TheFoxCriesOnlyInTheMissingRow) {
         }
       }
   }
+}
+
+// The mean of the strong colours of one frame (neither the dark outline nor the white text):
+// the badge's fill and its blends, as {r, g, b}.
+std::array<double, 3> FillColour(const uint32_t* pixels, int stride, int x0, int w, int h) {
+  std::array<double, 3> sum{};
+  int n = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = x0; x < x0 + w; ++x) {
+      const uint32_t v = pixels[static_cast<size_t>(y) * stride + x];
+      const int r = (v >> 16) & 0xFF, g = (v >> 8) & 0xFF, b = v & 0xFF;
+      if ((v >> 24) != 0xFF || std::max({r, g, b}) - std::min({r, g, b}) < 50) continue;
+      sum[0] += r;
+      sum[1] += g;
+      sum[2] += b;
+      ++n;
+    }
+  for (double& c : sum) c /= std::max(n, 1);
+  return sum;
+}
+
+double Distance(const std::array<double, 3>& a, const std::array<double, 3>& b) {
+  return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]);
+}
+
+// The select screen's course symbols are six square frames by course index; the first four in
+// the colours of the play screen's course symbols of the same courses, the last two their own.
+TEST_F(DefaultSkin, TheSelectScreensCourseSymbolsFollowTheCourseIndex) {
+  std::shared_ptr<uint32_t[]> row;
+  int w = 0, h = 0;
+  ASSERT_EQ(DecodePng((*root_ / "img" / "songselectcourse.png").string(), row, w, h), 0);
+  ASSERT_EQ(w, 6 * h);
+  std::vector<std::array<double, 3>> select;
+  for (int f = 0; f < 6; ++f) select.push_back(FillColour(row.get(), w, f * h, h, h));
+  const char* play[] = {"coursesymbol_easy", "coursesymbol_normal", "coursesymbol_hard",
+                        "coursesymbol_oni"};
+  std::vector<std::array<double, 3>> badges;
+  for (const char* name : play) {
+    std::shared_ptr<uint32_t[]> symbol;
+    int sw = 0, sh = 0;
+    ASSERT_EQ(DecodePng((*root_ / "img" / (std::string(name) + ".png")).string(), symbol, sw, sh),
+              0);
+    // Its first of two frames, the one the play screen shows outside go-go.
+    badges.push_back(FillColour(symbol.get(), sw, 0, sw / 2, sh));
+  }
+  // Each of the first four frames is nearest to the play screen's symbol of its own course.
+  for (int course = 0; course < 4; ++course) {
+    for (int other = 0; other < 4; ++other) {
+      if (other == course) continue;
+      EXPECT_LT(Distance(select[course], badges[course]), Distance(select[course], badges[other]))
+          << play[course] << " against " << play[other];
+    }
+  }
+  for (int a = 0; a < 6; ++a)
+    for (int b = a + 1; b < 6; ++b) EXPECT_GT(Distance(select[a], select[b]), 40) << a << " " << b;
 }
 
 }  // namespace

@@ -224,6 +224,24 @@ void DrawSelectPictures(const Out& out) {
   tab.Outlined(RoundRect(0.5f, 0.5f, 19.5f, 13.5f, 4), Hex(0xFFFFFF), {0, 0, 20, 14}, 1.0f,
                WithAlpha(Hex(0xFFFFFF), 0.6f));
   out.Save(tab, "songselectrow");
+  // The course symbols of the course rows, six frames by course index, in the colours of the
+  // play screen's course badges (易 普 難 鬼, then 裏 and 塔).
+  struct Symbol {
+    const char* text;
+    uint32_t colour;
+  } symbols[] = {{"易", 0xF08A3C}, {"普", 0x6CBF5A}, {"難", 0x4F8FD8},
+                 {"鬼", 0xB04FC0}, {"裏", 0x6A3FA0}, {"塔", 0xC9A227}};
+  constexpr int kSide = 18;
+  Canvas course(kSide * 6, kSide);
+  for (int f = 0; f < 6; ++f) {
+    const float cx = f * kSide + kSide / 2.0f;
+    const Box frame{static_cast<float>(f * kSide), 0, static_cast<float>(f * kSide + kSide),
+                    static_cast<float>(kSide)};
+    course.Outlined(RoundRect(cx - 8, 1, cx + 8, kSide - 1, 4.5f), Hex(symbols[f].colour), frame,
+                    1.2f, WithAlpha(Hex(0xFFFFFF), 0.4f));
+    course.Text(symbols[f].text, cx, kSide / 2.0f, 12, pal::kRimWhite, pal::kOutline, 1.2f);
+  }
+  out.Save(course, "songselectcourse");
 }
 
 }  // namespace gen
