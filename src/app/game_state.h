@@ -149,6 +149,18 @@ struct StageControl {
 };
 
 // Lifetime: the run; the frame buffer is made once, the settings are read again per skin load.
+// A skin load made on a thread of its own while the song list is scanned (the scan and the
+// skin share nothing). Its message boxes wait in `messages` for the main thread; the stage's
+// first load takes it when it asks for the same inputs, else loads again.
+struct SkinPreload {
+  std::thread thread;
+  bool ready = false;  // joined and not yet taken
+  SkinInputs inputs;
+  uint16_t songSelect = 0;  // the one option the scan may change that the skin reads
+  int result = 0;           // LoadSkin's
+  std::vector<std::pair<std::string, std::string>> messages;  // text, caption (CP932)
+};
+
 struct SkinState {
   FontLibrary fonts;  // the skin's fonts are made from it: it outlives the pictures below
   FrameBuffer frame;  // drawn by the render thread only, once it runs
@@ -157,6 +169,7 @@ struct SkinState {
   ImageSettings imageSettings;
   Skin images;             // pictures, caches and drawing objects, rebuilt by every load
   int composedMirror = 0;  // mirrorPlay as the loaded pictures were composed
+  SkinPreload preload;
 };
 
 // What the stage shares with its render thread, kept apart from the plain records so those can

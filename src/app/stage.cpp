@@ -155,7 +155,10 @@ void PrepareStage(Stage& s, const std::string& consumed, const ChartChoice& choi
   st.mirrorPlay = 0;
   // A file dropped while the reader's message box was up is kept for the next stage.
   if (st.pendingChartPath == consumed) st.pendingChartPath.clear();
-  if (s.Mode() != kStageReload) s.services.skin.LoadSkin(s.game);
+  // Nothing chosen and the program ending (the select screen was left): the skin the stage
+  // entered with is all the closing needs, and loading it again only delays the exit.
+  const bool leaving = choice.path.empty() && st.stageStatus < 0 && s.Quitting();
+  if (s.Mode() != kStageReload && !leaving) s.services.skin.LoadSkin(s.game);
   s.game.clock.chartTime = -2000;
   st.startTime = 0;
   StartRenderThread(s);

@@ -180,6 +180,8 @@ int RunProgram(GameState& game, Platform& platform, StageServices& services,
   }
   game.stage.pendingChartPath = commandLine;
   game.window.dragAnchor = {-game.window.clientWidth, 0};
+  // The skin the first stage loads is made while the song list is scanned.
+  services.skin.StartSkinPreload(game);
   ShowWaitScreen(game, platform);
   const uint32_t holdStart = platform.TimeGetTime();
   while (!game.flags.quitRequested &&
@@ -187,6 +189,7 @@ int RunProgram(GameState& game, Platform& platform, StageServices& services,
     PumpMessagesFor(game, platform, 10);
 
   services.charts.BuildSongList(game);
+  services.skin.JoinSkinPreload(game);
   if (game.flags.quitRequested) {
     platform.DestroyMainWindow();
     return 0;

@@ -181,6 +181,13 @@ void StoreChartArrays(BodyOutput& out, int trackCount, Chart& chart) {
 
 void BuildNoteTable(ChartSet& set, std::array<BodyOutput*, kMaxPlayers> players, int playerCount) {
   set.noteTable.clear();
+  // One allocation for the whole table (every track's notes or its three spare entries, and
+  // the closing entry), not a growth per track.
+  size_t total = 1;
+  for (int p = 0; p < playerCount; ++p)
+    for (int t = 0; t < kMaxTracks; ++t)
+      total += std::max<size_t>(3, players[p]->tracks[t].notes.size());
+  set.noteTable.reserve(total);
   for (int p = 0; p < playerCount; ++p) {
     Chart& chart = set.charts[p];
     for (int t = 0; t < kMaxTracks; ++t) {

@@ -19,6 +19,8 @@ struct SearchPaths {
   std::string programDirectory;  // GetProgramDirectory()
   // An installed program's own files are read, never written back.
   bool programDirectoryReadOnly = false;
+
+  bool operator==(const SearchPaths&) const = default;
 };
 
 // True when a settings file found in (or missing from every) folder of the search may be

@@ -2,6 +2,7 @@
 // culling, balloons held at the judgement point, roll bodies and their tint, labels, and the
 // Doron / Stealth options.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -173,13 +174,71 @@ void DrawHead(NoteDraw& d, size_t i, size_t first, int x, int y, bool doron) {
     DrawLabel(c, pf, n.seLabel, x, c.pic().seNotes.width);
 }
 
+// Tempos and factors this large (or not numbers) overflow the distance, which then reads 0.
+bool Tame(double v) {
+  return std::fabs(v) <= 1e6;
+}
+
+// The slowest a note of the track can move, in pixels per millisecond: the smallest tempo
+// times the smallest scroll factor, both taken by size. 0 when nothing can be promised (BM
+// scrolling, where delays and the piecewise rule bend the distance; a tempo or factor of 0,
+// a huge one or one that is not a number).
+double SlowestPixelsPerMs(const PlayerFrame& pf, int track) {
+  const Chart& chart = pf.chart;
+  if (pf.bm || pf.lane.width <= 0) return 0;
+  double bpm = chart.tempoChanges.empty() ? 120.0 : INFINITY;
+  for (const TempoChange& tc : chart.tempoChanges) {
+    if (!Tame(tc.bpm)) return 0;
+    bpm = std::min(bpm, std::fabs(tc.bpm));
+  }
+  double factor = 1.0;
+  if (track >= 0 && track < kMaxTracks && chart.scrollChangeCount[track] != 0) {
+    const size_t first = chart.scrollChangeFirst[track];
+    const size_t end = first + chart.scrollChangeCount[track];
+    if (end <= chart.scrollChanges.size()) {
+      factor = INFINITY;
+      for (size_t k = first; k < end; ++k) {
+        if (!Tame(chart.scrollChanges[k].factor)) return 0;
+        factor = std::min(factor, std::fabs(chart.scrollChanges[k].factor));
+      }
+    }
+  }
+  const double rate = bpm / MeasureLength(1.0) * pf.lane.width * factor;
+  return std::isfinite(rate) && rate > 0 ? rate : 0;
+}
+
+// Notes further than this from the frame's time (in milliseconds, either way) stand further
+// from the judgement point than any part of the lane a head is drawn on, mirrored or not;
+// infinite when the track gives no such promise.
+double OffScreenMs(const PlayerFrame& pf, int track, int cellWidth) {
+  const double rate = SlowestPixelsPerMs(pf, track);
+  if (rate <= 0) return INFINITY;
+  const LaneViewport& lane = pf.lane;
+  const double reach = std::fabs(static_cast<double>(lane.left)) + lane.width + 2.0 * std::abs(cellWidth) +
+                       std::abs(pf.JudgeX()) + 2.0 * std::abs(lane.hitX) + 2.0 * kFrameWidth;
+  return (reach + 2.0) / rate;
+}
+
+// A plain note whose place no other note reads: the next note's reader is a roll or balloon
+// before it (its body's end, the balloon's stop).
+bool PlaceOnlyDrawn(const ChartSet& set, size_t i) {
+  if (set.noteTable[i].kind > BigKa) return false;
+  if (i == 0) return true;
+  const uint16_t before = set.noteTable[i - 1].kind;
+  return !(before == Roll || before == BigRoll || IsBalloon(before));
+}
+
 void DrawTrack(FrameContext& c, PlayerFrame& pf, const Cells& cells, const TrackPass& tp) {
   const ChartSet& set = c.screen.charts;
   const bool doron = pf.player.playOption == kDoron;
   const int judgeX = pf.JudgeX();
+  const double offScreenMs = OffScreenMs(pf, tp.track, cells.c);
   for (size_t i = tp.range.end; i-- > tp.range.first;) {
     const Note& n = set.noteTable[i];
     if (c.snap.notes[i].state == kNoteSettled) continue;
+    // Computing the place of a note far off the frame would only have it culled below.
+    if (std::fabs(static_cast<double>(n.timeMs) - pf.t) > offScreenMs && PlaceOnlyDrawn(set, i))
+      continue;
     const double s = ScrollFactorAt(pf.chart, tp.track, n.timeMs);
     int x =
         judgeX + ScrollDistance(pf.chart, pf.t, n.timeMs, s, pf.lane.width, pf.bm, Target::Note);

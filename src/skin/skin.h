@@ -39,6 +39,8 @@ struct SkinInputs {
   // The field caches may hold at most this many pixels; a larger one fails like running out
   // of memory.
   size_t cacheBudgetPixels = size_t{32} << 20;
+
+  bool operator==(const SkinInputs&) const = default;
 };
 
 // Lifetime: the run. Start at 1, only ever cleared by a load that misses the picture.

@@ -87,5 +87,69 @@ TEST(GameServicesSkin, MirrorPlayComposesTheFieldAgainMirrored) {
   EXPECT_EQ(s.game.skin.images.scrollFieldCache.pixels, after.pixels);
 }
 
+// The skin loaded on a thread of its own while the song list is scanned is the stage's first
+// load when that asks for the same inputs: the same pictures and frame, its messages shown on
+// the main thread only then. Other inputs, or a release in between, load again.
+std::vector<uint32_t> PixelsOf(const Sprite& s) {
+  if (!s.pixels) return {};
+  return std::vector<uint32_t>(s.pixels.get(), s.pixels.get() + s.pixelCount);
+}
+
+TEST(GameServicesSkin, APreloadIsTheFirstLoadWhenMadeForTheSameInputs) {
+  struct Case {
+    const char* name;
+    bool mirrorAfterPreload;  // mirror play asked for once the preload was made
+    bool releasedBetween;
+    bool taken;
+  } cases[] = {
+      {"same inputs", false, false, true},
+      {"mirror play changed", true, false, false},
+      {"released in between", false, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SkinStage loaded("loaded", true);
+    loaded.game.stage.mirrorPlay = c.mirrorAfterPreload ? 1 : 0;
+    loaded.services->skin.LoadSkin(loaded.game);
+    SkinStage s("preload", true);
+    s.services->skin.StartSkinPreload(s.game);
+    s.services->skin.JoinSkinPreload(s.game);
+    const std::shared_ptr<uint32_t[]> preloaded = s.game.skin.images.scrollFieldCache.pixels;
+    ASSERT_TRUE(preloaded);
+    if (c.mirrorAfterPreload) s.game.stage.mirrorPlay = 1;
+    if (c.releasedBetween) s.services->skin.ReleaseStageSkin(s.game);
+    s.services->skin.LoadSkin(s.game);
+    EXPECT_EQ(s.game.skin.images.scrollFieldCache.pixels == preloaded, c.taken);
+    EXPECT_EQ(PixelsOf(s.game.skin.images.scrollFieldCache),
+              PixelsOf(loaded.game.skin.images.scrollFieldCache));
+    EXPECT_EQ(PixelsOf(s.game.skin.images.pic.notes), PixelsOf(loaded.game.skin.images.pic.notes));
+    EXPECT_EQ(s.game.skin.frame.height, loaded.game.skin.frame.height);
+    EXPECT_EQ(s.game.skin.frame.section, loaded.game.skin.frame.section);
+    EXPECT_EQ(s.game.skin.composedMirror, loaded.game.skin.composedMirror);
+    EXPECT_EQ(s.game.stage.stageStatus, 0);
+  }
+}
+
+TEST(GameServicesSkin, APreloadsMessagesWaitForTheStagesLoad) {
+  SkinStage loaded("empty_loaded", false);
+  loaded.services->skin.LoadSkin(loaded.game);
+  ASSERT_EQ(loaded.platform.messageBoxes.size(), 1u);
+  SkinStage s("empty_preload", false);
+  s.services->skin.StartSkinPreload(s.game);
+  s.services->skin.JoinSkinPreload(s.game);
+  EXPECT_TRUE(s.platform.messageBoxes.empty()) << "nothing shown from the loading thread";
+  EXPECT_EQ(s.game.stage.stageStatus, 0) << "the failure is the stage's load's";
+  s.services->skin.LoadSkin(s.game);
+  ASSERT_EQ(s.platform.messageBoxes.size(), 1u);
+  // The same text, naming this stage's own folder.
+  EXPECT_EQ(Cp932ToUtf8(s.platform.messageBoxes[0].text),
+            "ノート画像がありません\nnotes.png / notes.bmp in " + s.root.string() + "/img/");
+  EXPECT_EQ(s.game.stage.stageStatus, -1);
+  EXPECT_EQ(s.game.stage.exitStatus, 1);
+  // Taken once: a later load is a load of its own and says it again.
+  s.services->skin.LoadSkin(s.game);
+  EXPECT_EQ(s.platform.messageBoxes.size(), 2u);
+}
+
 }  // namespace
 }  // namespace kb

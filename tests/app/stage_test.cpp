@@ -32,6 +32,7 @@ class ScriptedServices : public ChartServices,
   std::vector<std::string> log;
   std::function<void(GameState&)> onTick;
   std::function<void(GameState&)> onRead;
+  std::function<ChartChoice(GameState&)> onChoose;  // the select screen's answer, if set
   std::atomic<int> framesDrawn{0};
   std::atomic<bool> drewOffMainThread{false};
   int ticks = 0;
@@ -49,6 +50,9 @@ class ScriptedServices : public ChartServices,
     for (int m = 0; m < measures; ++m) game.charts.measureStartTimes.push_back(1000 + 2000 * m);
     if (onRead) onRead(game);
     return readResult;
+  }
+  ChartChoice ChooseChart(GameState& game) override {
+    return onChoose ? onChoose(game) : ChartServices::ChooseChart(game);
   }
   void BuildSongList(GameState& game) override {
     game.stage.sortMode = sortModeInUse;
@@ -149,6 +153,40 @@ TEST_F(StageTest, WithoutAChartTheStageEndsAtOnceAndTheProgramExits) {
   EXPECT_FALSE(game_.render.renderThread.joinable());
   EXPECT_TRUE(FileExists(dir_ + "/keyconf.ini"));
 }
+
+// The skin is loaded on entering the stage and again for the chosen chart; leaving from the
+// select screen (nothing chosen, the program ending) needs no second load.
+struct SkinLoadCase {
+  const char* name;
+  const char* commandLine;
+  bool leaveAtChoice;  // the choice is empty and the program is quitting
+  int readResult;
+  int skinLoads;
+};
+
+class SkinLoadTest : public StageTest, public ::testing::WithParamInterface<SkinLoadCase> {};
+
+TEST_P(SkinLoadTest, LoadsTheSkinForAChosenChartOnly) {
+  const SkinLoadCase& c = GetParam();
+  services_.readResult = c.readResult;
+  if (c.leaveAtChoice) {
+    services_.onChoose = [](GameState& game) {
+      game.flags.quitRequested = 1;
+      return ChartChoice{};
+    };
+  }
+  Run(c.commandLine);
+  EXPECT_EQ(services_.readPaths.size(), 1u);
+  EXPECT_EQ(services_.skinLoads, c.skinLoads);
+  EXPECT_EQ(services_.log.back(), "release skin");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Choices, SkinLoadTest,
+    ::testing::Values(SkinLoadCase{"LeftTheSelectScreen", "", true, -1, 1},
+                      SkinLoadCase{"NamedChartFailed", "missing.kba", false, -1, 2},
+                      SkinLoadCase{"EmptyChoiceNotQuitting", "", false, -1, 2}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The window the display options ask for, and the full-screen test before it.
 struct WindowCase {

@@ -97,6 +97,69 @@ TEST(DrawnNotePositions, TheOffsetsShiftTheDrawnNotesByTheirTime) {
   }
 }
 
+// Notes far from the frame's time in milliseconds are still drawn when a slow tempo or a small
+// scroll factor of their own brings them onto the lane, ahead or behind; fast ones that far
+// away are not.
+struct FarNoteCase {
+  const char* name;
+  std::vector<TempoChange> tempos;
+  std::vector<ScrollChange> scrolls;
+  int32_t t;
+  std::vector<int32_t> donTimes;
+  std::vector<int> drawnX;  // centres, left to right
+};
+
+class FarNotes : public ::testing::TestWithParam<FarNoteCase> {};
+
+TEST_P(FarNotes, SlowOnesAreDrawnWhereTheirOwnTempoAndScrollPutThem) {
+  const FarNoteCase& fc = GetParam();
+  ScreenRig rig;
+  std::vector<std::pair<uint16_t, int32_t>> notes;
+  for (int32_t time : fc.donTimes) notes.push_back({Don, time});
+  rig.SetNotes(notes);
+  rig.SetMeasures(40, 2000);
+  Chart& c = rig.charts.charts[0];
+  c.tempoChanges = fc.tempos;
+  c.tempoCount = static_cast<uint16_t>(fc.tempos.size());
+  c.beatLengths.assign(fc.tempos.size(), 500);
+  c.scrollChanges = fc.scrolls;
+  c.scrollChangeFirst[0] = 0;
+  c.scrollChangeCount[0] = static_cast<uint16_t>(fc.scrolls.size());
+  rig.Snapshot(fc.t, 50000);
+  rig.Draw(50000);
+  const LaneViewport& lane = rig.lanes[0];
+  std::vector<int> expected;
+  for (int x : fc.drawnX) expected.push_back(x - kCell / 2);
+  EXPECT_EQ(rig.RunStarts(lane.top + lane.centreY, kDonColour, kCell), expected);
+}
+
+// Lane 512 wide, judgement point at 25: at 120 BPM and factor 1 a measure (2000 ms) is 512 px.
+INSTANTIATE_TEST_SUITE_P(
+    TemposAndScrolls, FarNotes,
+    ::testing::Values(
+        // 60 s ahead at factor 0.01: 30 measures of 5.12 px; 20 s ahead at factor 1 is far off.
+        FarNoteCase{"SmallFactorAhead",
+                    {{0, 120.0, 1, 0, 1, 0, 0}},
+                    {{0, 1.0, 0, 1}, {30000, 0.01, 15, 1}},
+                    0,
+                    {1000, 20000, 60000},
+                    {25 + 153, 25 + 256}},
+        // 1 BPM from 30 s: a note 60 s ahead is a quarter of a measure (128 px) away.
+        FarNoteCase{"SlowTempoAhead",
+                    {{0, 120.0, 1, 0, 1, 0, 0}, {30000, 1.0, 16, 0, 1, 0, 0}},
+                    {{0, 1.0, 0, 1}},
+                    0,
+                    {1000, 20000, 60000},
+                    {25 + 128, 25 + 256}},
+        // A note 60 s behind, still unsettled, on a small reverse factor comes from the left.
+        FarNoteCase{"SmallReverseFactorBehind",
+                    {{0, 120.0, 1, 0, 1, 0, 0}},
+                    {{0, -0.01, 0, 1}, {50000, 1.0, 25, 1}},
+                    60000,
+                    {0, 61000, 80000},
+                    {25 + 153, 25 + 256}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // The ready screen names the offsets when latency.ini sets any; without them the corner stays
 // empty.
 TEST(ReadyScreen, ShowsTheLatencyOffsetsWhenSet) {

@@ -15,10 +15,17 @@ class GameSkin : public SkinServices {
   int ScrollFieldHeight(const GameState& game) override;
   void InstallBlitters(GameState& game) override;
   void LoadSkin(GameState& game) override;
+  void StartSkinPreload(GameState& game) override;
+  void JoinSkinPreload(GameState& game) override;
   void ReleaseStageSkin(GameState& game) override;
   void ReleaseSkin(GameState& game) override;
 
  private:
+  // The preload's result applied as a load's own would be; false when it was made for other
+  // inputs (or none is ready).
+  bool TakePreload(GameState& game, const SkinInputs& in);
+  void ApplyResult(GameState& game, int result);
+
   Platform& platform_;
 };
 

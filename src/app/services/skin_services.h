@@ -14,6 +14,9 @@ class SkinServices {
   virtual int ScrollFieldHeight(const GameState&) { return 48; }
   virtual void InstallBlitters(GameState&) {}
   virtual void LoadSkin(GameState&) {}
+  // The skin loaded beside the song list's scan: started before it, joined after it.
+  virtual void StartSkinPreload(GameState&) {}
+  virtual void JoinSkinPreload(GameState&) {}
   virtual void SelectSkinFont(GameState&) {}
   virtual void ReleaseTextBitmap(GameState&) {}
   virtual void ReleaseStageSkin(GameState&) {}
