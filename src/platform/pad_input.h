@@ -50,6 +50,7 @@ struct PadDevice {
 struct PadBinding {
   PadInput input;
   int target = 0;  // PadTarget / drum slot
+  bool operator==(const PadBinding&) const = default;
 };
 
 struct PadDeviceBindings {
@@ -57,11 +58,13 @@ struct PadDeviceBindings {
   int ordinal = 1;
   std::string name;
   std::vector<PadBinding> bindings;
+  bool operator==(const PadDeviceBindings&) const = default;
 };
 
 struct MidiBinding {
   int note = 0;  // 0..127
   int target = 0;
+  bool operator==(const MidiBinding&) const = default;
 };
 
 // keyconf.ini's built-in codes, in slot order: D F J K, C V M comma.

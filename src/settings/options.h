@@ -52,6 +52,7 @@ struct KeyAssignment {
   uint16_t L_DongP2 = 86;  // V
   uint16_t R_DongP2 = 77;  // M
   uint16_t R_KaP2 = 188;   // comma
+  bool operator==(const KeyAssignment&) const = default;
 };
 
 // Reads config.ini and keyconf.ini in programDirectory with their defaults, limits every

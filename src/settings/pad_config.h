@@ -22,6 +22,7 @@ struct PadSettings {
   int axisThreshold = 16384;
   std::vector<MidiBinding> midi;
   int midiVelocityThreshold = 10;
+  bool operator==(const PadSettings&) const = default;
 };
 
 // The file key of a target: "L_KaP1" ... "R_KaP2", "Space", "Esc", "Up", "Down".
