@@ -2,8 +2,10 @@
 // background) and the hit-flash cache built from it.
 #include <algorithm>
 #include <array>
+#include <vector>
 
 #include "gfx/blitters.h"
+#include "skin/field_mix.h"
 #include "skin/skin_load.h"
 
 namespace kb::skin {
@@ -20,26 +22,53 @@ struct Rgb3 {
 constexpr Rgb3 kBuiltIn[8] = {{20, 20, 20},   {250, 20, 20}, {20, 20, 250}, {250, 200, 20},
                               {150, 50, 150}, {250, 20, 20}, {20, 20, 250}, {250, 200, 20}};
 
-// The built-in colour's coverage at field column x (already mirrored where it must be).
-double BuiltInAlpha(int i, int x, int unmirroredX) {
-  if (i == 0) return 1.0;
-  if (i == 4) return unmirroredX / 2 < 256 ? (255 - unmirroredX / 2) / 255.0 : 0.0;
-  return std::max(0, 255 - x) / 255.0;
-}
-
-uint32_t Mix(uint32_t under, int r, int g, int b, double a) {
-  const auto ch = [&](int shift, int colour) {
-    const double u = (under >> shift) & 0xFF;
-    return static_cast<uint32_t>(u * (1 - a) + colour * a) & 0xFF;
-  };
-  const uint32_t alpha = static_cast<uint32_t>(a * 255) & 0xFF;
-  return (alpha << 24) | (ch(16, r) << 16) | (ch(8, g) << 8) | ch(0, b);
+// The built-in colour's coverage at field column x (already mirrored where it must be), in
+// 255ths.
+int BuiltInCoverage(int i, int x, int unmirroredX) {
+  if (i == 0) return 255;
+  if (i == 4) return unmirroredX / 2 < 256 ? 255 - unmirroredX / 2 : 0;
+  return std::max(0, 255 - x);
 }
 
 struct FieldGeometry {
   int width = 0, height = 0, left = 0, top = 0;
   bool mirrored = false;
 };
+
+// The row under image row y: the frame's background for the plain field, else the plain (or
+// go-go) image already composed. Frame columns past its edge repeat the edge column.
+const uint32_t* UnderRow(int i, const FieldGeometry& g, const FrameBuffer& frame, int maxY,
+                         const uint32_t* out, int underRow, int y, uint32_t* edgeRow) {
+  if (i != 0) return out + static_cast<size_t>(underRow + y) * g.width;
+  if (maxY < 0) {
+    std::fill(edgeRow, edgeRow + g.width, 0u);
+    return edgeRow;
+  }
+  const int fy = std::clamp(g.top + y, 0, maxY);
+  const uint32_t* src = frame.section.data() + static_cast<size_t>(fy) * kFrameWidth;
+  const int left = g.mirrored ? 0 : g.left;
+  if (left >= 0 && left + g.width <= kFrameWidth) return src + left;
+  for (int x = 0; x < g.width; ++x) edgeRow[x] = src[std::clamp(left + x, 0, kFrameWidth - 1)];
+  return edgeRow;
+}
+
+template <int half>
+void ComposeRow(int i, const uint32_t* pictureRow, const FieldGeometry& g, const uint32_t* under,
+                uint32_t* dst) {
+  for (int x = 0; x < g.width; ++x) {
+    const int px = g.mirrored ? g.width - 1 - x : x;
+    int r, gr, b, k;
+    if (pictureRow) {
+      const uint32_t c = px < 512 ? pictureRow[px] : 0;
+      r = (c >> 16) & 0xFF, gr = (c >> 8) & 0xFF, b = c & 0xFF;
+      k = px < 512 ? static_cast<int>(c >> 24) : 0;
+    } else {
+      r = kBuiltIn[i].r, gr = kBuiltIn[i].g, b = kBuiltIn[i].b;
+      k = BuiltInCoverage(i, px, x);
+    }
+    dst[x] = FieldMix<half>(under[x], r, gr, b, k);
+  }
+}
 
 // One lane image: rows [row, row + height) of the cache.
 void ComposeImage(int i, const Sprite& picture, const FieldGeometry& g, const FrameBuffer& frame,
@@ -51,32 +80,22 @@ void ComposeImage(int i, const Sprite& picture, const FieldGeometry& g, const Fr
   const int sectionRows = static_cast<int>(frame.section.size() / kFrameWidth);
   const int maxY = std::min(frame.height, sectionRows) - 1;
   uint32_t* out = cache.pixels.get();
+  std::vector<uint32_t> edgeRow(static_cast<size_t>(g.width));
   for (int y = 0; y < g.height; ++y) {
-    for (int x = 0; x < g.width; ++x) {
-      const int px = g.mirrored ? g.width - 1 - x : x;
-      uint32_t under = 0;
-      if (i == 0) {
-        const int fx = std::clamp((g.mirrored ? 0 : g.left) + x, 0, kFrameWidth - 1);
-        const int fy = std::clamp(g.top + y, 0, std::max(maxY, 0));
-        under = maxY >= 0 ? frame.section[static_cast<size_t>(fy) * kFrameWidth + fx] : 0;
-      } else {
-        under = out[static_cast<size_t>(underRow + y) * g.width + x];
-      }
-      int r, gr, b;
-      double a;
-      if (usePicture) {
-        const int py = y - first;
-        const bool inside = py >= 0 && py < ph && px < 512;
-        const uint32_t c = inside ? picture.pixels[static_cast<size_t>(py) * 512 + px] : 0;
-        r = (c >> 16) & 0xFF, gr = (c >> 8) & 0xFF, b = c & 0xFF;
-        a = inside ? (c >> 24) / 255.0 : 0.0;
-      } else {
-        r = kBuiltIn[i].r, gr = kBuiltIn[i].g, b = kBuiltIn[i].b;
-        a = BuiltInAlpha(i, px, x);
-      }
-      if (i >= 5) a /= 2;
-      out[static_cast<size_t>(row + y) * g.width + x] = Mix(under, r, gr, b, a);
+    const uint32_t* under = UnderRow(i, g, frame, maxY, out, underRow, y, edgeRow.data());
+    uint32_t* dst = out + static_cast<size_t>(row + y) * g.width;
+    const int py = y - first;
+    if (usePicture && (py < 0 || py >= ph)) {
+      // Outside the picture nothing covers the field.
+      for (int x = 0; x < g.width; ++x) dst[x] = under[x] & 0x00FFFFFFu;
+      continue;
     }
+    const uint32_t* pictureRow =
+        usePicture ? picture.pixels.get() + static_cast<size_t>(py) * 512 : nullptr;
+    if (i >= 5)
+      ComposeRow<1>(i, pictureRow, g, under, dst);
+    else
+      ComposeRow<0>(i, pictureRow, g, under, dst);
   }
 }
 
