@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "audio/music_loader.h"
@@ -20,11 +21,25 @@ void WriteInput(const std::string& path, const uint8_t* data, size_t size) {
   std::fclose(file);
 }
 
+// The folder of the song, made once per process. It holds a plain file named "snd", so the
+// sound lookups of every input fail on a name the kernel knows: tmpfs keeps no entry for a
+// name that is missing, and each failed lookup of a missing name there walks the slow path.
+const std::string& SongFolder() {
+  static const std::string dir = [] {
+    const std::string d = "/dev/shm/kb_fuzz_ogg_" + std::to_string(getpid());
+    std::filesystem::create_directories(d);
+    static const uint8_t kNothing = 0;
+    WriteInput(d + "/snd", &kNothing, 0);
+    return d;
+  }();
+  return dir;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string dir = "/dev/shm/kb_fuzz_ogg_" + std::to_string(getpid());
-  static const std::string path = dir + ".ogg";
+  const std::string& dir = SongFolder();
+  static const std::string path = dir + "/song.ogg";
   WriteInput(path, data, size);
   kb::FakePlatform platform;
   kb::FakeWaveOut out{&platform};
@@ -33,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   audio.heap.limitBytes = uint64_t{1} << 28;
   kb::AudioInputs in;
   in.programDirectory = dir;
-  in.chartPath = dir + ".kba";
+  in.chartPath = dir + "/song.kba";
   in.musicPath = path;
   // A rejected input falls back to a silent track lasting until 2 s after the last note: a
   // last note at -2 s makes that track empty, so the run spends its time in the decoder rather

@@ -82,12 +82,14 @@ constexpr std::array<char, 256> kUpperAscii = [] {
 
 // A section and key as lookups compare them: ASCII upper case, joined by ']', which no
 // section name holds (its line ends the name there).
+// Sized once and filled in place: a layout load makes thousands of these, and a push_back per
+// character cost a capacity check each.
 std::string IndexKey(std::string_view section, std::string_view key) {
-  std::string out;
-  out.reserve(section.size() + 1 + key.size());
-  for (char c : section) out.push_back(kUpperAscii[static_cast<unsigned char>(c)]);
-  out.push_back(']');
-  for (char c : key) out.push_back(kUpperAscii[static_cast<unsigned char>(c)]);
+  std::string out(section.size() + 1 + key.size(), ']');
+  char* at = out.data();
+  for (char c : section) *at++ = kUpperAscii[static_cast<unsigned char>(c)];
+  ++at;  // the ']' already there
+  for (char c : key) *at++ = kUpperAscii[static_cast<unsigned char>(c)];
   return out;
 }
 
