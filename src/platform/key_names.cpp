@@ -54,8 +54,10 @@ constexpr Named kNames[] = {
 
 std::string VirtualKeyName(int key) {
   if ((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9')) return std::string(1, char(key));
-  if (key >= vk::F1 && key <= vk::F1 + 23) return "F" + std::to_string(key - vk::F1 + 1);
-  if (key >= 0x60 && key <= 0x69) return "Num " + std::to_string(key - 0x60);
+  // Appended rather than "F" + ...: g++ 12 warns falsely on that form at -O2.
+  if (key >= vk::F1 && key <= vk::F1 + 23)
+    return std::string("F").append(std::to_string(key - vk::F1 + 1));
+  if (key >= 0x60 && key <= 0x69) return std::string("Num ").append(std::to_string(key - 0x60));
   for (const Named& n : kNames)
     if (n.key == key) return n.name;
   char text[16];
