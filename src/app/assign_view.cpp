@@ -25,11 +25,7 @@ void Text(std::vector<uint32_t>& frame, const Font* font, int x, int y, const st
   if (!font) return;
   const std::string text = Utf8ToCp932(utf8);
   const int left = centred ? x - font->Measure(text).cx / 2 : x;
-  for (int dy = -2; dy <= 2; ++dy)
-    for (int dx = -2; dx <= 2; ++dx)
-      if (dx * dx + dy * dy <= 5 && (dx || dy))
-        font->Draw(frame.data(), kW, kH, left + dx, y + dy, text, kOutline);
-  font->Draw(frame.data(), kW, kH, left, y, text, colour);
+  DrawOutlinedText(*font, frame.data(), kW, kH, left, y, text, colour, kOutline);
 }
 
 void Fill(std::vector<uint32_t>& frame, int x0, int y0, int x1, int y1, uint32_t colour) {

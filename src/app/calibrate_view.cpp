@@ -51,11 +51,7 @@ void Text(std::vector<uint32_t>& frame, const Font* font, int x, int y, const st
   if (!font) return;
   const std::string text = Utf8ToCp932(utf8);
   const int left = x - font->Measure(text).cx / 2;
-  for (int dy = -2; dy <= 2; ++dy)
-    for (int dx = -2; dx <= 2; ++dx)
-      if (dx * dx + dy * dy <= 5 && (dx || dy))
-        font->Draw(frame.data(), kW, kH, left + dx, y + dy, text, kOutline);
-  font->Draw(frame.data(), kW, kH, left, y, text, colour);
+  DrawOutlinedText(*font, frame.data(), kW, kH, left, y, text, colour, kOutline);
 }
 
 std::string Signed(int32_t ms) {
@@ -103,7 +99,8 @@ void CalibrationScreen::Draw(std::vector<uint32_t>& frame, const CalibrationShow
   const double cx = kW / 2.0, cy = 160;
   const int32_t sinceClick = t < 0 ? -1 : t - (t / kCalibrationBeatMs) * kCalibrationBeatMs;
   const bool running = t >= 0 && t < kCalibrationBeats * kCalibrationBeatMs;
-  if (running && sinceClick < 150) DrawRing(frame, cx, cy, 0, 44, 0xE8412F, 1.0 - sinceClick / 150.0);
+  if (running && sinceClick < 150)
+    DrawRing(frame, cx, cy, 0, 44, 0xE8412F, 1.0 - sinceClick / 150.0);
   DrawRing(frame, cx, cy, 0, 20, 0x3A3346, 1.0);
   DrawRing(frame, cx, cy, 44, 48, kCream, 1.0);
   if (shown.lastPress > -100000 && t - shown.lastPress < 120)

@@ -268,4 +268,13 @@ std::unique_ptr<Font> FontLibrary::CreateFont(int height, int escapement,
   return std::unique_ptr<Font>(new Font(std::move(impl)));
 }
 
+void DrawOutlinedText(const Font& font, uint32_t* pixels, int width, int height, int x, int y,
+                      std::string_view cp932, uint32_t colour, uint32_t outline) {
+  for (int dy = -2; dy <= 2; ++dy)
+    for (int dx = -2; dx <= 2; ++dx)
+      if (dx * dx + dy * dy <= 5 && (dx || dy))
+        font.Draw(pixels, width, height, x + dx, y + dy, cp932, outline);
+  font.Draw(pixels, width, height, x, y, cp932, colour);
+}
+
 }  // namespace kb

@@ -49,6 +49,11 @@ class Font {
   std::unique_ptr<Impl> impl_;
 };
 
+// The text over a 2-pixel outline (a disc of radius about 2), as the game's cream-on-dark texts
+// are drawn; (x, y) as for Font::Draw.
+void DrawOutlinedText(const Font& font, uint32_t* pixels, int width, int height, int x, int y,
+                      std::string_view cp932, uint32_t colour, uint32_t outline);
+
 // Owns the FreeType library; fonts made by it keep it alive.
 class FontLibrary {
  public:

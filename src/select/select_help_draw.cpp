@@ -15,11 +15,7 @@ void DrawSelectHelp(FrameBuffer& fb, const Font* font, const std::string& line) 
   const int left = fb.width / 2 - font->Measure(line).cx / 2;
   const int top = fb.height - kFromBottom;
   uint32_t* pixels = fb.section.data();
-  for (int dy = -2; dy <= 2; ++dy)
-    for (int dx = -2; dx <= 2; ++dx)
-      if (dx * dx + dy * dy <= 5 && (dx || dy))
-        font->Draw(pixels, fb.width, fb.height, left + dx, top + dy, line, kOutline);
-  font->Draw(pixels, fb.width, fb.height, left, top, line, kCream);
+  DrawOutlinedText(*font, pixels, fb.width, fb.height, left, top, line, kCream, kOutline);
 }
 
 }  // namespace kb
