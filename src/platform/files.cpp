@@ -178,7 +178,7 @@ std::vector<DirEntry> ListDirectory(const std::string& folder) {
     }
     std::string full =
         folder.empty() ? name : (folder.back() == '/' ? folder : folder + "/") + name;
-    entries.push_back({name, DirectoryExists(full)});
+    entries.push_back({name, DirectoryExists(full), true});
   }
   closedir(dir);
   std::sort(entries.begin(), entries.end(),

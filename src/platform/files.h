@@ -47,6 +47,9 @@ size_t RemoveStaleTemporaryFiles(const std::string& folder, int64_t nowSeconds, 
 struct DirEntry {
   std::string name;  // no folder part
   bool isDirectory = false;
+  // The type was looked up through the name: a link, or a file system that keeps no types.
+  // A folder without it is a real folder, not a link to one.
+  bool lookedUp = false;
 };
 // Entries of a folder, without "." and "..", sorted by name bytes. Empty when unreadable.
 std::vector<DirEntry> ListDirectory(const std::string& folder);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <new>
+#include <optional>
 #include <thread>
 #include <unordered_map>
 
@@ -54,10 +55,24 @@ void ReadGenreIni(SongEntry& entry, const std::string& folder, const std::string
       GetPrivateProfileString("Genre", "FontColor", "", kTextBufferBytes, ini), kDefaultFontColor);
 }
 
+// Whether the folder holds a genre.ini, read off its listing (sorted by name bytes).
+bool HoldsGenreIni(const std::vector<DirEntry>& items, const std::string& folder) {
+  constexpr std::string_view kName = "genre.ini";
+  // An unreadable folder lists nothing, though its genre.ini may still be there to read.
+  if (items.empty()) return FileExists(folder + "/genre.ini");
+  const auto it = std::lower_bound(items.begin(), items.end(), kName,
+                                   [](const DirEntry& e, std::string_view n) { return e.name < n; });
+  if (it == items.end() || it->name != kName) return false;
+  // A link (or a file system that keeps no types): what it leads to decides.
+  if (it->lookedUp) return FileExists(folder + "/genre.ini");
+  return !it->isDirectory;
+}
+
 // The folder becomes a genre when it holds a genre.ini; the start of its count.
-int MakeGenre(SongEntry& entry, const std::string& folder, int& genreCount, int& index) {
+int MakeGenre(SongEntry& entry, const std::string& folder, bool holdsIni, int& genreCount,
+              int& index) {
+  if (!holdsIni) return 0;
   const std::string ini = folder + "/genre.ini";
-  if (!FileExists(ini)) return 0;
   ++genreCount;
   entry.kind = kEntryGenre;
   entry.open = 0;
@@ -70,7 +85,11 @@ int MakeGenre(SongEntry& entry, const std::string& folder, int& genreCount, int&
 }
 
 int ScanChildren(SongList& list, const SongListInputs& inputs, const std::string& folder,
-                 SongEntry& folderEntry, int depth, int& genreCount, int& index);
+                 const std::vector<DirEntry>& items, SongEntry& folderEntry, int depth,
+                 int& genreCount, int& index);
+int ScanFolderListed(SongList& list, const SongListInputs& inputs, const std::string& folder,
+                     SongEntry& folderEntry, int depth, int& genreCount, int& index,
+                     bool realFolder);
 
 // The folder with every link resolved; the path itself when that fails. A folder that is no
 // link lies where its parent really lies, which spares resolving every part of its path.
@@ -146,8 +165,21 @@ void FreeSongList(SongList& list) {
 
 int ScanFolder(SongList& list, const SongListInputs& inputs, const std::string& folder,
                SongEntry& folderEntry, int depth, int& genreCount, int& index) {
+  return ScanFolderListed(list, inputs, folder, folderEntry, depth, genreCount, index, false);
+}
+
+namespace {
+
+// realFolder: the parent's listing said this is a folder and no link, which spares asking the
+// file system again for each of thousands of song folders.
+int ScanFolderListed(SongList& list, const SongListInputs& inputs, const std::string& folder,
+                     SongEntry& folderEntry, int depth, int& genreCount, int& index,
+                     bool realFolder) {
   int found = 0;
-  const std::string real = RealPath(list.scanStack, folder);
+  // A folder that is no link lies where its parent really lies.
+  const std::string real = realFolder && !list.scanStack.empty()
+                               ? list.scanStack.back() + "/" + LastPathPart(folder)
+                               : RealPath(list.scanStack, folder);
   if (depth > 0) {
     const SongEntry* head = folderEntry.genreHead;
     const int headDepth = head ? head->depth : 0;
@@ -155,7 +187,11 @@ int ScanFolder(SongList& list, const SongListInputs& inputs, const std::string& 
     // A link back to a folder being scanned would be followed forever.
     if (std::find(list.scanStack.begin(), list.scanStack.end(), real) != list.scanStack.end())
       return 0;
-    found = MakeGenre(folderEntry, folder, genreCount, index);
+  }
+  if (!realFolder && !DirectoryExists(folder)) return -1;
+  const std::vector<DirEntry> items = ListDirectory(folder);
+  if (depth > 0) {
+    found = MakeGenre(folderEntry, folder, HoldsGenreIni(items, folder), genreCount, index);
   } else {
     folderEntry.kind = kEntryRoot;
     folderEntry.open = 1;
@@ -164,21 +200,19 @@ int ScanFolder(SongList& list, const SongListInputs& inputs, const std::string& 
     folderEntry.owner = &folderEntry;
   }
   list.scanStack.push_back(real);
-  const int children = ScanChildren(list, inputs, folder, folderEntry, depth, genreCount, index);
+  const int children =
+      ScanChildren(list, inputs, folder, items, folderEntry, depth, genreCount, index);
   list.scanStack.pop_back();
   return children < 0 ? -1 : found + children;
 }
 
-namespace {
-
 int ScanChildren(SongList& list, const SongListInputs& inputs, const std::string& folder,
-                 SongEntry& folderEntry, int depth, int& genreCount, int& index) {
-  if (!DirectoryExists(folder)) return -1;
+                 const std::vector<DirEntry>& items, SongEntry& folderEntry, int depth,
+                 int& genreCount, int& index) {
   int found = 0;
-  // Whether the folder takes its charts' records is asked once for all of them.
-  const bool recordsBeside =
-      !inputs.recordPaths || MayWriteBeside(folder + "/", *inputs.recordPaths);
-  for (const DirEntry& item : ListDirectory(folder)) {
+  // Whether the folder takes its charts' records is asked once, at its first chart.
+  std::optional<bool> recordsBeside;
+  for (const DirEntry& item : items) {
     const std::string& name = item.name;
     if (name.empty() || name[0] == '.' || name == "img" || name == "snd") continue;
     uint16_t kind = kEntryFolder;
@@ -190,8 +224,12 @@ int ScanChildren(SongList& list, const SongListInputs& inputs, const std::string
     SongEntry templateEntry;
     templateEntry.kind = kind;
     templateEntry.path = folder + "/" + name;
-    if (kind != kEntryFolder && !recordsBeside)
-      templateEntry.recordsPath = HighScorePathIn(templateEntry.path, *inputs.recordPaths);
+    if (kind != kEntryFolder) {
+      if (!recordsBeside)
+        recordsBeside = !inputs.recordPaths || MayWriteBeside(folder + "/", *inputs.recordPaths);
+      if (!*recordsBeside)
+        templateEntry.recordsPath = HighScorePathIn(templateEntry.path, *inputs.recordPaths);
+    }
     templateEntry.depth = static_cast<uint16_t>(depth);
     templateEntry.genreIndex = folderEntry.genreIndex;
     SongEntry* entry = AppendSongEntry(templateEntry, list);
@@ -200,7 +238,8 @@ int ScanChildren(SongList& list, const SongListInputs& inputs, const std::string
     entry->parent = &folderEntry;
     if (kind == kEntryFolder) {
       entry->title = std::string(Cp932Truncate(Utf8ToCp932(name), 255));
-      ScanFolder(list, inputs, entry->path, *entry, depth + 1, genreCount, index);
+      ScanFolderListed(list, inputs, entry->path, *entry, depth + 1, genreCount, index,
+                       !item.lookedUp);
       if (list.allocationFailed) return found;
       continue;
     }

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
 
 #include "platform/fake/fake_platform.h"
 #include "platform/files.h"
@@ -74,6 +76,63 @@ TEST_F(SongListTest, ALinkBackToAFolderBeingScannedIsNotFollowed) {
   EXPECT_EQ(Find(list_, "G/up")->kind, kEntryFolder);
   EXPECT_EQ(list_.genreCount, 1);
 }
+
+// What a folder's genre.ini may be, and whether the folder becomes a genre. The folder itself
+// is reached directly or through a link, whose listing says nothing about what it leads to.
+struct GenreIniCase {
+  const char* name;
+  void (*make)(const std::string& folder, const std::string& elsewhere);
+  bool genre;
+};
+
+class SongListGenreIniTest : public SongListTest,
+                             public ::testing::WithParamInterface<GenreIniCase> {};
+
+TEST_P(SongListGenreIniTest, OnlyAFileOrALinkToOneMakesAGenre) {
+  const GenreIniCase& c = GetParam();
+  Write("elsewhere/file.ini", "[Genre]\nGenreName=Linked\n");
+  std::filesystem::create_directories(Path("elsewhere/folder.ini"));
+  for (const char* folder : {"G", "store/T"}) {
+    Chart(std::string(folder) + "/a.kba", "a");
+    c.make(Path(folder), Path("elsewhere"));
+  }
+  ASSERT_EQ(symlink(Path("store/T").c_str(), Path("L").c_str()), 0);
+  ASSERT_EQ(Build(), SongListResult::Built);
+  for (const char* folder : {"G", "L"}) {
+    SCOPED_TRACE(folder);
+    ASSERT_NE(Find(list_, folder), nullptr);
+    EXPECT_EQ(Find(list_, folder)->kind, c.genre ? kEntryGenre : kEntryFolder);
+    EXPECT_TRUE(Listed(std::string(folder) + "/a.kba"));
+  }
+}
+
+void IniFile(const std::string& folder, const std::string&) {
+  std::ofstream(folder + "/genre.ini") << "[Genre]\nGenreName=Plain\n";
+}
+void IniLinkToFile(const std::string& folder, const std::string& elsewhere) {
+  ASSERT_EQ(symlink((elsewhere + "/file.ini").c_str(), (folder + "/genre.ini").c_str()), 0);
+}
+void IniLinkToNothing(const std::string& folder, const std::string& elsewhere) {
+  ASSERT_EQ(symlink((elsewhere + "/gone.ini").c_str(), (folder + "/genre.ini").c_str()), 0);
+}
+void IniFolder(const std::string& folder, const std::string&) {
+  std::filesystem::create_directories(folder + "/genre.ini");
+}
+void IniLinkToFolder(const std::string& folder, const std::string& elsewhere) {
+  ASSERT_EQ(symlink((elsewhere + "/folder.ini").c_str(), (folder + "/genre.ini").c_str()), 0);
+}
+void IniOtherCase(const std::string& folder, const std::string&) {
+  std::ofstream(folder + "/Genre.ini") << "[Genre]\nGenreName=Case\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, SongListGenreIniTest,
+                         ::testing::Values(GenreIniCase{"File", IniFile, true},
+                                           GenreIniCase{"LinkToFile", IniLinkToFile, true},
+                                           GenreIniCase{"LinkToNothing", IniLinkToNothing, false},
+                                           GenreIniCase{"Folder", IniFolder, false},
+                                           GenreIniCase{"LinkToFolder", IniLinkToFolder, false},
+                                           GenreIniCase{"OtherCase", IniOtherCase, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SongListTest, OnlyExactExtensionsAreListedAndSkinFoldersAreSkipped) {
   Chart("s/song.kba", "a");
