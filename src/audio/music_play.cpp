@@ -19,6 +19,7 @@ void StreamThread(AudioState* audio, std::atomic<int>* started, std::atomic<int>
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
     if (!started->load(std::memory_order_acquire)) continue;
     if (!refillStream(audio->stream)) break;
+    audio->stream.refillRounds.fetch_add(1, std::memory_order_release);
   }
   finished->store(1, std::memory_order_release);
 }

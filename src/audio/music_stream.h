@@ -48,6 +48,8 @@ struct MusicStream {
   // finished before the end was read (an output that ran dry, an empty second buffer).
   std::atomic<uint32_t> writtenCount{0};
   std::atomic<uint32_t> finishedCount{0};
+  // Rounds of the thread that refills, for a fake clock to keep to its pace.
+  std::atomic<uint32_t> refillRounds{0};
   std::array<PcmSound, 2> buffers;
   PcmFormat format;
   WaveHandle device = 0;

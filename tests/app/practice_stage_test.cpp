@@ -3,6 +3,7 @@
 // back to see where the music really is.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -27,6 +28,7 @@ constexpr double kFramesPerMs = 44.1;
 class MixingPlatform : public FakePlatform {
  public:
   FakeWaveOut* out = nullptr;
+  const GameState* game = nullptr;
   std::function<void(uint32_t)> watch;
   uint32_t mixStart = 0;  // the moment the output's first frame stands for
 
@@ -34,7 +36,10 @@ class MixingPlatform : public FakePlatform {
     const uint32_t t = FakePlatform::TimeGetTime();
     if (std::this_thread::get_id() != main_ || !out) return t;
     if (mixedTo_ == 0) mixedTo_ = mixStart = t;
-    if (t > mixedTo_) out->Advance(t - mixedTo_);
+    if (t > mixedTo_) {
+      WaitForTheStream();
+      out->Advance(t - mixedTo_);
+    }
     mixedTo_ = t;
     if (watch && !inWatch_) {
       inWatch_ = true;
@@ -45,6 +50,30 @@ class MixingPlatform : public FakePlatform {
   }
 
  private:
+  // The fake clock runs far faster than real time, while the stream's thread refills in real
+  // time (stretching a slowed song too): on a busy machine the output could run dry before the
+  // buffer being filled is queued. While one is filled, the clock waits for a round of the
+  // thread every few of its milliseconds (for a real second at the most).
+  void WaitForTheStream() {
+    if (!game || !game->audio.streaming) return;
+    const MusicStream& s = game->audio.stream;
+    // The music has begun on the clock: its first buffers are written before it moves on, or
+    // the clock would see a stalled device and leave it for the timer.
+    if (game->clock.musicStarted && s.state.load() == kStreamNotStarted) {
+      for (int waited = 0; waited < 1000 && s.state.load() == kStreamNotStarted; ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const bool filling = s.state.load() == kStreamPlaying &&
+                         s.writtenCount.load() - s.finishedCount.load() < 2;
+    if (!filling || ++ticksSinceRound_ < 4) return;
+    for (int waited = 0; waited < 1000 && s.refillRounds.load() == lastRound_; ++waited)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    lastRound_ = s.refillRounds.load();
+    ticksSinceRound_ = 0;
+  }
+
+  uint32_t lastRound_ = 0;
+  int ticksSinceRound_ = 0;
   std::thread::id main_ = std::this_thread::get_id();
   uint32_t mixedTo_ = 0;
   bool inWatch_ = false;
@@ -101,6 +130,7 @@ class PracticeStageTest : public ::testing::Test {
         fs::copy_file(e.path(), prog_ + "/img/" + e.path().filename().string());
     platform_.now = kStart;
     platform_.out = &out_;
+    platform_.game = &game_;
     out_.capture = true;
     game_.audioLink.givenOut = &out_;
   }
