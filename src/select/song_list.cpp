@@ -15,6 +15,7 @@
 #include "platform/files.h"
 #include "platform/ini.h"
 #include "platform/platform.h"
+#include "select/folder_lister.h"
 #include "play/high_score.h"
 
 namespace kb {
@@ -84,12 +85,19 @@ int MakeGenre(SongEntry& entry, const std::string& folder, bool holdsIni, int& g
   return 1;
 }
 
-int ScanChildren(SongList& list, const SongListInputs& inputs, const std::string& folder,
-                 const std::vector<DirEntry>& items, SongEntry& folderEntry, int depth,
-                 int& genreCount, int& index);
-int ScanFolderListed(SongList& list, const SongListInputs& inputs, const std::string& folder,
-                     SongEntry& folderEntry, int depth, int& genreCount, int& index,
-                     bool realFolder);
+// Charts are searched two folders below the root or below their genre, or everywhere when
+// asked to.
+bool WithinReach(const SongListInputs& inputs, const SongEntry* genreHead, int depth) {
+  const int headDepth = genreHead ? genreHead->depth : 0;
+  return depth - headDepth <= 2 || inputs.searchAllDirectory;
+}
+
+int ScanChildren(SongList& list, const SongListInputs& inputs, FolderLister& lister,
+                 const std::string& folder, const std::vector<DirEntry>& items,
+                 SongEntry& folderEntry, int depth, int& genreCount, int& index);
+int ScanFolderListed(SongList& list, const SongListInputs& inputs, FolderLister& lister,
+                     const std::string& folder, SongEntry& folderEntry, int depth,
+                     int& genreCount, int& index, bool realFolder);
 
 // The folder with every link resolved; the path itself when that fails. A folder that is no
 // link lies where its parent really lies, which spares resolving every part of its path.
@@ -165,31 +173,31 @@ void FreeSongList(SongList& list) {
 
 int ScanFolder(SongList& list, const SongListInputs& inputs, const std::string& folder,
                SongEntry& folderEntry, int depth, int& genreCount, int& index) {
-  return ScanFolderListed(list, inputs, folder, folderEntry, depth, genreCount, index, false);
+  FolderLister lister(0);
+  return ScanFolderListed(list, inputs, lister, folder, folderEntry, depth, genreCount, index,
+                          false);
 }
 
 namespace {
 
 // realFolder: the parent's listing said this is a folder and no link, which spares asking the
 // file system again for each of thousands of song folders.
-int ScanFolderListed(SongList& list, const SongListInputs& inputs, const std::string& folder,
-                     SongEntry& folderEntry, int depth, int& genreCount, int& index,
-                     bool realFolder) {
+int ScanFolderListed(SongList& list, const SongListInputs& inputs, FolderLister& lister,
+                     const std::string& folder, SongEntry& folderEntry, int depth,
+                     int& genreCount, int& index, bool realFolder) {
   int found = 0;
   // A folder that is no link lies where its parent really lies.
   const std::string real = realFolder && !list.scanStack.empty()
                                ? list.scanStack.back() + "/" + LastPathPart(folder)
                                : RealPath(list.scanStack, folder);
   if (depth > 0) {
-    const SongEntry* head = folderEntry.genreHead;
-    const int headDepth = head ? head->depth : 0;
-    if (depth - headDepth > 2 && !inputs.searchAllDirectory) return 0;
+    if (!WithinReach(inputs, folderEntry.genreHead, depth)) return 0;
     // A link back to a folder being scanned would be followed forever.
     if (std::find(list.scanStack.begin(), list.scanStack.end(), real) != list.scanStack.end())
       return 0;
   }
   if (!realFolder && !DirectoryExists(folder)) return -1;
-  const std::vector<DirEntry> items = ListDirectory(folder);
+  const std::vector<DirEntry> items = lister.List(folder);
   if (depth > 0) {
     found = MakeGenre(folderEntry, folder, HoldsGenreIni(items, folder), genreCount, index);
   } else {
@@ -201,20 +209,31 @@ int ScanFolderListed(SongList& list, const SongListInputs& inputs, const std::st
   }
   list.scanStack.push_back(real);
   const int children =
-      ScanChildren(list, inputs, folder, items, folderEntry, depth, genreCount, index);
+      ScanChildren(list, inputs, lister, folder, items, folderEntry, depth, genreCount, index);
   list.scanStack.pop_back();
   return children < 0 ? -1 : found + children;
 }
 
-int ScanChildren(SongList& list, const SongListInputs& inputs, const std::string& folder,
-                 const std::vector<DirEntry>& items, SongEntry& folderEntry, int depth,
-                 int& genreCount, int& index) {
+bool Walked(const DirEntry& item) {
+  const std::string& name = item.name;
+  return !name.empty() && name[0] != '.' && name != "img" && name != "snd";
+}
+
+int ScanChildren(SongList& list, const SongListInputs& inputs, FolderLister& lister,
+                 const std::string& folder, const std::vector<DirEntry>& items,
+                 SongEntry& folderEntry, int depth, int& genreCount, int& index) {
   int found = 0;
+  // The real subfolders the walk will enter are listed ahead while it goes through the ones
+  // before them; links are left to the walk, which first checks where they lead.
+  if (WithinReach(inputs, folderEntry.genreHead, depth + 1)) {
+    for (const DirEntry& item : items)
+      if (item.isDirectory && !item.lookedUp && Walked(item)) lister.Ahead(folder + "/" + item.name);
+  }
   // Whether the folder takes its charts' records is asked once, at its first chart.
   std::optional<bool> recordsBeside;
   for (const DirEntry& item : items) {
     const std::string& name = item.name;
-    if (name.empty() || name[0] == '.' || name == "img" || name == "snd") continue;
+    if (!Walked(item)) continue;
     uint16_t kind = kEntryFolder;
     if (!item.isDirectory && inputs.removeStaleTemporariesAt != 0 &&
         RemoveIfStaleTemporary(folder, name, inputs.removeStaleTemporariesAt))
@@ -238,7 +257,7 @@ int ScanChildren(SongList& list, const SongListInputs& inputs, const std::string
     entry->parent = &folderEntry;
     if (kind == kEntryFolder) {
       entry->title = std::string(Cp932Truncate(Utf8ToCp932(name), 255));
-      ScanFolderListed(list, inputs, entry->path, *entry, depth + 1, genreCount, index,
+      ScanFolderListed(list, inputs, lister, entry->path, *entry, depth + 1, genreCount, index,
                        !item.lookedUp);
       if (list.allocationFailed) return found;
       continue;
@@ -353,14 +372,20 @@ void ResolveCourseFiles(SongList& list, const SongListInputs& inputs, Platform& 
 
 // A song folder of the user's is listed like the program directory, below the same root. One
 // that is gone (an unplugged disk) leaves the rest of the list as it is.
-void ScanExtraFolder(SongList& list, const SongListInputs& inputs, const std::string& folder,
-                     int& genreCount, int& index) {
+void ScanExtraFolder(SongList& list, const SongListInputs& inputs, FolderLister& lister,
+                     const std::string& folder, int& genreCount, int& index) {
   if (!DirectoryExists(folder)) {
     std::fprintf(stderr, "korinbo: the song folder %s cannot be listed; it is left out\n",
                  folder.c_str());
     return;
   }
-  ScanFolder(list, inputs, folder, list.root, 0, genreCount, index);
+  ScanFolderListed(list, inputs, lister, folder, list.root, 0, genreCount, index, false);
+}
+
+// Listing is mostly waiting on the file system's locks and caches: a few threads are enough.
+unsigned ListingWorkers(unsigned threads) {
+  if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+  return std::min(threads - 1, 4u);
 }
 
 }  // namespace
@@ -375,10 +400,14 @@ SongListResult BuildSongList(SongList& list, const SongListInputs& inputs, Platf
   list.root.path = inputs.programDirectory;
   int genreCount = 0;
   int index = 0;
-  const int found =
-      ScanFolder(list, inputs, inputs.programDirectory, list.root, 0, genreCount, index);
-  for (const std::string& folder : inputs.extraFolders)
-    ScanExtraFolder(list, inputs, folder, genreCount, index);
+  int found;
+  {
+    FolderLister lister(ListingWorkers(inputs.threads));
+    found = ScanFolderListed(list, inputs, lister, inputs.programDirectory, list.root, 0,
+                             genreCount, index, false);
+    for (const std::string& folder : inputs.extraFolders)
+      ScanExtraFolder(list, inputs, lister, folder, genreCount, index);
+  }
   list.genreCount = genreCount;
   if (found < 0) {
     platform.ShowMessageBox(kSongListFailedText, inputs.appNameCp932);

@@ -278,6 +278,18 @@ TEST_F(SongListTest, ParallelScansGiveExactlyWhatOneThreadGives) {
       Chart(std::string("G").append(std::to_string(g)) + "/s" + std::to_string(i) + ".kba",
             std::string("T").append(std::to_string((i * 37) % 11)), (i * 13) % 10);
   }
+  // Folders listed ahead of the walk: a folder per song, nested genres, folders out of reach,
+  // a link, folders the walk skips, and an empty one.
+  for (int i = 0; i < 40; ++i) {
+    const std::string n = std::to_string(i);
+    Chart("Folders/song" + n + "/song.kba", "F" + n);
+    if (i % 10 == 0) Genre("Folders/song" + n, "GenreName=nested" + n + "\n");
+    Chart("Folders/song" + n + "/deeper/away.kba", "A" + n);
+  }
+  Chart("Folders/img/skin.kba", "skin");
+  Chart("Folders/.hidden/h.kba", "h");
+  std::filesystem::create_directories(Path("Folders/empty"));
+  ASSERT_EQ(symlink(Path("G1").c_str(), Path("Folders/link").c_str()), 0);
   SongListInputs in = Inputs();
   in.sortMode = 2;
   in.threads = 1;
@@ -287,8 +299,16 @@ TEST_F(SongListTest, ParallelScansGiveExactlyWhatOneThreadGives) {
   ASSERT_EQ(Build(in), SongListResult::Built);
   ASSERT_EQ(one.entries.size(), list_.entries.size());
   EXPECT_EQ(Chain(one), Chain(list_));
+  // Below a nested genre one folder more is searched; through the link, G1 is found again.
+  EXPECT_TRUE(Listed("Folders/song10/deeper/away.kba"));
+  EXPECT_FALSE(Listed("Folders/song11/deeper/away.kba"));
+  EXPECT_TRUE(Listed("Folders/link/s0.kba"));
+  EXPECT_FALSE(Listed("Folders/img/skin.kba"));
   for (size_t i = 0; i < one.entries.size(); ++i) {
     const SongEntry &a = *one.entries[i], &b = *list_.entries[i];
+    EXPECT_EQ(a.path, b.path);
+    EXPECT_EQ(a.kind, b.kind);
+    EXPECT_EQ(a.genreIndex, b.genreIndex);
     EXPECT_EQ(a.title, b.title);
     EXPECT_EQ(a.level, b.level);
     EXPECT_EQ(a.listIndex, b.listIndex);
