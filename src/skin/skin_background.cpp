@@ -21,12 +21,13 @@ constexpr const char* kVariantMessages[] = {"bg_clearの画像サイズはbgと�
                                             "bg_miss_clearの画像サイズはbgと同じにしてください"};
 
 // The plain picture above, the picture with the go-go layer blended in below.
-Sprite WithGoGoHalf(const Sprite& plain, const Sprite& goGo) {
+Sprite WithGoGoHalf(const Sprite& plain, const Sprite& goGo, BufferPool* pool) {
   const int h = plain.height;
-  Sprite out = CopyRect(plain, 0, 0, plain.width, h * 2);
+  Sprite out = MakeSpriteForOverwrite(plain.width, h * 2, pool);
   if (!out.pixels) return out;
-  std::copy(out.pixels.get(), out.pixels.get() + static_cast<size_t>(plain.width) * h,
-            out.pixels.get() + static_cast<size_t>(plain.width) * h);
+  const size_t half = static_cast<size_t>(plain.width) * h;
+  CopyRectInto(plain, 0, 0, plain.width, h, out.pixels.get());
+  std::copy(out.pixels.get(), out.pixels.get() + half, out.pixels.get() + half);
   ComposeSprite(std::min(h, goGo.height), plain.width, h, out, goGo, 0, 0);
   return out;
 }
@@ -67,7 +68,7 @@ void LoadBackgroundSet(Loader& l, BackgroundSet& set) {
   set.height = bg.height;
   set.doubled = bg.pixels && set.goGoLayer.pixels;
   const auto store = [&](const Sprite& s) {
-    return set.doubled ? WithGoGoHalf(s, set.goGoLayer) : s;
+    return set.doubled ? WithGoGoHalf(s, set.goGoLayer, l.pool) : s;
   };
   if (bg.pixels) set.bg[kBg] = store(bg);
   for (int v = 0; v < 4 && !bgBroken; ++v) {
@@ -168,6 +169,12 @@ void LoadBranchLayers(Loader& l, Skin& skin) {
   const int slotHeight = l.lanes[0].height;
   for (int p = 0; p < l.inputs.playerCount && p < 2; ++p) {
     for (int k = 0; k < 3; ++k) {
+      // Both players look the same names up in the same folders: the second shares the slot
+      // the first made rather than reading the file again.
+      if (p > 0 && skin.branchLayers[0][k].pixels) {
+        skin.branchLayers[p][k] = skin.branchLayers[0][k];
+        continue;
+      }
       Sprite layer;
       if (!l.Load(kNames[k], layer)) continue;
       if (layer.width != 512) {
