@@ -16,8 +16,7 @@ int LoadSkin(Platform& platform, FontLibrary& fonts, const Options& options,
   LoadImageSettings(inputs.paths, t.imageSettings);
   // The largest pictures, rebuilt whole at every load, reuse the previous load's buffers.
   skin::BufferPool pool;
-  pool.Keep(skin.scrollFieldCache);
-  for (const Sprite& bg : skin.background.bg) pool.Keep(bg);
+  skin::KeepRebuiltBuffers(skin, pool);
   FreeSkin(skin, 0);
   skin::Loader l{platform, inputs.paths, options, inputs, t.imageSettings, t.layout, t.lanes};
   l.pool = &pool;

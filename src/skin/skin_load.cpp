@@ -76,6 +76,11 @@ std::shared_ptr<uint32_t[]> BufferPool::Take(size_t count) {
   return nullptr;
 }
 
+void KeepRebuiltBuffers(const Skin& skin, BufferPool& pool) {
+  pool.Keep(skin.scrollFieldCache);
+  for (const Sprite& bg : skin.background.bg) pool.Keep(bg);
+}
+
 Sprite MakeSpriteForOverwrite(int width, int height, BufferPool* pool) {
   Sprite sprite;
   if (width <= 0 || height <= 0) return sprite;

@@ -33,6 +33,10 @@ class BufferPool {
   std::vector<Spare> spares_;
 };
 
+// The buffers of a skin that the next load writes whole again, into the pool, before the skin
+// is freed.
+void KeepRebuiltBuffers(const Skin& skin, BufferPool& pool);
+
 struct Loader {
   Platform& platform;
   const SearchPaths& paths;
