@@ -73,7 +73,7 @@ inline uint32_t FieldMixWord(uint32_t under, uint32_t colour) {
 // at most 255 * 255 (for the halved mix, 255 * u plus that). Quotients by 255 are
 // (n * 0x8081) >> 23, exact for every n below 65536. Pixels with a channel on a whole number
 // (other than the coverages 0 and, unhalved, 255, where the quotient is what the double sum
-// gives) are left for FieldMixWord, as are the alpha bytes.
+// gives) are left for FieldMixWord.
 template <int half>
 inline void FieldMixFour(const uint32_t* under, const uint32_t* colour, uint32_t* dst) {
   const __m128i zero = _mm_setzero_si128();
@@ -110,16 +110,16 @@ inline void FieldMixFour(const uint32_t* under, const uint32_t* colour, uint32_t
     if (!half) exempt = _mm_or_si128(exempt, _mm_cmpeq_epi16(k, v255));
     fallback[h] = _mm_and_si128(_mm_andnot_si128(exempt, whole), channelLanes);
   }
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(dst),
-                   _mm_and_si128(_mm_packus_epi16(q[0], q[1]), _mm_set1_epi32(0x00FFFFFF)));
+  // The alpha byte the double rule gives is k, halved k >> 1 (a test holds every coverage).
+  const __m128i alpha = half ? _mm_and_si128(_mm_srli_epi32(c8, 1), _mm_set1_epi32(0x7F000000))
+                             : _mm_and_si128(c8, _mm_set1_epi32(static_cast<int>(0xFF000000u)));
+  const __m128i channels = _mm_and_si128(_mm_packus_epi16(q[0], q[1]), _mm_set1_epi32(0x00FFFFFF));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_or_si128(channels, alpha));
   const int redo = _mm_movemask_epi8(_mm_packs_epi16(fallback[0], fallback[1]));
-  const Coverage& table = Coverages();
-  for (int j = 0; j < 4; ++j) {
-    if ((redo >> (4 * j)) & 0xF)
-      dst[j] = FieldMixWord<half>(under[j], colour[j]);
-    else
-      dst[j] |= table.alphaByte[half][colour[j] >> 24] << 24;
-  }
+  if (redo == 0) [[likely]]
+    return;
+  for (int j = 0; j < 4; ++j)
+    if ((redo >> (4 * j)) & 0xF) dst[j] = FieldMixWord<half>(under[j], colour[j]);
 }
 #endif
 

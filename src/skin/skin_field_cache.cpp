@@ -53,13 +53,14 @@ const uint32_t* UnderRow(int i, const FieldGeometry& g, const FrameBuffer& frame
 }
 
 // The colour words (coverage in the alpha byte) of one image row, mirrored where it must be;
-// picture columns past 512 cover nothing.
-void ColourRow(int i, const uint32_t* pictureRow, const FieldGeometry& g, uint32_t* colour) {
-  const int inside = std::min(g.width, 512);
+// picture columns past 512 cover nothing. A picture row that serves as it is is not copied.
+const uint32_t* ColourRow(int i, const uint32_t* pictureRow, const FieldGeometry& g,
+                          uint32_t* colour) {
   if (pictureRow && !g.mirrored) {
-    std::copy(pictureRow, pictureRow + inside, colour);
-    std::fill(colour + inside, colour + g.width, 0u);
-    return;
+    if (g.width <= 512) return pictureRow;
+    std::copy(pictureRow, pictureRow + 512, colour);
+    std::fill(colour + 512, colour + g.width, 0u);
+    return colour;
   }
   for (int x = 0; x < g.width; ++x) {
     const int px = g.mirrored ? g.width - 1 - x : x;
@@ -72,6 +73,7 @@ void ColourRow(int i, const uint32_t* pictureRow, const FieldGeometry& g, uint32
                   static_cast<uint32_t>(c.b);
     }
   }
+  return colour;
 }
 
 // One lane image: rows [row, row + height) of the cache.
@@ -97,11 +99,11 @@ void ComposeImage(int i, const Sprite& picture, const FieldGeometry& g, const Fr
     }
     const uint32_t* pictureRow =
         usePicture ? picture.pixels.get() + static_cast<size_t>(py) * 512 : nullptr;
-    ColourRow(i, pictureRow, g, colour.data());
+    const uint32_t* colours = ColourRow(i, pictureRow, g, colour.data());
     if (i >= 5)
-      FieldMixRow<1>(under, colour.data(), g.width, dst);
+      FieldMixRow<1>(under, colours, g.width, dst);
     else
-      FieldMixRow<0>(under, colour.data(), g.width, dst);
+      FieldMixRow<0>(under, colours, g.width, dst);
   }
 }
 
