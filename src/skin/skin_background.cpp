@@ -121,10 +121,8 @@ int BackgroundForState(const BackgroundSet& set, int state) {
 
 void PaintBackground(const BackgroundSet& set, int state, const Options& options,
                      FrameBuffer& frame, int half) {
-  std::fill(frame.section.begin(), frame.section.end(), 0u);
   const Sprite& bg = set.bg[BackgroundForState(set, state)];
   const SourceBounds b = BoundsOf(bg);
-  if (b.rows == 0) return;
   const int sectionRows = static_cast<int>(frame.section.size() / kFrameWidth);
   const int shown = std::min(set.height, 384);
   const bool centred = options.Showscore == 1;
@@ -132,13 +130,21 @@ void PaintBackground(const BackgroundSet& set, int state, const Options& options
   const int destTop = centred ? half - shown / 2 : 0;
   const int srcTop = centred ? 0 : 32;
   const int width = std::min(b.stride, kFrameWidth);
-  for (int r = 0; r < rows; ++r) {
-    const int dy = destTop + r, sy = srcTop + r;
-    if (dy < 0 || dy >= frame.height || dy >= sectionRows || sy >= shown || sy >= b.rows) continue;
-    std::copy(bg.pixels.get() + static_cast<size_t>(sy) * b.stride,
-              bg.pixels.get() + static_cast<size_t>(sy) * b.stride + width,
-              frame.section.data() + static_cast<size_t>(dy) * kFrameWidth);
+  // Each word of the section is written once: a background row where one lands, else 0.
+  uint32_t* section = frame.section.data();
+  for (int dy = 0; dy < sectionRows; ++dy) {
+    uint32_t* row = section + static_cast<size_t>(dy) * kFrameWidth;
+    const long long r = static_cast<long long>(dy) - destTop, sy = srcTop + r;
+    int copied = 0;
+    if (r >= 0 && r < rows && dy < frame.height && sy < shown && sy < b.rows) {
+      const uint32_t* from = bg.pixels.get() + static_cast<size_t>(sy) * b.stride;
+      std::copy(from, from + width, row);
+      copied = width;
+    }
+    std::fill(row + copied, row + kFrameWidth, 0u);
   }
+  std::fill(section + static_cast<size_t>(sectionRows) * kFrameWidth,
+            section + frame.section.size(), 0u);
 }
 
 void BuildBackgrounds(Loader& l, Skin& skin, int layoutHeight, FrameBuffer& frame, Layout& layout,
