@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 #include <png.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <csetjmp>
@@ -21,18 +22,27 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A copy of the program's pictures: the load writes its settings files back.
-std::string SkinFolder() {
-  static const std::string folder = [] {
-    const fs::path root = fs::temp_directory_path() / "kb_bench_skin";
+// A copy of the program's pictures: the load writes its settings files back. The folder is
+// this process's own (and goes with it), so benchmarks of other builds running at the same
+// time keep theirs.
+struct SkinCopy {
+  fs::path root = fs::temp_directory_path() / ("kb_bench_skin_" + std::to_string(getpid()));
+  SkinCopy() {
     fs::remove_all(root);
     fs::create_directories(root / "img");
     for (const auto& e : fs::directory_iterator(fs::path(KB_PROGRAM_DIR) / "img"))
       if (e.path().extension() == ".png")
         fs::copy_file(e.path(), root / "img" / e.path().filename());
-    return root.string();
-  }();
-  return folder;
+  }
+  ~SkinCopy() {
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+  }
+};
+
+std::string SkinFolder() {
+  static const SkinCopy copy;
+  return copy.root.string();
 }
 
 struct Stage {
@@ -82,8 +92,11 @@ void LoadSkinSteps(benchmark::State& state) {
     kb::LoadLayout(s.in.paths, 2, s.options, s.frame, s.layout, s.lanes);
     kb::LoadImageSettings(s.in.paths, s.settings);
     lap(0);
+    kb::skin::BufferPool pool;
+    kb::skin::KeepRebuiltBuffers(s.skin, pool);
     kb::FreeSkin(s.skin, 0);
     kb::skin::Loader l{s.platform, s.in.paths, s.options, s.in, s.settings, s.layout, s.lanes};
+    l.pool = &pool;
     kb::skin::MakeObjects(s.skin, s.fonts, s.options, s.settings, s.in, 384, s.frame);
     lap(1);
     kb::skin::LoadPicturesUpToEffects(l, s.skin);

@@ -14,8 +14,12 @@ int LoadSkin(Platform& platform, FontLibrary& fonts, const Options& options,
   LoadLayout(inputs.paths, inputs.playerCount, options, sized, t.layout, t.lanes);
   const int layoutHeight = sized.height;
   LoadImageSettings(inputs.paths, t.imageSettings);
+  // The largest pictures, rebuilt whole at every load, reuse the previous load's buffers.
+  skin::BufferPool pool;
+  skin::KeepRebuiltBuffers(skin, pool);
   FreeSkin(skin, 0);
   skin::Loader l{platform, inputs.paths, options, inputs, t.imageSettings, t.layout, t.lanes};
+  l.pool = &pool;
   try {
     skin::MakeObjects(skin, fonts, options, t.imageSettings, inputs, layoutHeight, t.frame);
     if (!skin::LoadPicturesUpToEffects(l, skin)) return -1;

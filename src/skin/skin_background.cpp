@@ -21,12 +21,13 @@ constexpr const char* kVariantMessages[] = {"bg_clearの画像サイズはbgと�
                                             "bg_miss_clearの画像サイズはbgと同じにしてください"};
 
 // The plain picture above, the picture with the go-go layer blended in below.
-Sprite WithGoGoHalf(const Sprite& plain, const Sprite& goGo) {
+Sprite WithGoGoHalf(const Sprite& plain, const Sprite& goGo, BufferPool* pool) {
   const int h = plain.height;
-  Sprite out = CopyRect(plain, 0, 0, plain.width, h * 2);
+  Sprite out = MakeSpriteForOverwrite(plain.width, h * 2, pool);
   if (!out.pixels) return out;
-  std::copy(out.pixels.get(), out.pixels.get() + static_cast<size_t>(plain.width) * h,
-            out.pixels.get() + static_cast<size_t>(plain.width) * h);
+  const size_t half = static_cast<size_t>(plain.width) * h;
+  CopyRectInto(plain, 0, 0, plain.width, h, out.pixels.get());
+  std::copy(out.pixels.get(), out.pixels.get() + half, out.pixels.get() + half);
   ComposeSprite(std::min(h, goGo.height), plain.width, h, out, goGo, 0, 0);
   return out;
 }
@@ -67,7 +68,7 @@ void LoadBackgroundSet(Loader& l, BackgroundSet& set) {
   set.height = bg.height;
   set.doubled = bg.pixels && set.goGoLayer.pixels;
   const auto store = [&](const Sprite& s) {
-    return set.doubled ? WithGoGoHalf(s, set.goGoLayer) : s;
+    return set.doubled ? WithGoGoHalf(s, set.goGoLayer, l.pool) : s;
   };
   if (bg.pixels) set.bg[kBg] = store(bg);
   for (int v = 0; v < 4 && !bgBroken; ++v) {
@@ -120,10 +121,8 @@ int BackgroundForState(const BackgroundSet& set, int state) {
 
 void PaintBackground(const BackgroundSet& set, int state, const Options& options,
                      FrameBuffer& frame, int half) {
-  std::fill(frame.section.begin(), frame.section.end(), 0u);
   const Sprite& bg = set.bg[BackgroundForState(set, state)];
   const SourceBounds b = BoundsOf(bg);
-  if (b.rows == 0) return;
   const int sectionRows = static_cast<int>(frame.section.size() / kFrameWidth);
   const int shown = std::min(set.height, 384);
   const bool centred = options.Showscore == 1;
@@ -131,13 +130,21 @@ void PaintBackground(const BackgroundSet& set, int state, const Options& options
   const int destTop = centred ? half - shown / 2 : 0;
   const int srcTop = centred ? 0 : 32;
   const int width = std::min(b.stride, kFrameWidth);
-  for (int r = 0; r < rows; ++r) {
-    const int dy = destTop + r, sy = srcTop + r;
-    if (dy < 0 || dy >= frame.height || dy >= sectionRows || sy >= shown || sy >= b.rows) continue;
-    std::copy(bg.pixels.get() + static_cast<size_t>(sy) * b.stride,
-              bg.pixels.get() + static_cast<size_t>(sy) * b.stride + width,
-              frame.section.data() + static_cast<size_t>(dy) * kFrameWidth);
+  // Each word of the section is written once: a background row where one lands, else 0.
+  uint32_t* section = frame.section.data();
+  for (int dy = 0; dy < sectionRows; ++dy) {
+    uint32_t* row = section + static_cast<size_t>(dy) * kFrameWidth;
+    const long long r = static_cast<long long>(dy) - destTop, sy = srcTop + r;
+    int copied = 0;
+    if (r >= 0 && r < rows && dy < frame.height && sy < shown && sy < b.rows) {
+      const uint32_t* from = bg.pixels.get() + static_cast<size_t>(sy) * b.stride;
+      std::copy(from, from + width, row);
+      copied = width;
+    }
+    std::fill(row + copied, row + kFrameWidth, 0u);
   }
+  std::fill(section + static_cast<size_t>(sectionRows) * kFrameWidth,
+            section + frame.section.size(), 0u);
 }
 
 void BuildBackgrounds(Loader& l, Skin& skin, int layoutHeight, FrameBuffer& frame, Layout& layout,
@@ -168,6 +175,12 @@ void LoadBranchLayers(Loader& l, Skin& skin) {
   const int slotHeight = l.lanes[0].height;
   for (int p = 0; p < l.inputs.playerCount && p < 2; ++p) {
     for (int k = 0; k < 3; ++k) {
+      // Both players look the same names up in the same folders: the second shares the slot
+      // the first made rather than reading the file again.
+      if (p > 0 && skin.branchLayers[0][k].pixels) {
+        skin.branchLayers[p][k] = skin.branchLayers[0][k];
+        continue;
+      }
       Sprite layer;
       if (!l.Load(kNames[k], layer)) continue;
       if (layer.width != 512) {

@@ -23,9 +23,15 @@ void LoadCharacters(Loader& l, Skin& skin) {
   static constexpr const char* kSymbols[] = {"coursesymbol_easy", "coursesymbol_normal",
                                              "coursesymbol_hard", "coursesymbol_oni"};
   SkinPictures& p = skin.pic;
+  int courses[2] = {-1, -1};
   for (int i = 0; i < l.inputs.playerCount && i < 2; ++i) {
-    const int course = std::clamp(l.inputs.courseIndex[i], 0, 3);
-    LoadCut(l, kSymbols[course], p.courseSymbol[i], 2, 1);
+    courses[i] = std::clamp(l.inputs.courseIndex[i], 0, 3);
+    // The same course's symbol, once read, is the first player's: it is shared, not read again.
+    if (i > 0 && courses[i] == courses[0] && p.courseSymbol[0].pixels) {
+      p.courseSymbol[i] = p.courseSymbol[0];
+      continue;
+    }
+    LoadCut(l, kSymbols[courses[i]], p.courseSymbol[i], 2, 1);
   }
   LoadCut(l, "playerchar_p1", p.playerChar[0], 4, 5);
   LoadCut(l, "playerchar_p2", p.playerChar[1], 4, 5);

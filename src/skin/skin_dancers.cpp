@@ -2,6 +2,7 @@
 // packed into one buffer.
 #include <array>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "platform/files.h"
@@ -102,7 +103,8 @@ void LoadDancers(Loader& l, Skin& skin) {
   }
   size_t total = 0;
   for (const Sprite& s : found) total += s.pixelCount;
-  std::shared_ptr<uint32_t[]> buffer = std::make_shared<uint32_t[]>(std::max<size_t>(total, 1));
+  // The first dancer was found, so total is not 0 and the copies below fill every word.
+  std::shared_ptr<uint32_t[]> buffer = std::make_shared_for_overwrite<uint32_t[]>(total);
   size_t at = 0;
   for (int k = 0; k < 5; ++k) {
     const Sprite& s = found[k];

@@ -52,22 +52,28 @@ const uint32_t* UnderRow(int i, const FieldGeometry& g, const FrameBuffer& frame
   return edgeRow;
 }
 
-template <int half>
-void ComposeRow(int i, const uint32_t* pictureRow, const FieldGeometry& g, const uint32_t* under,
-                uint32_t* dst) {
+// The colour words (coverage in the alpha byte) of one image row, mirrored where it must be;
+// picture columns past 512 cover nothing. A picture row that serves as it is is not copied.
+const uint32_t* ColourRow(int i, const uint32_t* pictureRow, const FieldGeometry& g,
+                          uint32_t* colour) {
+  if (pictureRow && !g.mirrored) {
+    if (g.width <= 512) return pictureRow;
+    std::copy(pictureRow, pictureRow + 512, colour);
+    std::fill(colour + 512, colour + g.width, 0u);
+    return colour;
+  }
   for (int x = 0; x < g.width; ++x) {
     const int px = g.mirrored ? g.width - 1 - x : x;
-    int r, gr, b, k;
     if (pictureRow) {
-      const uint32_t c = px < 512 ? pictureRow[px] : 0;
-      r = (c >> 16) & 0xFF, gr = (c >> 8) & 0xFF, b = c & 0xFF;
-      k = px < 512 ? static_cast<int>(c >> 24) : 0;
+      colour[x] = px < 512 ? pictureRow[px] : 0;
     } else {
-      r = kBuiltIn[i].r, gr = kBuiltIn[i].g, b = kBuiltIn[i].b;
-      k = BuiltInCoverage(i, px, x);
+      const Rgb3 c = kBuiltIn[i];
+      colour[x] = static_cast<uint32_t>(BuiltInCoverage(i, px, x)) << 24 |
+                  static_cast<uint32_t>(c.r) << 16 | static_cast<uint32_t>(c.g) << 8 |
+                  static_cast<uint32_t>(c.b);
     }
-    dst[x] = FieldMix<half>(under[x], r, gr, b, k);
   }
+  return colour;
 }
 
 // One lane image: rows [row, row + height) of the cache.
@@ -81,6 +87,7 @@ void ComposeImage(int i, const Sprite& picture, const FieldGeometry& g, const Fr
   const int maxY = std::min(frame.height, sectionRows) - 1;
   uint32_t* out = cache.pixels.get();
   std::vector<uint32_t> edgeRow(static_cast<size_t>(g.width));
+  std::vector<uint32_t> colour(static_cast<size_t>(g.width));
   for (int y = 0; y < g.height; ++y) {
     const uint32_t* under = UnderRow(i, g, frame, maxY, out, underRow, y, edgeRow.data());
     uint32_t* dst = out + static_cast<size_t>(row + y) * g.width;
@@ -92,10 +99,11 @@ void ComposeImage(int i, const Sprite& picture, const FieldGeometry& g, const Fr
     }
     const uint32_t* pictureRow =
         usePicture ? picture.pixels.get() + static_cast<size_t>(py) * 512 : nullptr;
+    const uint32_t* colours = ColourRow(i, pictureRow, g, colour.data());
     if (i >= 5)
-      ComposeRow<1>(i, pictureRow, g, under, dst);
+      FieldMixRow<1>(under, colours, g.width, dst);
     else
-      ComposeRow<0>(i, pictureRow, g, under, dst);
+      FieldMixRow<0>(under, colours, g.width, dst);
   }
 }
 
@@ -154,7 +162,8 @@ void BuildFieldCaches(Loader& l, Skin& skin, FrameBuffer& frame) {
   if (g.width <= 0 || g.height <= 0) return;
   const size_t images = static_cast<size_t>(players) * states * 8;
   CheckBudget(l, images * g.width * g.height);
-  Sprite cache = MakeSprite(g.width, static_cast<int>(images * g.height));
+  // Every image below writes each of its rows whole.
+  Sprite cache = MakeSpriteForOverwrite(g.width, static_cast<int>(images * g.height), l.pool);
   std::array<Sprite, 5> pictures;
   for (int k = 0; k < 5; ++k) {
     if (l.Load(kFieldNames[k], pictures[k]) && pictures[k].width != 512 && !l.fieldMessageShown) {
@@ -163,13 +172,14 @@ void BuildFieldCaches(Loader& l, Skin& skin, FrameBuffer& frame) {
     }
   }
   const Sprite& goGo = skin.background.goGoLayer;
-  for (int p = 0; p < players; ++p) {
-    g.left = l.lanes[p].left;
-    g.top = l.lanes[p].top;
-    const int y = l.layout.play.player[p].scrollFieldY;
-    const int goGoRow = l.options.Showscore != 1 ? y - 24 : y - g.height / 2;
-    for (int s = 0; s < states; ++s) {
-      PaintBackground(skin.background, s, l.options, frame, skin.paintHalf);
+  // Each state's background is painted once and serves both players' images.
+  for (int s = 0; s < states; ++s) {
+    PaintBackground(skin.background, s, l.options, frame, skin.paintHalf);
+    for (int p = 0; p < players; ++p) {
+      g.left = l.lanes[p].left;
+      g.top = l.lanes[p].top;
+      const int y = l.layout.play.player[p].scrollFieldY;
+      const int goGoRow = l.options.Showscore != 1 ? y - 24 : y - g.height / 2;
       const int base = (p * states + s) * 8;
       for (int i = 0; i < 8; ++i) {
         const int row = (base + i) * g.height;

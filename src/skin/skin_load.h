@@ -1,8 +1,12 @@
 // Shared steps of the skin load: looking pictures up, cutting, tinting and messages.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "gfx/sprite.h"
 #include "platform/platform.h"
@@ -11,6 +15,27 @@
 #include "skin/skin.h"
 
 namespace kb::skin {
+
+// Pixel buffers of the previous load, handed to pictures of this load of the same size that are
+// written whole. The memory stays with the process, so the load does not fault fresh pages in
+// for its largest pictures again. A buffer still held elsewhere is never handed out.
+class BufferPool {
+ public:
+  void Keep(const Sprite& sprite);
+  // A buffer of exactly count words held by no one else, or null.
+  std::shared_ptr<uint32_t[]> Take(size_t count);
+
+ private:
+  struct Spare {
+    size_t count = 0;
+    std::shared_ptr<uint32_t[]> pixels;
+  };
+  std::vector<Spare> spares_;
+};
+
+// The buffers of a skin that the next load writes whole again, into the pool, before the skin
+// is freed.
+void KeepRebuiltBuffers(const Skin& skin, BufferPool& pool);
 
 struct Loader {
   Platform& platform;
@@ -21,6 +46,7 @@ struct Loader {
   const Layout& layout;
   const LaneViewports& lanes;
   bool fieldMessageShown = false;
+  BufferPool* pool = nullptr;  // none: every picture gets a new buffer
 
   // True when an image file of the name was found and read. brokenFile, when given, receives
   // the path of a file that was found but could not be read.
@@ -49,8 +75,15 @@ void Drop(Sprite& sprite, bool keepWidth);
 void Tint(Sprite& sprite, const Colour& colour);
 // A picture with pixels of its own, same header and sizes.
 Sprite DeepCopy(const Sprite& sprite);
+// Top-down width x height like MakeSprite, but the pixels are left as they come (from the pool
+// when it has a buffer of the size): only for a picture whose every pixel the caller writes
+// before anything reads it.
+Sprite MakeSpriteForOverwrite(int width, int height, BufferPool* pool = nullptr);
 // The rows of a picture as a new top-down sprite of width x rows (clipped to the source).
 Sprite CopyRect(const Sprite& source, int x, int y, int width, int rows);
+// The same rows written to out, width words a row, every pixel written: what lies outside the
+// source comes out as 0.
+void CopyRectInto(const Sprite& source, int x, int y, int width, int rows, uint32_t* out);
 
 // Steps of the load, in the order they run.
 // False when the notes picture is missing (the message was shown).

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <vector>
 
 namespace kb::test {
 namespace {
@@ -31,8 +32,8 @@ TEST(FieldMix, EqualsTheDoubleRuleForEveryCoverageAndChannelPair) {
         for (int c = 0; c < 256; ++c) {
           const uint32_t under = (0x80u | u) << 24 | u << 16 | (255 - u) << 8 | (u ^ 0x5Au);
           const int g = 255 - c, b = c ^ 0xA5;
-          const uint32_t got = half ? skin::FieldMix<1>(under, c, g, b, k)
-                                    : skin::FieldMix<0>(under, c, g, b, k);
+          const uint32_t got =
+              half ? skin::FieldMix<1>(under, c, g, b, k) : skin::FieldMix<0>(under, c, g, b, k);
           if (got == DoubleMix(under, c, g, b, k, half != 0)) continue;
           if (mismatches++ == 0) firstUnder = under, firstK = k, firstColour = c;
         }
@@ -43,6 +44,39 @@ TEST(FieldMix, EqualsTheDoubleRuleForEveryCoverageAndChannelPair) {
                            << " coverage " << firstK << " colour " << firstColour;
 }
 
+// The row mix, four pixels at a time where it can, against the double rule for every coverage,
+// field channel and colour channel in both halvings; the odd length leaves a tail to the
+// one-pixel mix. Channels sit in other pairings than above so every lane sees whole numbers.
+TEST(FieldMix, RowsEqualTheDoubleRuleForEveryCoverageAndChannelPair) {
+  constexpr int kPairs = 256 * 256;
+  constexpr int kLength = kPairs + 3;
+  std::vector<uint32_t> under(kLength), colour(kLength), got(kLength);
+  long mismatches = 0;
+  uint32_t firstUnder = 0, firstColour = 0;
+  for (int half = 0; half < 2; ++half) {
+    for (int k = 0; k < 256; ++k) {
+      for (int i = 0; i < kLength; ++i) {
+        const uint32_t u = (i % kPairs) >> 8, c = i & 0xFF;
+        under[i] = (u ^ 0x33u) << 24 | (c ^ 0x0Fu) << 16 | u << 8 | (255 - u);
+        colour[i] = static_cast<uint32_t>(k) << 24 | u << 16 | c << 8 | (255 - c);
+      }
+      if (half)
+        skin::FieldMixRow<1>(under.data(), colour.data(), kLength, got.data());
+      else
+        skin::FieldMixRow<0>(under.data(), colour.data(), kLength, got.data());
+      for (int i = 0; i < kLength; ++i) {
+        const uint32_t c = colour[i];
+        const uint32_t want =
+            DoubleMix(under[i], (c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF, k, half != 0);
+        if (got[i] == want) continue;
+        if (mismatches++ == 0) firstUnder = under[i], firstColour = c;
+      }
+    }
+  }
+  EXPECT_EQ(mismatches, 0) << "first at under " << std::hex << firstUnder << " colour "
+                           << firstColour;
+}
+
 // Colours the built-in field uses and a couple of hand-worked values.
 TEST(FieldMix, WorkedValues) {
   struct Case {
@@ -50,9 +84,9 @@ TEST(FieldMix, WorkedValues) {
     int r, g, b, k, half;
     uint32_t want;
   } cases[] = {
-      {0xFF102030u, 250, 20, 20, 0, 0, 0x00102030u},      // clear: the field as it is
-      {0xFF102030u, 250, 20, 20, 255, 0, 0xFFFA1414u},    // opaque: the colour
-      {0x00000000u, 250, 200, 20, 255, 1, 0x7F7D640Au},   // halved: (u + c) / 2
+      {0xFF102030u, 250, 20, 20, 0, 0, 0x00102030u},     // clear: the field as it is
+      {0xFF102030u, 250, 20, 20, 255, 0, 0xFFFA1414u},   // opaque: the colour
+      {0x00000000u, 250, 200, 20, 255, 1, 0x7F7D640Au},  // halved: (u + c) / 2
       // 9 * 250 / 255 + 60 * 5 / 255 is 10, but the double sum lands just below it.
       {0xFF090909u, 60, 60, 60, 5, 0, 0x05090909u},
   };
