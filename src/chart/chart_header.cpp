@@ -142,6 +142,11 @@ LineRole BlockSelector::Feed(std::string_view line) {
 }
 
 std::string_view CleanBodyLine(std::string_view line, bool hexDigits) {
+  // Most body lines start with a note digit or a command: nothing to drop, no search.
+  if (!line.empty() &&
+      (IsAsciiDigit(line[0]) || line[0] == '#' || line[0] == ',' || line[0] == '/')) {
+    return line;
+  }
   const std::string_view marks = hexDigits ? "0123456789#,/abcdefABCDEF" : "0123456789#,/";
   const size_t pos = line.find_first_of(marks);
   if (pos == std::string_view::npos) return {};
@@ -280,8 +285,7 @@ HeaderValues ReadChartHeader(const std::vector<ChartLine>& lines, const BlockCho
         v.takenBalloonText = v.balloonText;
         break;
       case LineRole::Body:
-        if ((CleanBodyLine(line.text, false)).starts_with("#BRANCHSTART"))
-          v.blockHasBranches = true;
+        if (CleanBodyLine(line.text, false).starts_with("#BRANCHSTART")) v.blockHasBranches = true;
         break;
       case LineRole::BlockEnd:
         break;
