@@ -419,7 +419,7 @@ int32_t BodyReader::PositionTime(int32_t measure, int32_t p, int32_t n, bool dig
   return time;
 }
 
-int32_t BodyReader::PositionOffset(double bpm, int32_t p, int32_t n, double ratio) {
+int32_t BodyReader::PositionOffsetAnew(double bpm, int32_t p, int32_t n, double ratio) {
   const auto offset = [&] { return TruncToI32(60000 / bpm * 4 * p / n * ratio); };
   // Measures of one tempo, length and division share their positions' offsets, so each is
   // worked out once for all of them (a NaN key matches nothing and is never kept).
@@ -433,6 +433,36 @@ int32_t BodyReader::PositionOffset(double bpm, int32_t p, int32_t n, double rati
   int64_t& kept = offsets_[static_cast<size_t>(p)];
   if (kept == kOffsetUnknown) kept = offset();
   return static_cast<int32_t>(kept);
+}
+
+// Here rather than beside the other notes, so that PlaceMeasure takes it in: it runs for every
+// digit.
+void BodyReader::DrumDigit(char digit, int32_t v) {
+  const int begin = ScopeBegin(), end = ScopeEnd();
+  bool haveBalloonValue = false;
+  uint16_t balloonValue = 0;
+  for (int t = begin; t < end; ++t) {
+    TrackWork& w = work_[t];
+    const bool hit = digit >= '1' && digit <= '4';
+    if (w.rollOpen && (digit == '8' || hit)) EndRoll(t, v, hit);
+    if (hit) {
+      HitNote(t, static_cast<uint16_t>(digit - '1'), v);
+    } else if (digit == '5' || digit == '6' || digit == '7' || digit == '9') {
+      auto& notes = out_.tracks[t].notes;
+      if (!w.rollOpen) {
+        uint16_t hits = 0;
+        if (digit == '7' || digit == '9') {
+          // The common part takes one value for the copies in all tracks.
+          if (!haveBalloonValue || scope_ != kAllTracks) balloonValue = NextBalloonValue();
+          haveBalloonValue = true;
+          hits = balloonValue;
+        }
+        RollStart(t, static_cast<uint16_t>(digit - '1'), v, hits);
+      } else if (digit == '9' && notes[w.rollIndex].kind == Potato) {
+        notes[w.rollIndex].potatoMs = v;
+      }
+    }
+  }
 }
 
 void BodyReader::PlaceMeasure(int32_t measure, int32_t n) {

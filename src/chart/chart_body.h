@@ -112,7 +112,16 @@ class BodyReader {
   void MeasureEnd();
   void PlaceMeasure(int32_t measure, int32_t n);
   int32_t PositionTime(int32_t measure, int32_t p, int32_t n, bool digit);
-  int32_t PositionOffset(double bpm, int32_t p, int32_t n, double ratio);
+  // The kept offset when there is one (the usual case, inline), else PositionOffsetAnew.
+  int32_t PositionOffset(double bpm, int32_t p, int32_t n, double ratio) {
+    if (bpm == offsetBpm_ && n == offsetDen_ && ratio == offsetRatio_ && p >= 0 &&
+        static_cast<size_t>(p) < offsets_.size() &&
+        offsets_[static_cast<size_t>(p)] != kOffsetUnknown) {
+      return static_cast<int32_t>(offsets_[static_cast<size_t>(p)]);
+    }
+    return PositionOffsetAnew(bpm, p, n, ratio);
+  }
+  int32_t PositionOffsetAnew(double bpm, int32_t p, int32_t n, double ratio);
   size_t LookupTempo(int32_t measure, int32_t p, int32_t n) const;
   size_t LastPlacedTempo() const;
   double RatioOfMeasure(int32_t measure1) const;
@@ -130,7 +139,8 @@ class BodyReader {
   bool WriteNote(int track, uint16_t kind, int32_t timeMs, uint16_t seLabel, uint16_t hitCount = 0);
   uint8_t StatTracks(int track) const;
   uint16_t NextBalloonValue();
-  const LabelGaps& GapsAt(double bpm);
+  const LabelGaps& GapsAt(double bpm) { return bpm == gaps_.bpm ? gaps_ : GapsAnew(bpm); }
+  const LabelGaps& GapsAnew(double bpm);
   bool AnyTrackEmpty() const;
 
   BodyConfig config_;

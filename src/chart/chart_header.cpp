@@ -125,6 +125,10 @@ LineRole BlockSelector::Feed(std::string_view line) {
     return LineRole::Body;
   }
   if (done_) return LineRole::Header;
+  // Most lines outside the block are another block's notes: one look at the first byte.
+  if (line.empty() || (line[0] != 'C' && line[0] != 'S' && line[0] != '#')) {
+    return LineRole::Header;
+  }
   if (line.starts_with("COURSE:")) {
     currentCourse_ = ReaderCourseValue(HeaderValue(line, 7));
     uint16_t& course = in_.courses[in_.player];
@@ -277,6 +281,8 @@ HeaderValues ReadChartHeader(const std::vector<ChartLine>& lines, const BlockCho
   for (const ChartLine& line : lines) {
     switch (selector.Feed(line.text)) {
       case LineRole::Header:
+        // Note lines hold no key (the same test ApplyHeaderLine starts with, without a call).
+        if (!line.text.empty() && IsAsciiDigit(line.text[0])) break;
         ApplyHeaderLine(line, selector, courseFileActive, firstCourseSeen, scoreModeAtFirstCourse,
                         v);
         break;

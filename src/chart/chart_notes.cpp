@@ -30,14 +30,12 @@ bool BodyReader::AnyTrackEmpty() const {
   return false;
 }
 
-const BodyReader::LabelGaps& BodyReader::GapsAt(double bpm) {
-  if (bpm != gaps_.bpm) {
-    const double h = 0.5 * 60000 / bpm;
-    gaps_.bpm = bpm;
-    for (int q = 0; q < 2; ++q) gaps_.runEnd[q] = TruncToI32(5 + h - 10 * q);
-    gaps_.quick = TruncToI32(h - 5);
-    gaps_.quarter = TruncToI32(0.25 * 60000 / bpm - 5);
-  }
+const BodyReader::LabelGaps& BodyReader::GapsAnew(double bpm) {
+  const double h = 0.5 * 60000 / bpm;
+  gaps_.bpm = bpm;
+  for (int q = 0; q < 2; ++q) gaps_.runEnd[q] = TruncToI32(5 + h - 10 * q);
+  gaps_.quick = TruncToI32(h - 5);
+  gaps_.quarter = TruncToI32(0.25 * 60000 / bpm - 5);
   return gaps_;
 }
 
@@ -74,34 +72,6 @@ uint8_t BodyReader::StatTracks(int track) const {
     }
   }
   return mask;
-}
-
-void BodyReader::DrumDigit(char digit, int32_t v) {
-  const int begin = ScopeBegin(), end = ScopeEnd();
-  bool haveBalloonValue = false;
-  uint16_t balloonValue = 0;
-  for (int t = begin; t < end; ++t) {
-    TrackWork& w = work_[t];
-    const bool hit = digit >= '1' && digit <= '4';
-    if (w.rollOpen && (digit == '8' || hit)) EndRoll(t, v, hit);
-    if (hit) {
-      HitNote(t, static_cast<uint16_t>(digit - '1'), v);
-    } else if (digit == '5' || digit == '6' || digit == '7' || digit == '9') {
-      auto& notes = out_.tracks[t].notes;
-      if (!w.rollOpen) {
-        uint16_t hits = 0;
-        if (digit == '7' || digit == '9') {
-          // The common part takes one value for the copies in all tracks.
-          if (!haveBalloonValue || scope_ != kAllTracks) balloonValue = NextBalloonValue();
-          haveBalloonValue = true;
-          hits = balloonValue;
-        }
-        RollStart(t, static_cast<uint16_t>(digit - '1'), v, hits);
-      } else if (digit == '9' && notes[w.rollIndex].kind == Potato) {
-        notes[w.rollIndex].potatoMs = v;
-      }
-    }
-  }
 }
 
 void BodyReader::KbfDigit(char digit, int32_t v, int32_t positionBefore) {

@@ -36,6 +36,13 @@ int Utf8Tail(unsigned char lead) {
 // The first index from `from` on whose byte is not ASCII (or the end), eight bytes at a time.
 size_t SkipAscii(std::string_view bytes, size_t from) {
   constexpr uint64_t kHighBits = 0x8080808080808080ull;
+  // Whole ASCII stretches 32 bytes at a time; the stretch holding a high byte goes by words.
+  while (from + 32 <= bytes.size()) {
+    uint64_t words[4];
+    std::memcpy(words, bytes.data() + from, 32);
+    if ((words[0] | words[1] | words[2] | words[3]) & kHighBits) break;
+    from += 32;
+  }
   while (from + 8 <= bytes.size()) {
     uint64_t word;
     std::memcpy(&word, bytes.data() + from, 8);
