@@ -38,6 +38,12 @@ BodyReader::BodyReader(const BodyConfig& config, BodyOutput& out) : config_(conf
   out_.measureChanges = {MeasureChange{1, 1.0}};
   nonZeroRatios_ = {0};
   currentBpm_ = config.initialBpm;
+  // Track 0 also has room for the spare entries of the other tracks and the closing entry,
+  // so a lone player's single track can become the note table as it is.
+  constexpr size_t kTableExtra = 3 * (kMaxTracks - 1) + 1;
+  for (int t = 0; t < config.trackCount && t < kMaxTracks; ++t) {
+    out_.tracks[t].notes.reserve(config.noteEstimate + (t == 0 ? kTableExtra : 0));
+  }
 }
 
 void BodyReader::Line(std::string_view raw) {
@@ -215,8 +221,33 @@ void BodyReader::DelayCommand(std::string_view arg) {
   AppendToMeasure("D");
 }
 
+void BodyReader::DrumCharacters(std::string_view line) {
+  const size_t count = std::min(line.size(), kScannedCharacters);
+  size_t i = 0;
+  while (i < count) {
+    // A run of digits joins the measure text in one piece, as far as the text has room.
+    size_t j = i;
+    while (j < count && IsAsciiDigit(line[j])) ++j;
+    const size_t room = kMeasureTextBytes - std::min(text_.size(), kMeasureTextBytes);
+    const size_t taken = std::min(j - i, room);
+    text_.append(line.data() + i, taken);
+    positions_ += static_cast<int32_t>(taken);
+    if (j >= count) break;
+    if (line[j] == '/' && j + 1 < line.size() && line[j + 1] == '/') break;
+    if (line[j] == ',') {
+      MeasureEnd();
+      break;
+    }
+    i = j + 1;
+  }
+}
+
 void BodyReader::NoteCharacters(std::string_view line) {
   const bool hex = config_.gameType == 1 || config_.gameType == 2;
+  if (!hex && !config_.kbf) {
+    DrumCharacters(line);
+    return;
+  }
   const size_t count = std::min(line.size(), kScannedCharacters);
   for (size_t i = 0; i < count; ++i) {
     const char c = line[i];
@@ -377,8 +408,7 @@ int32_t BodyReader::PositionTime(int32_t measure, int32_t p, int32_t n, bool dig
     const double steps = p - static_cast<double>(n) * t.posNum / t.posDen;
     v = int64_t{t.timeMs} + TruncToI32(4 * steps / n * 60000 / t.bpm * ratio) + delay;
   } else {
-    v = int64_t{out_.measureStartTimes[measure]} + TruncToI32(60000 / t.bpm * 4 * p / n * ratio) +
-        delay;
+    v = int64_t{out_.measureStartTimes[measure]} + PositionOffset(t.bpm, p, n, ratio) + delay;
   }
   int32_t time = ClampTime(v);
   if (time == 0 && AnyTrackEmpty()) time = 5;
@@ -389,13 +419,67 @@ int32_t BodyReader::PositionTime(int32_t measure, int32_t p, int32_t n, bool dig
   return time;
 }
 
+int32_t BodyReader::PositionOffsetAnew(double bpm, int32_t p, int32_t n, double ratio) {
+  const auto offset = [&] { return TruncToI32(60000 / bpm * 4 * p / n * ratio); };
+  // Measures of one tempo, length and division share their positions' offsets, so each is
+  // worked out once for all of them (a NaN key matches nothing and is never kept).
+  if (bpm != offsetBpm_ || n != offsetDen_ || ratio != offsetRatio_) {
+    offsetBpm_ = bpm;
+    offsetDen_ = n;
+    offsetRatio_ = ratio;
+    offsets_.assign(static_cast<size_t>(std::clamp(n + 1, 1, kMaxCachedOffsets)), kOffsetUnknown);
+  }
+  if (p < 0 || static_cast<size_t>(p) >= offsets_.size()) return offset();
+  int64_t& kept = offsets_[static_cast<size_t>(p)];
+  if (kept == kOffsetUnknown) kept = offset();
+  return static_cast<int32_t>(kept);
+}
+
+// Here rather than beside the other notes, so that PlaceMeasure takes it in: it runs for every
+// digit.
+void BodyReader::DrumDigit(char digit, int32_t v) {
+  const int begin = ScopeBegin(), end = ScopeEnd();
+  bool haveBalloonValue = false;
+  uint16_t balloonValue = 0;
+  for (int t = begin; t < end; ++t) {
+    TrackWork& w = work_[t];
+    const bool hit = digit >= '1' && digit <= '4';
+    if (w.rollOpen && (digit == '8' || hit)) EndRoll(t, v, hit);
+    if (hit) {
+      HitNote(t, static_cast<uint16_t>(digit - '1'), v);
+    } else if (digit == '5' || digit == '6' || digit == '7' || digit == '9') {
+      auto& notes = out_.tracks[t].notes;
+      if (!w.rollOpen) {
+        uint16_t hits = 0;
+        if (digit == '7' || digit == '9') {
+          // The common part takes one value for the copies in all tracks.
+          if (!haveBalloonValue || scope_ != kAllTracks) balloonValue = NextBalloonValue();
+          haveBalloonValue = true;
+          hits = balloonValue;
+        }
+        RollStart(t, static_cast<uint16_t>(digit - '1'), v, hits);
+      } else if (digit == '9' && notes[w.rollIndex].kind == Potato) {
+        notes[w.rollIndex].potatoMs = v;
+      }
+    }
+  }
+}
+
 void BodyReader::PlaceMeasure(int32_t measure, int32_t n) {
   const bool hex = config_.gameType == 1 || config_.gameType == 2;
+  // A drum rest places nothing and leaves no state behind that the next position does not set
+  // again, so its time is only worked out for the measure's last character (the block's last
+  // time). The fixed grid keeps every digit's time.
+  const bool skipRests = !hex && !config_.kbf;
   int32_t p = 0;
   // Placing a note never changes the measure text: it is read in place.
   const std::string& text = text_;
   for (size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
+    if (skipRests && c == '0' && i + 1 < text.size()) {
+      ++p;
+      continue;
+    }
     const int32_t v = PositionTime(measure, p, n, IsAsciiDigit(c));
     out_.lastV = v;
     if (hex && (c == '0' || c == '1')) {

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,7 @@ struct BodyConfig {
   bool notesStripHas13 = false;
   std::vector<uint16_t> balloonValues;  // this player's values in file order
   size_t noteBudget = kNoteTableLimit;  // notes this player may write in all tracks
+  size_t noteEstimate = 0;              // room each track's notes are given at the start
 };
 
 struct TrackOutput {
@@ -77,9 +79,17 @@ class BodyReader {
     size_t gogoStartCursor = 0;
     size_t gogoEndCursor = 0;
     uint16_t runLength = 0;
-    uint16_t quick = 0;
+    bool quick = false;
     int32_t hitsSoFar = 0;
     bool hasLevelHold = false;
+  };
+
+  // The gaps between drum notes that decide their labels, at one tempo.
+  struct LabelGaps {
+    double bpm = std::numeric_limits<double>::quiet_NaN();
+    int32_t runEnd[2] = {};  // by quick: a gap this long ends the run
+    int32_t quick = 0;       // a shorter gap makes the run quick
+    int32_t quarter = 0;     // a quick run's last gap shorter than this relabels its last note
   };
 
   bool FirstTrack() const { return scope_ == kAllTracks || trackCommands_ <= 1; }
@@ -96,11 +106,22 @@ class BodyReader {
   void TrackCommand(int track);
   void EndSection(bool atBranchEnd);
   void NoteCharacters(std::string_view line);
+  void DrumCharacters(std::string_view line);
   void AppendToMeasure(std::string_view text);
   void RecountPositions();
   void MeasureEnd();
   void PlaceMeasure(int32_t measure, int32_t n);
   int32_t PositionTime(int32_t measure, int32_t p, int32_t n, bool digit);
+  // The kept offset when there is one (the usual case, inline), else PositionOffsetAnew.
+  int32_t PositionOffset(double bpm, int32_t p, int32_t n, double ratio) {
+    if (bpm == offsetBpm_ && n == offsetDen_ && ratio == offsetRatio_ && p >= 0 &&
+        static_cast<size_t>(p) < offsets_.size() &&
+        offsets_[static_cast<size_t>(p)] != kOffsetUnknown) {
+      return static_cast<int32_t>(offsets_[static_cast<size_t>(p)]);
+    }
+    return PositionOffsetAnew(bpm, p, n, ratio);
+  }
+  int32_t PositionOffsetAnew(double bpm, int32_t p, int32_t n, double ratio);
   size_t LookupTempo(int32_t measure, int32_t p, int32_t n) const;
   size_t LastPlacedTempo() const;
   double RatioOfMeasure(int32_t measure1) const;
@@ -115,9 +136,11 @@ class BodyReader {
   void HitNote(int track, uint16_t kind, int32_t v);
   void RollStart(int track, uint16_t kind, int32_t v, uint16_t hitCount);
   void EndRoll(int track, int32_t v, bool byHitNote);
-  bool WriteNote(int track, const Note& note);
+  bool WriteNote(int track, uint16_t kind, int32_t timeMs, uint16_t seLabel, uint16_t hitCount = 0);
   uint8_t StatTracks(int track) const;
   uint16_t NextBalloonValue();
+  const LabelGaps& GapsAt(double bpm) { return bpm == gaps_.bpm ? gaps_ : GapsAnew(bpm); }
+  const LabelGaps& GapsAnew(double bpm);
   bool AnyTrackEmpty() const;
 
   BodyConfig config_;
@@ -141,6 +164,15 @@ class BodyReader {
   size_t balloonNext_ = 0;
   double currentBpm_ = 120.0;
   int32_t lastCharV_ = -1;  // .kbf: the previous position's time
+  // The offsets from a measure's start of its positions (unknown until asked for), for the
+  // tempo, division and length last asked about.
+  static constexpr int64_t kOffsetUnknown = INT64_MIN;
+  static constexpr int32_t kMaxCachedOffsets = 1024;
+  double offsetBpm_ = std::numeric_limits<double>::quiet_NaN();
+  int32_t offsetDen_ = 0;
+  double offsetRatio_ = 0.0;
+  std::vector<int64_t> offsets_;
+  LabelGaps gaps_;
 
   // Branch section state.
   bool inSection_ = false;

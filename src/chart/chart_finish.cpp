@@ -180,24 +180,36 @@ void StoreChartArrays(BodyOutput& out, int trackCount, Chart& chart) {
 }
 
 void BuildNoteTable(ChartSet& set, std::array<BodyOutput*, kMaxPlayers> players, int playerCount) {
-  set.noteTable.clear();
   // One allocation for the whole table (every track's notes or its three spare entries, and
   // the closing entry), not a growth per track.
   size_t total = 1;
   for (int p = 0; p < playerCount; ++p)
     for (int t = 0; t < kMaxTracks; ++t)
       total += std::max<size_t>(3, players[p]->tracks[t].notes.size());
-  set.noteTable.reserve(total);
+  // Player 1's first track leads the table: when its array has room for the rest, the table
+  // takes it over instead of copying it.
+  std::vector<Note>* lead = playerCount > 0 ? &players[0]->tracks[0].notes : nullptr;
+  const bool takeLead = lead && lead->capacity() >= total;
+  set.noteTable.clear();
+  if (takeLead) {
+    set.noteTable = std::move(*lead);
+  } else {
+    set.noteTable.reserve(total);
+  }
   for (int p = 0; p < playerCount; ++p) {
     Chart& chart = set.charts[p];
     for (int t = 0; t < kMaxTracks; ++t) {
-      const std::vector<Note>& notes = players[p]->tracks[t].notes;
-      const size_t entries = std::max<size_t>(3, notes.size());
-      chart.firstNote[t] = static_cast<uint16_t>(set.noteTable.size());
+      const bool taken = takeLead && p == 0 && t == 0;
+      const size_t count = taken ? set.noteTable.size() : players[p]->tracks[t].notes.size();
+      const size_t entries = std::max<size_t>(3, count);
+      chart.firstNote[t] = static_cast<uint16_t>(taken ? 0 : set.noteTable.size());
       chart.noteCount[t] = static_cast<uint16_t>(entries);
-      chart.lastNote[t] = notes.empty() ? kNoLastNote : static_cast<uint16_t>(notes.size() - 1);
-      set.noteTable.insert(set.noteTable.end(), notes.begin(), notes.end());
-      for (size_t k = notes.size(); k < entries; ++k) set.noteTable.push_back(Note{});
+      chart.lastNote[t] = count == 0 ? kNoLastNote : static_cast<uint16_t>(count - 1);
+      if (!taken) {
+        const std::vector<Note>& notes = players[p]->tracks[t].notes;
+        set.noteTable.insert(set.noteTable.end(), notes.begin(), notes.end());
+      }
+      for (size_t k = count; k < entries; ++k) set.noteTable.push_back(Note{});
     }
     for (size_t i = chart.firstNote[0]; i < set.noteTable.size(); ++i) {
       if (set.noteTable[i].timeMs == 0) set.noteTable[i].state = kNoteSettled;

@@ -18,7 +18,8 @@ void FinishBody(BodyOutput& out, int trackCount, int32_t dancerLoopBeats);
 void StoreChartArrays(BodyOutput& out, int trackCount, Chart& chart);
 
 // Lays out the note table: player 1 tracks 0..2, then player 2's, each track with at least
-// three entries, then one all-zero entry. Entries at time 0 are marked passed.
+// three entries, then one all-zero entry. Entries at time 0 are marked passed. Player 1's
+// track 0 array may be taken over by the table (and left empty).
 void BuildNoteTable(ChartSet& set, std::array<BodyOutput*, kMaxPlayers> players, int playerCount);
 
 }  // namespace kb

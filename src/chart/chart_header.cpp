@@ -125,6 +125,10 @@ LineRole BlockSelector::Feed(std::string_view line) {
     return LineRole::Body;
   }
   if (done_) return LineRole::Header;
+  // Most lines outside the block are another block's notes: one look at the first byte.
+  if (line.empty() || (line[0] != 'C' && line[0] != 'S' && line[0] != '#')) {
+    return LineRole::Header;
+  }
   if (line.starts_with("COURSE:")) {
     currentCourse_ = ReaderCourseValue(HeaderValue(line, 7));
     uint16_t& course = in_.courses[in_.player];
@@ -142,6 +146,11 @@ LineRole BlockSelector::Feed(std::string_view line) {
 }
 
 std::string_view CleanBodyLine(std::string_view line, bool hexDigits) {
+  // Most body lines start with a note digit or a command: nothing to drop, no search.
+  if (!line.empty() &&
+      (IsAsciiDigit(line[0]) || line[0] == '#' || line[0] == ',' || line[0] == '/')) {
+    return line;
+  }
   const std::string_view marks = hexDigits ? "0123456789#,/abcdefABCDEF" : "0123456789#,/";
   const size_t pos = line.find_first_of(marks);
   if (pos == std::string_view::npos) return {};
@@ -272,6 +281,8 @@ HeaderValues ReadChartHeader(const std::vector<ChartLine>& lines, const BlockCho
   for (const ChartLine& line : lines) {
     switch (selector.Feed(line.text)) {
       case LineRole::Header:
+        // Note lines hold no key (the same test ApplyHeaderLine starts with, without a call).
+        if (!line.text.empty() && IsAsciiDigit(line.text[0])) break;
         ApplyHeaderLine(line, selector, courseFileActive, firstCourseSeen, scoreModeAtFirstCourse,
                         v);
         break;
@@ -280,8 +291,7 @@ HeaderValues ReadChartHeader(const std::vector<ChartLine>& lines, const BlockCho
         v.takenBalloonText = v.balloonText;
         break;
       case LineRole::Body:
-        if ((CleanBodyLine(line.text, false)).starts_with("#BRANCHSTART"))
-          v.blockHasBranches = true;
+        if (CleanBodyLine(line.text, false).starts_with("#BRANCHSTART")) v.blockHasBranches = true;
         break;
       case LineRole::BlockEnd:
         break;

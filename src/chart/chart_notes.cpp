@@ -30,20 +30,34 @@ bool BodyReader::AnyTrackEmpty() const {
   return false;
 }
 
+const BodyReader::LabelGaps& BodyReader::GapsAnew(double bpm) {
+  const double h = 0.5 * 60000 / bpm;
+  gaps_.bpm = bpm;
+  for (int q = 0; q < 2; ++q) gaps_.runEnd[q] = TruncToI32(5 + h - 10 * q);
+  gaps_.quick = TruncToI32(h - 5);
+  gaps_.quarter = TruncToI32(0.25 * 60000 / bpm - 5);
+  return gaps_;
+}
+
 uint16_t BodyReader::NextBalloonValue() {
   const size_t index = balloonNext_++;
   uint16_t value = index < config_.balloonValues.size() ? config_.balloonValues[index] : 5;
   return value == 0 ? 5 : value;
 }
 
-bool BodyReader::WriteNote(int track, const Note& note) {
+bool BodyReader::WriteNote(int track, uint16_t kind, int32_t timeMs, uint16_t seLabel,
+                           uint16_t hitCount) {
   if (notesWritten_ >= config_.noteBudget) {
     out_.notesCut = true;
     return false;
   }
-  out_.tracks[track].notes.push_back(note);
+  // Filled where it stands: a note built aside and copied in costs a stall per note.
+  Note& note = out_.tracks[track].notes.emplace_back();
+  note.kind = kind;
   // Time 0 marks a spare entry as passed: a real note pulled back to 0 is kept at 5 ms.
-  if (note.timeMs == 0) out_.tracks[track].notes.back().timeMs = 5;
+  note.timeMs = timeMs == 0 ? 5 : timeMs;
+  note.hitCount = hitCount;
+  note.seLabel = seLabel;
   ++notesWritten_;
   return true;
 }
@@ -58,34 +72,6 @@ uint8_t BodyReader::StatTracks(int track) const {
     }
   }
   return mask;
-}
-
-void BodyReader::DrumDigit(char digit, int32_t v) {
-  const int begin = ScopeBegin(), end = ScopeEnd();
-  bool haveBalloonValue = false;
-  uint16_t balloonValue = 0;
-  for (int t = begin; t < end; ++t) {
-    TrackWork& w = work_[t];
-    const bool hit = digit >= '1' && digit <= '4';
-    if (w.rollOpen && (digit == '8' || hit)) EndRoll(t, v, hit);
-    if (hit) {
-      HitNote(t, static_cast<uint16_t>(digit - '1'), v);
-    } else if (digit == '5' || digit == '6' || digit == '7' || digit == '9') {
-      auto& notes = out_.tracks[t].notes;
-      if (!w.rollOpen) {
-        uint16_t hits = 0;
-        if (digit == '7' || digit == '9') {
-          // The common part takes one value for the copies in all tracks.
-          if (!haveBalloonValue || scope_ != kAllTracks) balloonValue = NextBalloonValue();
-          haveBalloonValue = true;
-          hits = balloonValue;
-        }
-        RollStart(t, static_cast<uint16_t>(digit - '1'), v, hits);
-      } else if (digit == '9' && notes[w.rollIndex].kind == Potato) {
-        notes[w.rollIndex].potatoMs = v;
-      }
-    }
-  }
 }
 
 void BodyReader::KbfDigit(char digit, int32_t v, int32_t positionBefore) {
@@ -106,10 +92,7 @@ void BodyReader::KbfDigit(char digit, int32_t v, int32_t positionBefore) {
 void BodyReader::PanelPosition(std::string_view bits, int32_t v) {
   for (size_t lane = 0; lane < bits.size() && lane < 16; ++lane) {
     if (bits[lane] != '1') continue;
-    Note note;
-    note.kind = static_cast<uint16_t>(lane);
-    note.timeMs = v;
-    if (!WriteNote(0, note)) return;
+    if (!WriteNote(0, static_cast<uint16_t>(lane), v, 0)) return;
     CourseStats& stats = out_.tracks[0].stats;
     AddU16(stats.hitNotes, 1);
     stats.notesFrom100 = std::min(stats.notesFrom100 + 1, INT32_MAX - 1);
@@ -120,18 +103,16 @@ void BodyReader::HitNote(int track, uint16_t kind, int32_t v) {
   auto& notes = out_.tracks[track].notes;
   TrackWork& w = work_[track];
   const size_t i = notes.size();
-  Note note;
-  note.kind = kind;
-  note.timeMs = v;
+  uint16_t label = 0;
   if (config_.gameType == 0) {
-    const double h = 0.5 * 60000 / currentBpm_;
+    const LabelGaps& gaps = GapsAt(currentBpm_);
     const int32_t q = w.quick;
     ++w.runLength;
     const size_t run = w.runLength;
     if (i > 0) {
       Note& prev = notes[i - 1];
       const int64_t gap = int64_t{v} - prev.timeMs;
-      if (run >= 2 && gap >= TruncToI32(5 + h - 10 * q)) {
+      if (run >= 2 && gap >= gaps.runEnd[q]) {
         // The run before this note has ended.
         if (run % 2 == 0 && (run == 4 || run >= 16) && i >= run - 1) {
           bool allDon = true;
@@ -141,15 +122,14 @@ void BodyReader::HitNote(int track, uint16_t kind, int32_t v) {
           }
         }
         if (run >= 3 && q == 1 && i >= 2 &&
-            int64_t{notes[i - 1].timeMs} - notes[i - 2].timeMs <
-                TruncToI32(0.25 * 60000 / currentBpm_ - 5)) {
+            int64_t{notes[i - 1].timeMs} - notes[i - 2].timeMs < gaps.quarter) {
           if (notes[i - 1].kind == Don) notes[i - 1].seLabel = 1;
           if (notes[i - 1].kind == Ka) notes[i - 1].seLabel = 4;
         }
         w.runLength = 1;
-        w.quick = 0;
+        w.quick = false;
       } else {
-        if (gap < TruncToI32(h - 5) && q == 0) {
+        if (gap < gaps.quick && q == 0) {
           if (run < 4) {
             for (size_t k = 1; k < run && k <= i; ++k) {
               if (notes[i - k].kind == Don) notes[i - k].seLabel = 0;
@@ -157,16 +137,16 @@ void BodyReader::HitNote(int track, uint16_t kind, int32_t v) {
             }
           }
           w.runLength = 2;
-          w.quick = 1;
+          w.quick = true;
         }
         if (prev.kind == Don) prev.seLabel = 1;
         if (prev.kind == Ka) prev.seLabel = 4;
       }
     }
     static constexpr uint16_t kOwnLabel[4] = {0, 3, 5, 6};
-    note.seLabel = kOwnLabel[kind];
+    label = kOwnLabel[kind];
   }
-  if (!WriteNote(track, note)) return;
+  if (!WriteNote(track, kind, v, label)) return;
   const uint8_t mask = StatTracks(track);
   for (int u = 0; u < config_.trackCount; ++u) {
     if ((mask & (1u << u)) == 0) continue;
@@ -185,35 +165,31 @@ void BodyReader::HitNote(int track, uint16_t kind, int32_t v) {
 void BodyReader::RollStart(int track, uint16_t kind, int32_t v, uint16_t hitCount) {
   auto& notes = out_.tracks[track].notes;
   TrackWork& w = work_[track];
-  Note note;
-  note.kind = kind;
-  note.timeMs = v;
-  note.hitCount = hitCount;
+  uint16_t label;
   switch (kind) {
     case Roll:
-      note.seLabel = 7;
+      label = 7;
       break;
     case BigRoll:
-      note.seLabel = 8;
+      label = 8;
       break;
     case Balloon:
-      note.seLabel = 10;
+      label = 10;
       break;
     default:
-      note.seLabel = config_.notesStripHas13 ? 7 : 11;
+      label = config_.notesStripHas13 ? 7 : 11;
       break;
   }
   if (config_.gameType == 0 && w.runLength != 0 && !notes.empty()) {
     Note& prev = notes.back();
-    const double h = 0.5 * 60000 / currentBpm_;
-    if (int64_t{v} - prev.timeMs < TruncToI32(5 + h - 10 * w.quick)) {
+    if (int64_t{v} - prev.timeMs < GapsAt(currentBpm_).runEnd[w.quick]) {
       if (prev.seLabel == 0)
         prev.seLabel = 1;
       else if (prev.seLabel == 3)
         prev.seLabel = 4;
     }
   }
-  if (!WriteNote(track, note)) return;
+  if (!WriteNote(track, kind, v, label, hitCount)) return;
   w.rollOpen = true;
   w.rollIndex = notes.size() - 1;
   w.rollStatMask = 0;
@@ -249,11 +225,7 @@ void BodyReader::EndRoll(int track, int32_t v, bool byHitNote) {
   const uint16_t kind = start.kind;
   const uint16_t hits = start.hitCount;
   const int32_t startTime = start.timeMs;
-  Note end;
-  end.kind = RollEnd;
-  end.timeMs = endTime;
-  end.seLabel = config_.kbf ? kRollEndLabelKbf : kRollEndLabelKba;
-  WriteNote(track, end);
+  WriteNote(track, RollEnd, endTime, config_.kbf ? kRollEndLabelKbf : kRollEndLabelKba);
   if (!IsBalloonKind(kind)) return;
   const double seconds = (int64_t{endTime} - startTime) / 1000.0;
   const bool dense = config_.kbf ? hits > 500 : (seconds <= 0 || hits / seconds >= 120);

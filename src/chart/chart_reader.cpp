@@ -3,6 +3,8 @@
 #include "chart/chart_reader.h"
 
 #include <algorithm>
+#include <bit>
+#include <span>
 
 #include "chart/chart_body.h"
 #include "chart/chart_finish.h"
@@ -60,22 +62,45 @@ void StoreHeader(const HeaderValues& h, int p, bool utf8File, ChartSet& set) {
   set.musicVolumeFactor = h.musicVolumeFactor;
 }
 
+// The notes a body character can stand for at most: a drum digit one (its roll's end aside),
+// a panel or keyed hexadecimal digit one per set bit.
+size_t NotesOfCharacter(char c, bool hex) {
+  if (!hex) return c >= '1' && c <= '9' ? 1 : 0;
+  if (IsAsciiDigit(c)) return static_cast<size_t>(std::popcount(static_cast<unsigned>(c - '0')));
+  const char lower = static_cast<char>(c | 0x20);
+  if (lower < 'a' || lower > 'f') return 0;
+  return static_cast<size_t>(std::popcount(static_cast<unsigned>(lower - 'a' + 10)));
+}
+
+// About as many notes as each track of the block will hold, so its note array is allocated
+// once: comments and command arguments only make the guess larger.
+size_t NoteEstimate(std::span<const ChartLine> body, uint16_t gameType) {
+  const bool hex = gameType == 1 || gameType == 2;
+  size_t count = 0;
+  for (const ChartLine& line : body) {
+    for (char c : line.text) count += NotesOfCharacter(c, hex);
+  }
+  return count;
+}
+
 // The body pass: the same block choice as the header pass, the block's lines to the reader.
-void ReadBody(const std::vector<ChartLine>& lines, const BlockChoiceInputs& in,
-              const BodyConfig& config, BodyOutput& out) {
+void ReadBody(const std::vector<ChartLine>& lines, const BlockChoiceInputs& in, BodyConfig config,
+              BodyOutput& out) {
   BlockSelector selector(in);
-  BodyReader reader(config, out);
-  bool finished = false;
-  for (const ChartLine& line : lines) {
-    const LineRole role = selector.Feed(line.text);
-    if (role == LineRole::Body) reader.Line(line.text);
+  size_t begin = lines.size(), end = lines.size();
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const LineRole role = selector.Feed(lines[i].text);
+    if (role == LineRole::BlockStart) begin = i + 1;
     if (role == LineRole::BlockEnd) {
-      reader.Finish();
-      finished = true;
+      end = i;
       break;
     }
   }
-  if (!finished) reader.Finish();
+  const std::span<const ChartLine> body(lines.data() + std::min(begin, end), lines.data() + end);
+  config.noteEstimate = std::min(config.noteBudget, NoteEstimate(body, config.gameType));
+  BodyReader reader(config, out);
+  for (const ChartLine& line : body) reader.Line(line.text);
+  reader.Finish();
 }
 
 // The BALLOON: lists of the taken blocks, player 1's first, cut to 255 characters.

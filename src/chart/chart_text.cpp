@@ -1,10 +1,15 @@
 #include "chart/chart_text.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/encoding.h"
 
@@ -31,6 +36,13 @@ int Utf8Tail(unsigned char lead) {
 // The first index from `from` on whose byte is not ASCII (or the end), eight bytes at a time.
 size_t SkipAscii(std::string_view bytes, size_t from) {
   constexpr uint64_t kHighBits = 0x8080808080808080ull;
+  // Whole ASCII stretches 32 bytes at a time; the stretch holding a high byte goes by words.
+  while (from + 32 <= bytes.size()) {
+    uint64_t words[4];
+    std::memcpy(words, bytes.data() + from, 32);
+    if ((words[0] | words[1] | words[2] | words[3]) & kHighBits) break;
+    from += 32;
+  }
   while (from + 8 <= bytes.size()) {
     uint64_t word;
     std::memcpy(&word, bytes.data() + from, 8);
@@ -68,10 +80,14 @@ struct Piece {
   std::string_view original;
 };
 
+std::string_view CutAtNul(std::string_view text) {
+  const size_t nul = text.find('\0');
+  return nul == std::string_view::npos ? text : text.substr(0, nul);
+}
+
 void AppendPieces(std::string_view text, size_t base, std::string_view original, size_t maxBytes,
                   std::vector<Piece>& out) {
-  const size_t nul = text.find('\0');
-  if (nul != std::string_view::npos) text = text.substr(0, nul);
+  text = CutAtNul(text);
   if (maxBytes == 0) maxBytes = 1;
   size_t pos = 0;
   do {
@@ -80,6 +96,71 @@ void AppendPieces(std::string_view text, size_t base, std::string_view original,
     out.push_back({base + pos, length, pos == 0 ? original : std::string_view()});
     pos += maxBytes;
   } while (pos < text.size());
+}
+
+// The same cut as AppendPieces, for a line that is its own CP932 text and whose first NUL
+// byte is known: the lines view the file's bytes at once.
+void AppendLines(std::string_view raw, size_t nul, size_t maxBytes, std::vector<ChartLine>& out) {
+  const std::string_view text = raw.substr(0, nul);
+  if (maxBytes == 0) maxBytes = 1;
+  if (text.size() <= maxBytes) {
+    out.push_back({text, raw});
+    return;
+  }
+  for (size_t pos = 0; pos < text.size(); pos += maxBytes) {
+    const std::string_view piece = text.substr(pos, maxBytes);
+    out.push_back({piece, pos == 0 ? raw : piece});
+  }
+}
+
+// Bit k is set when byte k of the (at most 64) bytes from `at` is an LF, a CR or a NUL.
+uint64_t BreakMask(std::string_view bytes, size_t at) {
+  const char* p = bytes.data() + at;
+  const size_t n = std::min<size_t>(64, bytes.size() - at);
+#if defined(__SSE2__)
+  if (n == 64) {
+    const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r'), zero = _mm_setzero_si128();
+    uint64_t mask = 0;
+    for (int k = 0; k < 4; ++k) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+      const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)),
+                                       _mm_cmpeq_epi8(v, zero));
+      mask |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(hit))} << (16 * k);
+    }
+    return mask;
+  }
+#endif
+  uint64_t mask = 0;
+  for (size_t k = 0; k < n; ++k) {
+    if (p[k] == '\n' || p[k] == '\r' || p[k] == '\0') mask |= uint64_t{1} << k;
+  }
+  return mask;
+}
+
+// The lines of a file taken as CP932. Chart lines are short, so their ends are found 64 bytes
+// at a time rather than by a search per line.
+void SplitCp932Lines(std::string_view bytes, size_t maxBytes, std::vector<ChartLine>& out) {
+  constexpr size_t kNone = std::string_view::npos;
+  size_t start = 0;    // of the line being read
+  size_t nul = kNone;  // its first NUL byte
+  for (size_t block = 0; block < bytes.size(); block += 64) {
+    for (uint64_t mask = BreakMask(bytes, block); mask != 0; mask &= mask - 1) {
+      const size_t at = block + static_cast<size_t>(std::countr_zero(mask));
+      if (at < start) continue;  // the LF of a CR LF
+      if (bytes[at] == '\0') {
+        if (nul == kNone) nul = at;
+        continue;
+      }
+      AppendLines(bytes.substr(start, at - start), nul == kNone ? kNone : nul - start, maxBytes,
+                  out);
+      start = at + 1;
+      if (bytes[at] == '\r' && start < bytes.size() && bytes[start] == '\n') ++start;
+      nul = kNone;
+    }
+  }
+  if (start < bytes.size()) {
+    AppendLines(bytes.substr(start), nul == kNone ? kNone : nul - start, maxBytes, out);
+  }
 }
 
 // A line without bytes above 0x7F is the same in both encodings and is copied as it is.
@@ -130,34 +211,34 @@ ChartText SplitChartLines(std::string_view bytes, size_t maxBytes) {
   } else {
     result.utf8 = LooksLikeUtf8(bytes);
   }
-  std::vector<Piece> pieces;
+  const size_t lineCount = static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1;
+  result.lines.reserve(lineCount);
+  if (!result.utf8) {
+    SplitCp932Lines(bytes, maxBytes, result.lines);
+    return result;
+  }
   // CP932 is never longer than the UTF-8 it comes from, so the converted text is written in
   // place, without growing; the lines view it only once it is complete.
   std::vector<char>& converted = result.converted;
-  if (result.utf8) converted.reserve(bytes.size());
-  pieces.reserve(static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
+  converted.reserve(bytes.size());
+  std::vector<Piece> pieces;
+  pieces.reserve(lineCount);
   LineEnds lineEnds(bytes);
   size_t start = 0;
   while (start < bytes.size()) {
     size_t end = lineEnds.From(start);
     const std::string_view raw = bytes.substr(start, end - start);
-    if (result.utf8) {
-      const size_t base = converted.size();
-      AppendUtf8AsCp932(raw, converted);
-      AppendPieces(std::string_view(converted.data() + base, converted.size() - base), base, raw,
-                   maxBytes, pieces);
-    } else {
-      AppendPieces(raw, start, raw, maxBytes, pieces);
-    }
+    const size_t base = converted.size();
+    AppendUtf8AsCp932(raw, converted);
+    AppendPieces(std::string_view(converted.data() + base, converted.size() - base), base, raw,
+                 maxBytes, pieces);
     if (end < bytes.size() && bytes[end] == '\r' && end + 1 < bytes.size() &&
         bytes[end + 1] == '\n') {
       ++end;
     }
     start = end + 1;
   }
-  const std::string_view source =
-      result.utf8 ? std::string_view(result.converted.data(), result.converted.size()) : bytes;
-  result.lines.reserve(pieces.size());
+  const std::string_view source(converted.data(), converted.size());
   for (const Piece& piece : pieces) {
     const std::string_view text = source.substr(piece.textBegin, piece.textLength);
     result.lines.push_back({text, piece.original.data() ? piece.original : text});
@@ -211,13 +292,6 @@ std::optional<double> ScanDouble(std::string_view text, size_t width, size_t* co
   const double value = std::strtod(number.c_str(), nullptr);
   if (!std::isfinite(value)) return std::nullopt;
   return value;
-}
-
-int32_t TruncToI32(double value) {
-  if (std::isnan(value)) return 0;
-  if (value >= 2147483647.0) return std::numeric_limits<int32_t>::max();
-  if (value <= -2147483648.0) return std::numeric_limits<int32_t>::min();
-  return static_cast<int32_t>(value);
 }
 
 bool StartsWithAt(std::string_view text, size_t pos, std::string_view word) {

@@ -2,7 +2,9 @@
 // reader sees them and the number formats of the header keys and commands.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,8 +47,13 @@ std::optional<double> ScanDouble(std::string_view text, size_t width = 0,
                                  size_t* consumed = nullptr);
 
 // Double to int32, truncating toward zero; NaN gives 0 and out-of-range values the nearest
-// limit, so no conversion is ever undefined.
-int32_t TruncToI32(double value);
+// limit, so no conversion is ever undefined. Inline: every note time passes through it.
+inline int32_t TruncToI32(double value) {
+  if (std::isnan(value)) return 0;
+  if (value >= 2147483647.0) return std::numeric_limits<int32_t>::max();
+  if (value <= -2147483648.0) return std::numeric_limits<int32_t>::min();
+  return static_cast<int32_t>(value);
+}
 
 // A decimal digit in the C locale (never a CP932 lead or trail byte).
 constexpr bool IsAsciiDigit(char c) {

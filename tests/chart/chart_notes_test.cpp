@@ -1,6 +1,10 @@
 // Labels under the notes, balloon values, dense balloons and course statistics.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+
+#include "chart/chart_check.h"
 #include "chart_test_util.h"
 
 namespace kb::test {
@@ -123,6 +127,43 @@ TEST(ChartNotes, WeightedHitNotesAddAFifthOfTheGogoNotes) {
   EXPECT_EQ(s.hitNotes, 11);
   EXPECT_EQ(s.hitNotesGogo, 6);
   EXPECT_EQ(s.weightedHitNotes, 11 + 1);  // 1.2 rounds to 1
+}
+
+// The note table holds track 0's notes, then three passed spare entries for each empty track
+// and the all-zero closing entry, whether or not the block's digits foretold every note
+// (a roll ended by a hit note writes one more entry than its digits).
+TEST(ChartNotes, NoteTableLaysOutTheTracksHoweverManyNotesWereForetold) {
+  struct Case {
+    const char* body;
+    std::vector<uint16_t> kinds;
+  };
+  const Case cases[] = {
+      {"1111,\n", {Don, Don, Don, Don}},
+      {"5001,\n", {Roll, RollEnd, Don}},
+      {"5001,\n5001,\n6003,\n", {Roll, RollEnd, Don, Roll, RollEnd, Don, BigRoll, RollEnd, BigDon}},
+      {"1,\n#BPMCHANGE 999\n1,\n", {Don, Don}},  // a command's digits only add to the guess
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    ChartHarness h;
+    ASSERT_EQ(h.Read(std::string("#START\n") + c.body + "#END\n"), 0);
+    const Chart& chart = h.chart();
+    const uint16_t real = static_cast<uint16_t>(c.kinds.size());
+    const uint16_t first = std::max<uint16_t>(3, real);  // entries of track 0
+    EXPECT_EQ(h.Kinds(0, 0), c.kinds);
+    EXPECT_EQ(chart.firstNote, (std::array<uint16_t, kMaxTracks>{0, first, uint16_t(first + 3)}));
+    EXPECT_EQ(chart.lastNote,
+              (std::array<uint16_t, kMaxTracks>{uint16_t(real - 1), kNoLastNote, kNoLastNote}));
+    ASSERT_EQ(h.set.noteTable.size(), first + 3u + 3u + 1u);
+    for (size_t i = real; i + 1 < h.set.noteTable.size(); ++i) {
+      EXPECT_EQ(h.set.noteTable[i].state, kNoteSettled);
+      EXPECT_EQ(h.set.noteTable[i].timeMs, 0);
+    }
+    const Note& closing = h.set.noteTable.back();
+    EXPECT_EQ(closing.state, 0);
+    EXPECT_EQ(closing.timeMs, 0);
+    EXPECT_EQ(CheckChartSet(h.set), "");
+  }
 }
 
 TEST(ChartNotes, EmptyCourseStillHasThreePassedEntriesPerTrack) {

@@ -66,6 +66,51 @@ TEST(ChartText, SplitChartLines) {
   EXPECT_EQ(utf8.lines[2].text, "\x41");
 }
 
+// Line ends and NUL bytes read the same wherever they fall, also across the 64-byte blocks
+// the ends are searched in: each line views its own bytes in the file, cut at its first NUL,
+// and the LF of a CR LF ends nothing.
+TEST(ChartText, LinesEndWhereverTheirEndFalls) {
+  struct Line {
+    std::string bytes;
+    const char* end;
+  };
+  const std::string nulInside = std::string(40, 'c') + '\0' + std::string(40, 'd') + '\0';
+  const Line lines[] = {
+      {std::string(63, 'a'), "\r\n"},  // CR at the last byte of a block, LF at the next
+      {std::string(62, 'b'), "\n"},
+      {"", "\r"},
+      {nulInside, "\r\n"},
+      {"", "\n"},
+      {std::string(127, 'e'), "\r"},
+      {std::string(1, '\0'), "\n"},  // only a NUL
+      {std::string(200, '1') + ",", ""},  // the last line needs no end
+  };
+  std::string file;
+  for (const Line& line : lines) file += line.bytes + line.end;
+  const ChartText split = SplitChartLines(file, 511);
+  ASSERT_EQ(split.lines.size(), std::size(lines));
+  size_t at = 0;
+  for (size_t i = 0; i < std::size(lines); ++i) {
+    SCOPED_TRACE(i);
+    const std::string& bytes = lines[i].bytes;
+    EXPECT_EQ(split.lines[i].text, bytes.substr(0, bytes.find('\0')));
+    EXPECT_EQ(split.lines[i].original, bytes);
+    EXPECT_EQ(split.lines[i].original.data(), file.data() + at);
+    at += bytes.size() + std::string_view(lines[i].end).size();
+  }
+  // A long line is cut into pieces; only the first carries the original bytes.
+  const std::string longLine = std::string(64, 'x') + std::string(64, 'y') + "zz";
+  const std::string longFile = longLine + "\n1,";  // the lines view it
+  const ChartText cut = SplitChartLines(longFile, 64);
+  ASSERT_EQ(cut.lines.size(), 4u);
+  EXPECT_EQ(cut.lines[0].text, std::string(64, 'x'));
+  EXPECT_EQ(cut.lines[0].original, longLine);
+  EXPECT_EQ(cut.lines[1].text, std::string(64, 'y'));
+  EXPECT_EQ(cut.lines[1].original, cut.lines[1].text);
+  EXPECT_EQ(cut.lines[2].text, "zz");
+  EXPECT_EQ(cut.lines[3].text, "1,");
+}
+
 // Every line of a UTF-8 file reads as that line converted alone, plain and converted lines
 // mixed, cut into pieces, NUL-cut, the views into one text that outlives many lines.
 TEST(ChartText, Utf8FilesReadLineByLineAsEachLineConvertedAlone) {

@@ -82,7 +82,16 @@ INSTANTIATE_TEST_SUITE_P(
         // Shift-JIS bytes after a digit do not skip the line; other characters are passed by.
         TimingCase{"odd_characters", "1\x82\xa0 1,\n", {5, 1000}, {0}},
         // A measure without comma at the end of the block is never placed.
-        TimingCase{"unterminated_measure", "1,\n11\n", {5}, {0}}),
+        TimingCase{"unterminated_measure", "1,\n11\n", {5}, {0}},
+        // A roll still open at the block's end ends at the time of its last position, a rest.
+        TimingCase{"open_roll_ends_at_the_last_rest", "5000,\n", {5, 1500}, {0}},
+        // Measures of equal division repeat their positions' offsets until the tempo
+        // (240 BPM: 1000 ms a measure), the length (3/4) or the division changes.
+        TimingCase{
+            "offsets_follow_tempo_length_and_division",
+            "1010,\n1010,\n#BPMCHANGE 240\n1010,\n#MEASURE 3/4\n1010,\n1010,\n11,\n1010,\n",
+            {5, 1000, 2000, 3000, 4000, 4500, 5000, 5375, 5750, 6125, 6500, 6875, 7250, 7625},
+            {0, 2000, 4000, 5000, 5750, 6500, 7250}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ChartTiming, TempoRecordsCarryPlacementPhasesAndBeatLengths) {
