@@ -34,14 +34,26 @@ class GogoLookup {
     for (auto& [start, endMs] : spans_) endMs = latest = std::max(latest, endMs);
   }
 
-  bool Contains(int32_t time) const {
-    auto after = std::upper_bound(spans_.begin(), spans_.end(), time,
-                                  [](int32_t t, const auto& s) { return t < s.first; });
-    return after != spans_.begin() && time < std::prev(after)->second;
+  // Notes mostly come in time order: the first span starting after the time is found by
+  // walking on from the last answer, and searched for only when the time went back.
+  bool Contains(int32_t time) {
+    if (spans_.empty()) return false;
+    if (time < lastTime_) {
+      after_ = static_cast<size_t>(
+          std::upper_bound(spans_.begin(), spans_.end(), time,
+                           [](int32_t t, const auto& s) { return t < s.first; }) -
+          spans_.begin());
+    } else {
+      while (after_ < spans_.size() && spans_[after_].first <= time) ++after_;
+    }
+    lastTime_ = time;
+    return after_ != 0 && time < spans_[after_ - 1].second;
   }
 
  private:
   std::vector<std::pair<int32_t, int32_t>> spans_;  // start, latest end up to this span
+  size_t after_ = 0;                                // first span starting after lastTime_
+  int32_t lastTime_ = INT32_MIN;
 };
 
 bool IsHit(uint16_t kind) {
@@ -85,6 +97,10 @@ StepwisePath BuildStepwisePath(const Chart& chart, std::span<const Note> noteTab
   const int d = std::clamp(principalTrack, 0, trackCount - 1);
 
   StepwisePath path;
+  // Each note of the path is on one track: their sum bounds it.
+  size_t noteBound = 0;
+  for (int t = 0; t < trackCount; ++t) noteBound += tracks[t].notes.size();
+  path.hits.reserve(noteBound);
   std::array<size_t, kMaxTracks> cursor{};
   int cur = 0;
   size_t nextSection = 0;

@@ -230,6 +230,29 @@ TEST(ScoreParameters, PathSumsRollLengthsWithBigAndGogoWeights) {
   EXPECT_EQ(gogo, 49);  // positions 150..199 less the roll at 175
 }
 
+// Times that jump back (as a negative tempo leaves them) and spans that overlap and come in any
+// order: each hit's gogo is what a plain look through every span says.
+TEST(ScoreParameters, PathGogoHoldsForNotesInAnyTimeOrder) {
+  std::vector<NoteAt> notes;
+  for (int i = 0; i < 400; ++i) {
+    const int32_t t = 1000 + (i % 100) * 37 + (i / 100) * 5 - ((i % 7 == 3) ? 900 : 0);
+    notes.push_back({kPattern[i % 7], t});
+  }
+  const std::vector<Span> spans = {{3000, 3500}, {1200, 1300}, {1250, 2200}, {3400, 3410},
+                                   {500, 800}, {4300, 9000}};
+  const Course course(3, 10, 1, {notes}, {spans});
+  const StepwisePath path = BuildStepwisePath(course.chart, course.table, 0, false);
+  ASSERT_EQ(path.hits.size(), notes.size());
+  int inGogo = 0;
+  for (size_t i = 0; i < notes.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(path.hits[i].gogo, InSpans(spans, notes[i].timeMs) ? 1 : 0);
+    inGogo += path.hits[i].gogo;
+  }
+  EXPECT_GT(inGogo, 50);
+  EXPECT_LT(inGogo, 350);
+}
+
 TEST(ScoreParameters, StableModeGivesEveryNoteTheSameWorth) {
   struct Case {
     const char* name;
