@@ -47,29 +47,51 @@ KB_AVX2 __m256i AlphaLanes8(__m256i s) {
   return _mm256_shuffle_epi8(s, spread);
 }
 
+// The plain rule by byte pairs: with s and d moved to signed bytes (minus 128), one
+// multiply-add per channel gives (s-128)*a + (d-128)*(255-a), which lies in [-32640, 32385],
+// so it never saturates, and adding 128*255 back gives s*a + d*(255-a) exactly. The alpha
+// bytes get weights 0 and no bias, so the mixed words come out with alpha byte 0.
+KB_AVX2 __m256i Signed8(__m256i v) {
+  return _mm256_xor_si256(v, _mm256_set1_epi8(static_cast<char>(0x80)));
+}
+
 // What a group of eight source pixels needs for any destination: its kind and, when mixed,
-// its alpha lanes and masks.
+// its signed bytes, weight pairs and masks.
 struct Source8 {
-  __m256i s, a2, isOpaque, isClear;
+  __m256i s, signedS, weightsLo, weightsHi, isOpaque, isClear;
   bool opaque, clear;
 };
 
 KB_AVX2 Source8 Prepare8(__m256i s) {
   const __m256i top = AlphaTop();
+  // Each pixel's alpha in its three channel bytes, 0 in its alpha byte.
+  const __m256i spread = _mm256_setr_epi8(3, 3, 3, -1, 7, 7, 7, -1, 11, 11, 11, -1, 15, 15, 15, -1,
+                                          3, 3, 3, -1, 7, 7, 7, -1, 11, 11, 11, -1, 15, 15, 15, -1);
+  const __m256i a = _mm256_shuffle_epi8(s, spread);
+  const __m256i b = _mm256_xor_si256(a, _mm256_set1_epi32(0x00FFFFFF));
   Source8 p;
   p.s = s;
   p.opaque = _mm256_testc_si256(s, top);
   p.clear = _mm256_testz_si256(s, top);
-  p.a2 = AlphaLanes8(s);
-  p.isOpaque = _mm256_cmpeq_epi32(_mm256_and_si256(s, top), top);
-  p.isClear = _mm256_cmpeq_epi32(p.a2, _mm256_setzero_si256());
+  p.signedS = Signed8(s);
+  p.weightsLo = _mm256_unpacklo_epi8(a, b);
+  p.weightsHi = _mm256_unpackhi_epi8(a, b);
+  const __m256i alpha = _mm256_and_si256(s, top);
+  p.isOpaque = _mm256_cmpeq_epi32(alpha, top);
+  p.isClear = _mm256_cmpeq_epi32(alpha, _mm256_setzero_si256());
   return p;
 }
 
 // A mixed group over the destination words d: blended, then the opaque and clear pixels' own
 // words.
 KB_AVX2 __m256i MixOver(const Source8& p, __m256i d) {
-  const __m256i out = _mm256_blendv_epi8(MixEight(p.s, d, p.a2), p.s, p.isOpaque);
+  const __m256i signedD = Signed8(d);
+  const __m256i bias = _mm256_set1_epi64x(0x00007F807F807F80LL);  // 128*255, 0 for alpha
+  const __m256i lo = _mm256_maddubs_epi16(p.weightsLo, _mm256_unpacklo_epi8(p.signedS, signedD));
+  const __m256i hi = _mm256_maddubs_epi16(p.weightsHi, _mm256_unpackhi_epi8(p.signedS, signedD));
+  const __m256i mixed = _mm256_packus_epi16(_mm256_srli_epi16(_mm256_add_epi16(lo, bias), 8),
+                                            _mm256_srli_epi16(_mm256_add_epi16(hi, bias), 8));
+  const __m256i out = _mm256_blendv_epi8(mixed, p.s, p.isOpaque);
   return _mm256_blendv_epi8(out, d, p.isClear);
 }
 
@@ -227,7 +249,12 @@ __attribute__((target("avx2"))) void BlendRowsAvx2(const Rows& r) {
     BlendRepeated8(r);
     return;
   }
-  for (int y = 0; y < r.rows; ++y) BlendRow8(r.from + y * r.fromStride, r.to + y * r.toStride, r.n);
+  // Locals: the stores below could otherwise alias r, which would be read again every row.
+  const uint32_t* from = r.from;
+  uint32_t* to = r.to;
+  const ptrdiff_t fromStride = r.fromStride, toStride = r.toStride;
+  const int n = r.n, rows = r.rows;
+  for (int y = 0; y < rows; ++y) BlendRow8(from + y * fromStride, to + y * toStride, n);
 }
 
 __attribute__((target("avx2"))) void FadeRowAvx2(const uint32_t* __restrict from,

@@ -273,5 +273,53 @@ TEST(BlendRowRandom, EveryRowPathMatchesThePlainRule) {
   }
 }
 
+// The plain rule over every alpha and source byte against destination bytes at both ends and
+// between: each row holds all 256 alphas (rotated so that the clear and opaque pixels land on
+// every lane of a group), its channels are one source byte mapped three ways, the
+// destination's one byte likewise, with alpha bytes that a clear pixel must keep. Rows are
+// drawn alone and, as an enlargement does, one source row over two destination rows.
+TEST(BlendRowRandom, EveryAlphaAndSourceByteBlendsByTheRule) {
+  const bool avx2 = blit::HasAvx2();
+  struct Path {
+    const char* name;
+    void (*rows)(const blit::Rows&);
+    int rows2;  // destination rows drawn from the one source row
+    bool runs;
+  } paths[] = {
+      {"SSE2", blit::BlendRowsSse2, 1, true},
+      {"SSE2 two rows from one", blit::BlendRowsSse2, 2, true},
+      {"AVX2", blit::BlendRowsAvx2, 1, avx2},
+      {"AVX2 two rows from one", blit::BlendRowsAvx2, 2, avx2},
+  };
+  const auto channels = [](uint32_t v, uint32_t k1, uint32_t m, uint32_t k2) {
+    return (v & 0xFF) << 16 | ((v + k1) & 0xFF) << 8 | ((v * m + k2) & 0xFF);
+  };
+  std::vector<uint32_t> from(256), to(512), expected(512);
+  for (const Path& path : paths) {
+    if (!path.runs) continue;
+    for (uint32_t sv = 0; sv < 256; ++sv) {
+      for (uint32_t dv : {0u, 1u, 2u, 7u, 64u, 100u, 126u, 127u, 128u, 129u, 170u, 200u, 250u, 253u,
+                          254u, 255u}) {
+        for (uint32_t k = 0; k < 256; ++k) {
+          const uint32_t alpha = (k + sv + dv) & 0xFF;
+          from[k] = alpha << 24 | channels(sv, 85, 3, 7);
+          for (int y = 0; y < path.rows2; ++y) {
+            to[y * 256 + k] = ((k * 37 + y) & 0xFF) << 24 | channels(dv, 170, 5, 11);
+            expected[y * 256 + k] = ReferenceBlend(from[k], to[y * 256 + k]);
+          }
+        }
+        path.rows({from.data(), 0, to.data(), 256, 256, path.rows2});
+        const auto end = to.begin() + 256 * path.rows2;
+        const auto wrong = std::mismatch(to.begin(), end, expected.begin()).first;
+        if (wrong == end) continue;
+        const auto i = wrong - to.begin();
+        FAIL() << path.name << " source byte " << sv << " destination byte " << dv << " pixel " << i
+               << " alpha " << (from[i % 256] >> 24) << ": " << std::hex << *wrong << " instead of "
+               << expected[i];
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kb
