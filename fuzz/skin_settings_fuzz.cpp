@@ -1,10 +1,10 @@
 // libFuzzer target: one input becomes dispconf.ini and img/imgdet.ini of a scratch program
 // directory; the first byte picks one or two players and the window mode. Both readers must
 // complete without a fault, and the layout must come out free of the "unknown" marker.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -16,11 +16,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool made = std::filesystem::create_directories(dir + "/img") || true;
   (void)made;
   const uint8_t selector = size ? data[0] : 0;
-  for (const char* file : {"/dispconf.ini", "/img/imgdet.ini"}) {
-    FILE* f = std::fopen((dir + file).c_str(), "wb");
-    if (!f) return 0;
-    if (size > 1) std::fwrite(data + 1, 1, size - 1, f);
-    std::fclose(f);
+  static const std::string files[] = {dir + "/dispconf.ini", dir + "/img/imgdet.ini"};
+  for (const std::string& file : files) {
+    // Plain system calls: a stdio stream took a buffer from the allocator for every file.
+    const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) return 0;
+    const bool written =
+        size <= 1 || write(fd, data + 1, size - 1) == static_cast<ssize_t>(size - 1);
+    close(fd);
+    if (!written) return 0;
   }
   kb::SearchPaths paths;
   paths.programDirectory = dir;

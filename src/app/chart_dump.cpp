@@ -2,12 +2,12 @@
 
 #include <cstdio>
 #include <iostream>
-#include <nlohmann/json.hpp>
 #include <sstream>
-#include <utility>
+#include <vector>
 
 #include "app/chart_loading.h"
 #include "app/headless.h"
+#include "app/json_writer.h"
 #include "app/startup.h"
 #include "chart/song_entry.h"
 #include "platform/encoding.h"
@@ -16,8 +16,6 @@
 
 namespace kb {
 namespace {
-
-using nlohmann::json;
 
 const char kUsage[] =
     "usage: korinbo --dump-chart PATH [--course N] [--players 1|2] [--p2-course N] [--stable]\n";
@@ -51,179 +49,204 @@ bool ParseArgs(int argc, char** argv, DumpArgs& args) {
   return !args.path.empty();
 }
 
-json NotesOf(const ChartSet& set, const Chart& chart, int t) {
-  json notes = json::array();
-  for (size_t i = 0; i < chart.noteCount[t]; ++i) {
-    const size_t index = size_t{chart.firstNote[t]} + i;
-    if (index >= set.noteTable.size()) break;
-    const Note& n = set.noteTable[index];
-    notes.push_back({{"state", n.state},
-                     {"kind", n.kind},
-                     {"timeMs", n.timeMs},
-                     {"hitCount", n.hitCount},
-                     {"potatoMs", n.potatoMs},
-                     {"seLabel", n.seLabel}});
-  }
-  return notes;
+void WriteNotes(JsonWriter& w, const ChartSet& set, const Chart& chart, int t) {
+  w.Array([&] {
+    for (size_t i = 0; i < chart.noteCount[t]; ++i) {
+      const size_t index = size_t{chart.firstNote[t]} + i;
+      if (index >= set.noteTable.size()) break;
+      const Note& n = set.noteTable[index];
+      w.Object([&] {
+        w.Field("hitCount", n.hitCount);
+        w.Field("kind", n.kind);
+        w.Field("potatoMs", n.potatoMs);
+        w.Field("seLabel", n.seLabel);
+        w.Field("state", n.state);
+        w.Field("timeMs", n.timeMs);
+      });
+    }
+  });
 }
 
 template <typename T, typename F>
-json Range(const std::vector<T>& records, uint16_t first, uint16_t count, F toJson) {
-  json out = json::array();
-  for (size_t i = first; i < size_t{first} + count && i < records.size(); ++i) {
-    out.push_back(toJson(records[i]));
-  }
-  return out;
-}
-
-json TrackOf(const ChartSet& set, int p, int t, const PlayerState& player) {
-  const Chart& c = set.charts[p];
-  const CourseStats& s = player.stats[t];
-  // The lists are moved in after the small fields: an initializer list copies what it holds.
-  json track = {
-      {"noteCount", c.noteCount[t]},
-      {"firstNote", c.firstNote[t]},
-      {"lastNote", c.lastNote[t]},
-      {"stats",
-       {{"notesFrom100", s.notesFrom100},
-        {"notesFrom100Gogo", s.notesFrom100Gogo},
-        {"hitNotes", s.hitNotes},
-        {"hitNotesGogo", s.hitNotesGogo},
-        {"weightedHitNotes", s.weightedHitNotes},
-        {"balloonHits", s.balloonHits},
-        {"balloonHitsGogo", s.balloonHitsGogo},
-        {"balloonsGogo", s.balloonsGogo}}},
-      {"balloonCount", set.balloonCounts[p][t]},
-      {"denseBalloonCount", set.denseBalloonCounts[t]},
-  };
-  track["notes"] = NotesOf(set, c, t);
-  track["scrollChanges"] = Range(c.scrollChanges, c.scrollChangeFirst[t], c.scrollChangeCount[t],
-                                 [](const ScrollChange& r) {
-                                   return json{{"timeMs", r.timeMs},
-                                               {"factor", r.factor},
-                                               {"measure", r.measure},
-                                               {"atMeasureStart", r.atMeasureStart}};
-                                 });
-  track["gogoSpans"] = Range(c.gogoSpans, c.gogoFirst[t], c.gogoCount[t], [](const GogoSpan& r) {
-    return json{{"startMs", r.startMs},
-                {"endMs", r.endMs},
-                {"startMeasure", r.startMeasure},
-                {"endMeasure", r.endMeasure},
-                {"startAtMeasureStart", r.startAtMeasureStart},
-                {"endAtMeasureStart", r.endAtMeasureStart}};
+void Range(JsonWriter& w, const std::vector<T>& records, uint16_t first, uint16_t count, F write) {
+  w.Array([&] {
+    for (size_t i = first; i < size_t{first} + count && i < records.size(); ++i) {
+      w.Object([&] { write(records[i]); });
+    }
   });
-  track["barLineSwitches"] = Range(c.barLineSwitches, c.barLineSwitchFirst[t],
-                                   c.barLineSwitchCount[t], [](const BarLineSwitch& r) {
-                                     return json{{"measure", r.measure}, {"visible", r.visible}};
-                                   });
-  track["levelHolds"] =
-      Range(c.levelHolds, c.levelHoldFirst[t], c.levelHoldCount[t], [](const LevelHold& r) {
-        return json{{"measure", r.measure}, {"timeMs", r.timeMs}};
-      });
-  return track;
 }
 
-json PlayerOf(const ChartSet& set, int p, const PlayerState& player) {
+void WriteStats(JsonWriter& w, const CourseStats& s) {
+  w.Object([&] {
+    w.Field("balloonHits", s.balloonHits);
+    w.Field("balloonHitsGogo", s.balloonHitsGogo);
+    w.Field("balloonsGogo", s.balloonsGogo);
+    w.Field("hitNotes", s.hitNotes);
+    w.Field("hitNotesGogo", s.hitNotesGogo);
+    w.Field("notesFrom100", s.notesFrom100);
+    w.Field("notesFrom100Gogo", s.notesFrom100Gogo);
+    w.Field("weightedHitNotes", s.weightedHitNotes);
+  });
+}
+
+void WriteTrack(JsonWriter& w, const ChartSet& set, int p, int t, const PlayerState& player) {
   const Chart& c = set.charts[p];
-  json tempo = json::array();
-  for (const TempoChange& t : c.tempoChanges) {
-    tempo.push_back({{"timeMs", t.timeMs},
-                     {"bpm", t.bpm},
-                     {"measure", t.measure},
-                     {"posNum", t.posNum},
-                     {"posDen", t.posDen},
-                     {"phase2Beat", t.phase2Beat},
-                     {"phaseNBeat", t.phaseNBeat}});
-  }
-  json measures = json::array();
-  for (const MeasureChange& m : c.measureChanges) {
-    measures.push_back({{"fromMeasure", m.fromMeasure}, {"ratio", m.ratio}});
-  }
-  json sections = json::array();
-  for (const BranchSection& b : c.branchSections) {
-    sections.push_back({{"startMeasure", b.startMeasure},
-                        {"endMeasure", b.endMeasure},
-                        {"startMs", b.startMs},
-                        {"endMs", b.endMs},
-                        {"presetDecided", b.presetDecided},
-                        {"presetTrack", b.presetTrack},
-                        {"conditionType", b.conditionType},
-                        {"expertThreshold", b.expertThreshold},
-                        {"masterThreshold", b.masterThreshold}});
-  }
-  json delays = json::array();
-  for (const DelaySpan& d : c.delays) {
-    delays.push_back({{"durationMs", d.durationMs}, {"timeMs", d.timeMs}, {"bpm", d.bpm}});
-  }
-  json tracks = json::array();
-  for (int t = 0; t < kMaxTracks; ++t) tracks.push_back(TrackOf(set, p, t, player));
-  json out = {
-      {"title", Cp932ToUtf8(set.charts[0].title)},
-      {"subtitle", Cp932ToUtf8(set.charts[0].subtitle)},
-      {"subtitleShown", set.charts[0].subtitleShown},
-      {"musicPath", set.charts[0].musicPath},
-      {"gameType", c.gameType},
-      {"course", c.course},
-      {"level", c.level},
-      {"offsetMs", c.offsetMs},
-      {"songVolume", c.songVolume},
-      {"seVolume", c.seVolume},
-      {"scrollMode", c.scrollMode},
-      {"trackCount", c.trackCount},
-      {"measureCount", c.measureCount},
-      {"beatLengths", c.beatLengths},
-      {"sectionTimes", c.sectionTimes},
-      {"scoreMode", player.scoreMode},
-      {"scoreInit", player.scoreInit},
-      {"scoreDiff", player.scoreDiff},
-      {"estimatedInitScore", player.estimatedInitScore},
-      {"gaugeRate", player.gaugeRate},
-      {"gaugeSecond", player.gaugeSecond},
-      {"clearFraction", player.clearFraction},
-      {"gaugeMarks", player.gaugeMarks},
-  };
-  out["tempoChanges"] = std::move(tempo);
-  out["measureChanges"] = std::move(measures);
-  out["branchSections"] = std::move(sections);
-  out["delays"] = std::move(delays);
-  out["tracks"] = std::move(tracks);
-  return out;
+  w.Object([&] {
+    w.Field("balloonCount", set.balloonCounts[p][t]);
+    w.Key("barLineSwitches");
+    Range(w, c.barLineSwitches, c.barLineSwitchFirst[t], c.barLineSwitchCount[t],
+          [&](const BarLineSwitch& r) {
+            w.Field("measure", r.measure);
+            w.Field("visible", r.visible);
+          });
+    w.Field("denseBalloonCount", set.denseBalloonCounts[t]);
+    w.Field("firstNote", c.firstNote[t]);
+    w.Key("gogoSpans");
+    Range(w, c.gogoSpans, c.gogoFirst[t], c.gogoCount[t], [&](const GogoSpan& r) {
+      w.Field("endAtMeasureStart", r.endAtMeasureStart);
+      w.Field("endMeasure", r.endMeasure);
+      w.Field("endMs", r.endMs);
+      w.Field("startAtMeasureStart", r.startAtMeasureStart);
+      w.Field("startMeasure", r.startMeasure);
+      w.Field("startMs", r.startMs);
+    });
+    w.Field("lastNote", c.lastNote[t]);
+    w.Key("levelHolds");
+    Range(w, c.levelHolds, c.levelHoldFirst[t], c.levelHoldCount[t], [&](const LevelHold& r) {
+      w.Field("measure", r.measure);
+      w.Field("timeMs", r.timeMs);
+    });
+    w.Field("noteCount", c.noteCount[t]);
+    w.Key("notes");
+    WriteNotes(w, set, c, t);
+    w.Key("scrollChanges");
+    Range(w, c.scrollChanges, c.scrollChangeFirst[t], c.scrollChangeCount[t],
+          [&](const ScrollChange& r) {
+            w.Field("atMeasureStart", r.atMeasureStart);
+            w.Field("factor", r.factor);
+            w.Field("measure", r.measure);
+            w.Field("timeMs", r.timeMs);
+          });
+    w.Key("stats");
+    WriteStats(w, player.stats[t]);
+  });
 }
 
-json SongOf(const SongEntry& e) {
-  return {
-      {"title", Cp932ToUtf8(e.title)},
-      {"subtitle", Cp932ToUtf8(e.subtitle)},
-      {"level", e.level},
-      {"musicKind", e.musicKind},
-      {"musicPath", e.musicPath},
-      {"songVolume", e.songVolume},
-      {"demoStart", e.demoStart},
-      {"firstCourse", e.firstCourse},
-      {"hasBranches", e.hasBranches},
-      {"courseMask", e.courseMask},
-      {"playStyles", e.playStyles},
-      {"side", e.side},
-      {"highScore", e.highScore},
-      {"highScoreCounts", e.highScoreCounts},
-      {"highScoreMark", e.highScoreMark},
-  };
+// Every record of the list, as one object each.
+template <typename T, typename F>
+void All(JsonWriter& w, const std::vector<T>& records, F write) {
+  w.Array([&] {
+    for (const T& r : records) w.Object([&] { write(r); });
+  });
+}
+
+void WriteBranchSections(JsonWriter& w, const Chart& c) {
+  w.Key("branchSections");
+  All(w, c.branchSections, [&](const BranchSection& b) {
+    w.Field("conditionType", b.conditionType);
+    w.Field("endMeasure", b.endMeasure);
+    w.Field("endMs", b.endMs);
+    w.Field("expertThreshold", b.expertThreshold);
+    w.Field("masterThreshold", b.masterThreshold);
+    w.Field("presetDecided", b.presetDecided);
+    w.Field("presetTrack", b.presetTrack);
+    w.Field("startMeasure", b.startMeasure);
+    w.Field("startMs", b.startMs);
+  });
+}
+
+void WritePlayer(JsonWriter& w, const ChartSet& set, int p, const PlayerState& player) {
+  const Chart& c = set.charts[p];
+  const Chart& first = set.charts[0];
+  w.Object([&] {
+    w.Field("beatLengths", c.beatLengths);
+    WriteBranchSections(w, c);
+    w.Field("clearFraction", player.clearFraction);
+    w.Field("course", c.course);
+    w.Key("delays");
+    All(w, c.delays, [&](const DelaySpan& d) {
+      w.Field("bpm", d.bpm);
+      w.Field("durationMs", d.durationMs);
+      w.Field("timeMs", d.timeMs);
+    });
+    w.Field("estimatedInitScore", player.estimatedInitScore);
+    w.Field("gameType", c.gameType);
+    w.Field("gaugeMarks", player.gaugeMarks);
+    w.Field("gaugeRate", player.gaugeRate);
+    w.Field("gaugeSecond", player.gaugeSecond);
+    w.Field("level", c.level);
+    w.Key("measureChanges");
+    All(w, c.measureChanges, [&](const MeasureChange& m) {
+      w.Field("fromMeasure", m.fromMeasure);
+      w.Field("ratio", m.ratio);
+    });
+    w.Field("measureCount", c.measureCount);
+    w.Field("musicPath", first.musicPath);
+    w.Field("offsetMs", c.offsetMs);
+    w.Field("scoreDiff", player.scoreDiff);
+    w.Field("scoreInit", player.scoreInit);
+    w.Field("scoreMode", player.scoreMode);
+    w.Field("scrollMode", c.scrollMode);
+    w.Field("seVolume", c.seVolume);
+    w.Field("sectionTimes", c.sectionTimes);
+    w.Field("songVolume", c.songVolume);
+    w.Field("subtitle", Cp932ToUtf8(first.subtitle));
+    w.Field("subtitleShown", first.subtitleShown);
+    w.Key("tempoChanges");
+    All(w, c.tempoChanges, [&](const TempoChange& t) {
+      w.Field("bpm", t.bpm);
+      w.Field("measure", t.measure);
+      w.Field("phase2Beat", t.phase2Beat);
+      w.Field("phaseNBeat", t.phaseNBeat);
+      w.Field("posDen", t.posDen);
+      w.Field("posNum", t.posNum);
+      w.Field("timeMs", t.timeMs);
+    });
+    w.Field("title", Cp932ToUtf8(first.title));
+    w.Field("trackCount", c.trackCount);
+    w.Key("tracks");
+    w.Array([&] {
+      for (int t = 0; t < kMaxTracks; ++t) WriteTrack(w, set, p, t, player);
+    });
+  });
+}
+
+void WriteSong(JsonWriter& w, const SongEntry& e) {
+  w.Object([&] {
+    w.Field("courseMask", e.courseMask);
+    w.Field("demoStart", e.demoStart);
+    w.Field("firstCourse", e.firstCourse);
+    w.Field("hasBranches", e.hasBranches);
+    w.Field("highScore", e.highScore);
+    w.Field("highScoreCounts", e.highScoreCounts);
+    w.Field("highScoreMark", e.highScoreMark);
+    w.Field("level", e.level);
+    w.Field("musicKind", e.musicKind);
+    w.Field("musicPath", e.musicPath);
+    w.Field("playStyles", e.playStyles);
+    w.Field("side", e.side);
+    w.Field("songVolume", e.songVolume);
+    w.Field("subtitle", Cp932ToUtf8(e.subtitle));
+    w.Field("title", Cp932ToUtf8(e.title));
+  });
 }
 
 }  // namespace
 
 std::string ChartDumpJson(const ChartSet& set, const std::array<PlayerState, kMaxPlayers>& players,
                           const SongEntry& song) {
-  json players_json = json::array();
-  for (int p = 0; p < set.playerCount; ++p) players_json.push_back(PlayerOf(set, p, players[p]));
-  json doc = {
-      {"windowTitle", Cp932ToUtf8(set.windowTitle)},
-      {"measureStartTimes", set.measureStartTimes},
-      {"song", SongOf(song)},
-  };
-  doc["players"] = std::move(players_json);
-  // File names are filesystem bytes; anything that is not UTF-8 is replaced, never thrown on.
-  return doc.dump(2, ' ', false, json::error_handler_t::replace);
+  JsonWriter w;
+  w.Object([&] {
+    w.Field("measureStartTimes", set.measureStartTimes);
+    w.Key("players");
+    w.Array([&] {
+      for (int p = 0; p < set.playerCount; ++p) WritePlayer(w, set, p, players[p]);
+    });
+    w.Key("song");
+    WriteSong(w, song);
+    w.Field("windowTitle", Cp932ToUtf8(set.windowTitle));
+  });
+  return w.Take();
 }
 
 int RunChartDump(int argc, char** argv, const ProgramPaths& paths) {

@@ -309,8 +309,8 @@ void LoadLayout(const SearchPaths& paths, int playerCount, const Options& option
     for (Key& k : resultKeys) *k.value = file.GetInt("ResultLayout", k.name, kMarker);
     ClampScrollField(layout.play, two ? 2 : 1);
     ClampGaugeWidths(layout);
-    layout.play.addScoreNewestOnly =
-        GetPrivateProfileInt("Korinbo", "AddScoreNewestOnly", 0, path) != 0;
+    // From the text already read: a second lookup by path read and indexed the file again.
+    layout.play.addScoreNewestOnly = file.GetInt("Korinbo", "AddScoreNewestOnly", 0) != 0;
   } else {
     for (Key& k : playKeys) *k.value = kMarker;
     for (Key& k : resultKeys) *k.value = kMarker;

@@ -91,6 +91,31 @@ TEST(ChartDump, StableModeUsesTheSecondInitialScore) {
   EXPECT_EQ(json::parse(out)["players"][0]["scoreInit"], 300);
 }
 
+// Every kind of record, a title with characters to escape and a music file name that is not
+// UTF-8: the text is the library's own dump of what it holds, keys in order and numbers alike.
+TEST(ChartDump, PrintsWhatTheJsonLibraryPrintsForItsValues) {
+  const std::string folder = MakeTempFolder("dump");
+  const std::string path = WriteFile(
+      folder, "all.kba",
+      "TITLE:Say \"hi\"\t\\ \x8B\xC8\nSUBTITLE:--sub\nWAVE:m\xFF\xFE.ogg\nBPM:150.5\n"
+      "BALLOON:4\nCOURSE:Oni\nLEVEL:8\n#START\n#SECTION\n#MEASURE 3/4\n#SCROLL 0.5\n"
+      "#GOGOSTART\n1270,\n#GOGOEND\n#BARLINEOFF\n#BPMCHANGE 97.3\n#DELAY 0.25\n#LEVELHOLD\n"
+      "2200,\n#BARLINEON\n#BRANCHSTART r,1,2\n#N\n1,\n#E\n3,\n#M\n4,\n#BRANCHEND\n#END\n");
+  std::string out, err;
+  ASSERT_EQ(Dump({path, "--players", "2"}, out, err), 0) << err;
+  const json doc = json::parse(out);
+  EXPECT_EQ(doc.dump(2, ' ', false, json::error_handler_t::replace) + "\n", out);
+  const json& p = doc["players"][0];
+  for (const char* list : {"tempoChanges", "measureChanges", "branchSections", "delays"}) {
+    EXPECT_FALSE(p[list].empty()) << list;
+  }
+  for (const char* list : {"scrollChanges", "gogoSpans", "barLineSwitches", "levelHolds"}) {
+    EXPECT_FALSE(p["tracks"][0][list].empty()) << list;
+  }
+  EXPECT_NE(p["musicPath"].get<std::string>().find("\xEF\xBF\xBD"), std::string::npos);
+  EXPECT_NE(p["title"].get<std::string>().find("\"hi\"\t"), std::string::npos);
+}
+
 // The dump reads the settings as start-up does: the title's texts come from the language file
 // config.ini names, not always from the Japanese one.
 TEST(ChartDump, TitleFollowsTheLanguageOfConfigIni) {
