@@ -145,18 +145,38 @@ HitGroups GroupHits(const StepwisePath& path, uint16_t scoreMode) {
   return groups;
 }
 
-// Total of one perfect play with the parameters of w.
-int64_t StepwisePass(const Working& w, const HitGroups& hits, const StepwisePath& path,
-                     const CourseStats& s, uint16_t scoreMode) {
-  int64_t S = 0;  // the total
+// The groups that hold a hit, in the order of multiplier and gogo: the passes of the search
+// add only these (most courses fill a handful of the 22).
+struct FilledGroup {
+  int m = 0, g = 0;
+  int64_t small = 0, big = 0;
+};
+struct FilledGroups {
+  std::array<FilledGroup, HitGroups::kMultipliers * 2> groups;
+  int count = 0;
+};
+
+FilledGroups FilledOf(const HitGroups& hits) {
+  FilledGroups filled;
   for (int m = 0; m < HitGroups::kMultipliers; ++m) {
     for (int g = 0; g < 2; ++g) {
       const auto& n = hits.count[m][g];
       if (n[0] == 0 && n[1] == 0) continue;
-      const double base = static_cast<double>(m * w.D + w.I) * (1 + 0.2 * g);
-      const int64_t tens = Trunc(base / 10);
-      S += 10 * tens * n[0] + 20 * tens * n[1];
+      filled.groups[filled.count++] = {m, g, n[0], n[1]};
     }
+  }
+  return filled;
+}
+
+// Total of one perfect play with the parameters of w.
+int64_t StepwisePass(const Working& w, const HitGroups& hits, const FilledGroups& filled,
+                     const StepwisePath& path, const CourseStats& s, uint16_t scoreMode) {
+  int64_t S = 0;  // the total
+  for (int i = 0; i < filled.count; ++i) {
+    const FilledGroup& f = filled.groups[i];
+    const double base = static_cast<double>(f.m * w.D + w.I) * (1 + 0.2 * f.g);
+    const int64_t tens = Trunc(base / 10);
+    S += 10 * tens * f.small + 20 * tens * f.big;
   }
   int64_t bursts = w.balloons;
   double perRollHit = 300;
@@ -189,9 +209,10 @@ void Stepwise(const ScoreParameterInputs& in, Working& w, PlayerState& player) {
 
   const StepwisePath path = BuildStepwisePath(in.chart, in.noteTable, w.d, player.scoreMode == 2);
   const HitGroups hits = GroupHits(path, player.scoreMode);
+  const FilledGroups filled = FilledOf(hits);
   const CourseStats& s = player.stats[w.d];
   for (int pass = 1;; ++pass) {
-    const int64_t S = StepwisePass(w, hits, path, s, player.scoreMode);
+    const int64_t S = StepwisePass(w, hits, filled, path, s, player.scoreMode);
     const int64_t miss = std::llabs(w.T - S);
     if (pass >= 450 && miss < 25000) return;
     NudgeScoreParameters(w.I, w.D, S, w.T, pass, w.initGiven, w.diffFree);
