@@ -59,13 +59,14 @@ void ReadGenreIni(SongEntry& entry, const std::string& folder, const std::string
 // Whether the folder holds a genre.ini, read off its listing (sorted by name bytes).
 bool HoldsGenreIni(const std::vector<DirEntry>& items, const std::string& folder) {
   constexpr std::string_view kName = "genre.ini";
+  const auto onDisk = [&] { return FileExists(folder + "/" + std::string(kName)); };
   // An unreadable folder lists nothing, though its genre.ini may still be there to read.
-  if (items.empty()) return FileExists(folder + "/genre.ini");
+  if (items.empty()) return onDisk();
   const auto it = std::lower_bound(items.begin(), items.end(), kName,
                                    [](const DirEntry& e, std::string_view n) { return e.name < n; });
   if (it == items.end() || it->name != kName) return false;
   // A link (or a file system that keeps no types): what it leads to decides.
-  if (it->lookedUp) return FileExists(folder + "/genre.ini");
+  if (it->lookedUp) return onDisk();
   return !it->isDirectory;
 }
 
@@ -100,10 +101,13 @@ int ScanFolderListed(SongList& list, const SongListInputs& inputs, FolderLister&
                      int& genreCount, int& index, bool realFolder);
 
 // The folder with every link resolved; the path itself when that fails. A folder that is no
-// link lies where its parent really lies, which spares resolving every part of its path.
-std::string RealPath(const std::vector<std::string>& scanStack, const std::string& folder) {
+// link lies where its parent really lies, which spares resolving every part of its path;
+// knownNoLink: the parent's listing already said so.
+std::string RealPath(const std::vector<std::string>& scanStack, const std::string& folder,
+                     bool knownNoLink) {
   std::error_code error;
-  if (!scanStack.empty() && !std::filesystem::is_symlink(folder, error) && !error)
+  if (!scanStack.empty() &&
+      (knownNoLink || (!std::filesystem::is_symlink(folder, error) && !error)))
     return scanStack.back() + "/" + LastPathPart(folder);
   const std::filesystem::path real = std::filesystem::canonical(folder, error);
   return error ? folder : real.string();
@@ -186,10 +190,7 @@ int ScanFolderListed(SongList& list, const SongListInputs& inputs, FolderLister&
                      const std::string& folder, SongEntry& folderEntry, int depth,
                      int& genreCount, int& index, bool realFolder) {
   int found = 0;
-  // A folder that is no link lies where its parent really lies.
-  const std::string real = realFolder && !list.scanStack.empty()
-                               ? list.scanStack.back() + "/" + LastPathPart(folder)
-                               : RealPath(list.scanStack, folder);
+  const std::string real = RealPath(list.scanStack, folder, realFolder);
   if (depth > 0) {
     if (!WithinReach(inputs, folderEntry.genreHead, depth)) return 0;
     // A link back to a folder being scanned would be followed forever.
