@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "audio/decode_worker.h"
 #include "audio/music_stream.h"
 #include "audio/pcm_sound.h"
 #include "platform/wave_out.h"
@@ -89,8 +90,8 @@ struct AudioState {
   // every speed is stretched from. Empty otherwise.
   std::vector<uint8_t> practiceSource;
 
-  // The decode thread (Ogg) or the thread waiting for the outside decoder (MP3).
-  std::thread decoder;
+  // The background decode: the Ogg song decoded whole, or the wait for the outside decoder
+  // (MP3).
   std::atomic<bool> decodeEnded{false};
   std::atomic<int> decodeResult{0};
   bool decodePending = false;         // started; its result not taken yet
@@ -98,6 +99,9 @@ struct AudioState {
   PcmFormat decodedFormat;
   std::string decodedSongPath;  // the Ogg song the music buffer holds decoded, if any
   std::string decoderCommand;   // the outside decoder's command, for its message
+  // Its thread, kept for the run. Declared after all a decode writes, so that it is destroyed
+  // first: it waits for a decode still running before those go.
+  DecodeWorker decoder;
 
   // The stream thread of play and the preview thread of the select screen.
   std::thread streamThread;

@@ -1,11 +1,14 @@
 #include "audio/music_loader.h"
 
+#include <sys/stat.h>
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <new>
 
 #include "audio/messages.h"
@@ -26,10 +29,42 @@ std::string StripControl(std::string path) {
   return path;
 }
 
+// The song as its presence test opened it, with its size (0 unless a regular file). Shared
+// only because the job handed to the decode thread must be copyable: one owner at a time.
+struct OpenedSong {
+  std::shared_ptr<std::FILE> file;
+  uint64_t bytes = 0;
+};
+
+// Opens the song for reading; no file for a path that does not open or names a directory.
+OpenedSong OpenSong(const std::string& path) {
+  OpenedSong song;
+  if (path.empty()) return song;
+  std::shared_ptr<std::FILE> file(std::fopen(path.c_str(), "rb"), [](std::FILE* f) {
+    if (f) std::fclose(f);
+  });
+  struct stat st;
+  if (!file || fstat(fileno(file.get()), &st) != 0 || S_ISDIR(st.st_mode)) return song;
+  song.bytes = S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0;
+  song.file = std::move(file);
+  return song;
+}
+
+// The decoder on the song file already open; the file stays the caller's to close.
+OggVorbis_File* OpenVorbis(std::FILE* file) {
+  if (!file) return nullptr;
+  auto* vf = new OggVorbis_File;
+  if (ov_open_callbacks(file, vf, nullptr, 0, OV_CALLBACKS_NOCLOSE) != 0) {
+    delete vf;
+    return nullptr;
+  }
+  return vf;
+}
+
 // The decode thread: the whole Ogg song into decodedBytes at the music format.
-void DecodeOgg(AudioState* audio, std::string path, double factor) {
+void DecodeOgg(AudioState* audio, OpenedSong song, double factor) {
   int result = 0;
-  OggVorbis_File* vf = OpenVorbisFile(path);
+  OggVorbis_File* vf = OpenVorbis(song.file.get());
   if (!vf) {
     result = -1;
   } else {
@@ -51,14 +86,12 @@ void DecodeOgg(AudioState* audio, std::string path, double factor) {
     const uint64_t want = std::min({static_cast<uint64_t>(total),
                                     audio->heap.limitBytes / align + 1, UINT64_MAX / align}) *
                           align;
-    std::error_code error;
-    const uint64_t fileBytes = std::filesystem::file_size(path, error);
     size_t filled = 0;
     int holes = 0;
     std::vector<int16_t> scratch;
     try {
       out.clear();
-      out.reserve(static_cast<size_t>(std::min(want, error ? 0 : fileBytes * 64)));
+      out.reserve(static_cast<size_t>(std::min(want, song.bytes * 64)));
       while (filled < want) {
         const size_t piece = static_cast<size_t>(std::min<uint64_t>(kDecodePiece, want - filled));
         out.resize(filled + piece);
@@ -79,6 +112,7 @@ void DecodeOgg(AudioState* audio, std::string path, double factor) {
     ov_clear(vf);
     delete vf;
   }
+  song.file.reset();  // closed before the end is told, as the decode's last use of it
   audio->decodeResult.store(result, std::memory_order_relaxed);
   audio->decodeEnded.store(true, std::memory_order_release);
 }
@@ -89,11 +123,12 @@ void DecodeMp3(AudioState* audio, std::vector<std::string> argv) {
   audio->decodeEnded.store(true, std::memory_order_release);
 }
 
-void StartDecode(AudioState& audio, std::thread worker) {
+void StartDecode(AudioState& audio, std::function<void()> decode) {
+  audio.decoder.Wait();  // a decode left running ends before its state is reset
   audio.decodeEnded.store(false);
   audio.decodeResult.store(0);
   audio.decodePending = true;
-  audio.decoder = std::move(worker);
+  audio.decoder.Run(std::move(decode));
 }
 
 // A silent 8-bit mono track lasting until 2 s after the last note (longer for a negative
@@ -164,8 +199,8 @@ int OpenMusicDevice(Platform& platform, AudioState& audio) {
 }
 
 // The decoder takes the file and finds samples in it.
-bool OggHoldsSamples(const std::string& path) {
-  OggVorbis_File* vf = OpenVorbisFile(path);
+bool OggHoldsSamples(std::FILE* file) {
+  OggVorbis_File* vf = OpenVorbis(file);
   if (!vf) return false;
   const bool holds = ov_pcm_total(vf, -1) > 0;
   ov_clear(vf);
@@ -235,11 +270,7 @@ int LoadWholeSong(Platform& platform, AudioState& audio, const AudioInputs& in) 
 }  // namespace
 
 bool MusicFileReadable(const std::string& path) {
-  if (path.empty() || DirectoryExists(path)) return false;
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
-  std::fclose(f);
-  return true;
+  return OpenSong(path).file != nullptr;
 }
 
 std::string FindMp3Decoder(const std::string& programDirectory) {
@@ -259,7 +290,9 @@ int loadMusic(Platform& platform, AudioState& audio, const AudioInputs& in, bool
   }
   audio.streaming = false;
   audio.musicPath = StripControl(in.musicPath);
-  if (!MusicFileReadable(audio.musicPath)) audio.musicPath.clear();
+  // The presence test opens the song once: an Ogg decoder reads that same open file.
+  OpenedSong song = OpenSong(audio.musicPath);
+  if (!song.file) audio.musicPath.clear();
   audio.musicKind = kMusicWav;
   const std::string& path = audio.musicPath;
   const std::string ext = path.size() >= 4 ? path.substr(path.size() - 4) : path;
@@ -272,17 +305,20 @@ int loadMusic(Platform& platform, AudioState& audio, const AudioInputs& in, bool
     return -1;
   }
   audio.musicBufferExists = true;
+  if (audio.musicKind != kMusicOgg) song = {};  // the WAV reader and the MP3 decoder open it
   if (audio.musicKind == kMusicOgg && in.wavBufferSize >= 1) {
     audio.streaming = true;  // the play clock opens the stream when the song starts
     // Said now rather than during play: the stream will not open, the clock follows the timer.
-    if (!OggHoldsSamples(path)) ShowCannotPlay(platform, audio);
+    if (!OggHoldsSamples(song.file.get())) ShowCannotPlay(platform, audio);
     return 0;
   }
   if (audio.musicKind == kMusicOgg) {
     // A reload with the other player count finds the song still decoded: not decoded again.
     if (!audio.music.Empty() && audio.musicDevice == 0 && audio.decodedSongPath == path)
       return OpenMusicDevice(platform, audio) < 0 ? -1 : 0;
-    StartDecode(audio, std::thread(DecodeOgg, &audio, path, in.factor));
+    StartDecode(audio, [&audio, song = std::move(song), factor = in.factor]() mutable {
+      DecodeOgg(&audio, std::move(song), factor);
+    });
     return 0;
   }
   if (audio.musicKind == kMusicMp3) {
@@ -301,7 +337,7 @@ int loadMusic(Platform& platform, AudioState& audio, const AudioInputs& in, bool
     audio.decoderCommand.clear();
     for (const std::string& a : argv)
       audio.decoderCommand += (audio.decoderCommand.empty() ? "" : " ") + a;
-    StartDecode(audio, std::thread(DecodeMp3, &audio, std::move(argv)));
+    StartDecode(audio, [&audio, argv = std::move(argv)] { DecodeMp3(&audio, argv); });
     return 0;
   }
   return LoadWholeSong(platform, audio, in);
@@ -316,7 +352,7 @@ bool BackgroundDecodeEnded(const AudioState& audio) {
 }
 
 void WaitForBackgroundDecode(AudioState& audio) {
-  if (audio.decoder.joinable()) audio.decoder.join();
+  audio.decoder.Wait();
 }
 
 const PcmFormat& ClockFormat(const AudioState& audio) {

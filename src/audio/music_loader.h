@@ -22,7 +22,7 @@ bool MusicFileReadable(const std::string& path);
 bool BackgroundDecodeRunning(const AudioState& audio);
 // True when a decode was started and has ended (the stage then calls loadMusic again).
 bool BackgroundDecodeEnded(const AudioState& audio);
-// Waits for the background decode to end and forgets its thread.
+// Waits for the background decode to end (its thread stays for the next one).
 void WaitForBackgroundDecode(AudioState& audio);
 
 // The program or PATH decoder for MP3 songs: <program>/snd/lame when present, else "lame" on

@@ -77,7 +77,7 @@ void StopAudioThreads(AudioState& audio) {
   }
   audio.stageLeaving.store(true, std::memory_order_release);
   if (audio.streamThread.joinable()) audio.streamThread.join();
-  if (audio.decoder.joinable()) audio.decoder.join();
+  audio.decoder.Wait();
   audio.stageLeaving.store(false, std::memory_order_release);
 }
 

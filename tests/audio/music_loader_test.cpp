@@ -61,10 +61,12 @@ TEST_F(MusicFixture, SilentTrackLastsTwoSecondsPastTheLastNote) {
       {"no WAVE: key", "", 1.0, 0, 10000, 22050, 12 * 22050},
       {"missing file", "nothere.wav", 1.0, 0, 10000, 22050, 12 * 22050},
       {"negative offset lengthens it", "nothere.ogg", 1.0, -1500, 10000, 22050, 297675},
+      {"a folder named as a song", "folder.ogg", 1.0, 0, 10000, 22050, 12 * 22050},
       {"positive offset does not", "", 1.0, 500, 10000, 22050, 12 * 22050},
       {"factor 0.5", "", 0.5, 0, 10000, 44100, 12 * 22050},
       {"no notes", "", 1.0, 0, 0, 22050, 2 * 22050},
   };
+  ASSERT_EQ(mkdir((dir + "/song/folder.ogg").c_str(), 0755), 0);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     in.musicPath = c.music.empty() ? "" : dir + "/song/" + c.music;
