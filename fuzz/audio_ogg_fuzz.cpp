@@ -66,7 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kb::AudioState& audio = fx.audio;
   kb::AudioInputs in;
   in.programDirectory = fx.dir;
-  in.chartPath = fx.dir + "/song.kba";
+  // No chart path: a chart beside the song would make its folder the program directory again,
+  // and every sound would be looked for twice in the same folder, a fifth of the run.
   in.musicPath = fx.path;
   // A rejected input falls back to a silent track lasting until 2 s after the last note: a
   // last note at -2 s makes that track empty, so the run spends its time in the decoder rather
