@@ -83,9 +83,9 @@ size_t NoteEstimate(std::span<const ChartLine> body, uint16_t gameType) {
   return count;
 }
 
-// The body pass: the same block choice as the header pass, the block's lines to the reader.
-void ReadBody(const std::vector<ChartLine>& lines, const BlockChoiceInputs& in, BodyConfig config,
-              BodyOutput& out) {
+// The body pass's block choice, made anew: the same as the header pass's.
+std::span<const ChartLine> ChooseBody(const std::vector<ChartLine>& lines,
+                                      const BlockChoiceInputs& in) {
   BlockSelector selector(in);
   size_t begin = lines.size(), end = lines.size();
   for (size_t i = 0; i < lines.size(); ++i) {
@@ -96,7 +96,11 @@ void ReadBody(const std::vector<ChartLine>& lines, const BlockChoiceInputs& in, 
       break;
     }
   }
-  const std::span<const ChartLine> body(lines.data() + std::min(begin, end), lines.data() + end);
+  return {lines.data() + std::min(begin, end), lines.data() + end};
+}
+
+// The body pass: the block's lines to the reader.
+void ReadBody(std::span<const ChartLine> body, BodyConfig config, BodyOutput& out) {
   config.noteEstimate = std::min(config.noteBudget, NoteEstimate(body, config.gameType));
   BodyReader reader(config, out);
   for (const ChartLine& line : body) reader.Line(line.text);
@@ -160,9 +164,16 @@ void ReadPlayer(ChartSet& set, const ChartText& text, const std::array<uint16_t,
   values.header = ReadChartHeader(text.lines, in, inputs.courseFileActive);
   const HeaderValues& header = values.header;
   StoreHeader(header, p, text.utf8, set);
+  // With the course the header pass began with, the body pass's choice is the header pass's
+  // own, so its block is taken as found; a course the header pass set is chosen with anew.
+  const bool sameChoice = in.courses[p] == header.course;
   in.courses[p] = header.course;
   const BodyConfig config = MakeBodyConfig(set, inputs, header, p, players, balloons);
-  ReadBody(text.lines, in, config, out);
+  const auto& lines = text.lines;
+  const std::span<const ChartLine> body =
+      sameChoice ? std::span(lines).subspan(header.bodyBegin, header.bodyEnd - header.bodyBegin)
+                 : ChooseBody(lines, in);
+  ReadBody(body, config, out);
   FinishBody(out, config.trackCount, inputs.dancerLoopBeats);
   StorePlayerResults(set, p, out, config.trackCount, values);
 }
