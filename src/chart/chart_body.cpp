@@ -343,8 +343,15 @@ double BodyReader::RatioOfMeasure(int32_t measure1) const {
 }
 
 int32_t BodyReader::MeasureStart(const TempoChange& t, int32_t m, int64_t delay) {
-  const double beat = 60000.0 / t.bpm;
-  const double posFraction = t.posDen != 0 ? static_cast<double>(t.posNum) / t.posDen : 0.0;
+  // Every measure of one tempo has the same beat, kept between calls; a record at the start
+  // of its measure has no fraction (0 / den is exactly 0).
+  if (t.bpm != beatBpm_) {
+    beatBpm_ = t.bpm;
+    beat_ = 60000.0 / t.bpm;
+  }
+  const double beat = beat_;
+  const double posFraction =
+      t.posDen != 0 && t.posNum != 0 ? static_cast<double>(t.posNum) / t.posDen : 0.0;
   if (config_.kbf) {
     const int64_t start = int64_t{t.timeMs} + TruncToI32((1 - posFraction) * 4 * beat) +
                           TruncToI32(static_cast<double>(m - t.measure) * 4 * beat);

@@ -233,6 +233,9 @@ class BodyReader {
   int32_t xMeasure_ = -1;
   size_t xSeen_ = 0;
   double x_ = 1.0;
+  // 60000 / beatBpm_, the beat length of the tempo a measure start last took.
+  double beatBpm_ = std::numeric_limits<double>::quiet_NaN();
+  double beat_ = 0.0;
 };
 
 }  // namespace kb

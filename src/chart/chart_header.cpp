@@ -294,7 +294,11 @@ HeaderValues ReadChartHeader(const std::vector<ChartLine>& lines, const BlockCho
         v.bodyBegin = i + 1;
         break;
       case LineRole::Body:
-        if (CleanBodyLine(line.text, false).starts_with("#BRANCHSTART")) v.blockHasBranches = true;
+        // A look at the first byte spares most note lines the comparison.
+        if (const std::string_view body = CleanBodyLine(line.text, false);
+            !body.empty() && body[0] == '#' && body.starts_with("#BRANCHSTART")) {
+          v.blockHasBranches = true;
+        }
         break;
       case LineRole::BlockEnd:
         v.bodyEnd = i;

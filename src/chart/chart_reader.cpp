@@ -6,6 +6,10 @@
 #include <bit>
 #include <span>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "chart/chart_body.h"
 #include "chart/chart_finish.h"
 #include "platform/encoding.h"
@@ -72,12 +76,33 @@ size_t NotesOfCharacter(char c, bool hex) {
   return static_cast<size_t>(std::popcount(static_cast<unsigned>(lower - 'a' + 10)));
 }
 
+// The drum notes of a line: its digits 1 to 9, 16 looked at a time.
+size_t DrumNotesOfLine(std::string_view text) {
+  size_t count = 0, i = 0;
+#if defined(__SSE2__)
+  const __m128i one = _mm_set1_epi8('1'), eight = _mm_set1_epi8(8);
+  for (; i + 16 <= text.size(); i += 16) {
+    const __m128i v =
+        _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i)), one);
+    // 1 to 9 are 0 to 8 after the subtraction, every other byte above 8 taken unsigned.
+    const __m128i notes = _mm_cmpeq_epi8(_mm_min_epu8(v, eight), v);
+    count += static_cast<size_t>(std::popcount(static_cast<unsigned>(_mm_movemask_epi8(notes))));
+  }
+#endif
+  for (; i < text.size(); ++i) count += NotesOfCharacter(text[i], false);
+  return count;
+}
+
 // About as many notes as each track of the block will hold, so its note array is allocated
 // once: comments and command arguments only make the guess larger.
 size_t NoteEstimate(std::span<const ChartLine> body, uint16_t gameType) {
   const bool hex = gameType == 1 || gameType == 2;
   size_t count = 0;
   for (const ChartLine& line : body) {
+    if (!hex) {
+      count += DrumNotesOfLine(line.text);
+      continue;
+    }
     for (char c : line.text) count += NotesOfCharacter(c, hex);
   }
   return count;
