@@ -108,7 +108,7 @@ size_t NoteEstimate(std::span<const ChartLine> body, uint16_t gameType) {
   return count;
 }
 
-// The body pass's block choice, made anew: the same as the header pass's.
+// The body pass's block choice made anew, with the course the header pass settled on.
 std::span<const ChartLine> ChooseBody(const std::vector<ChartLine>& lines,
                                       const BlockChoiceInputs& in) {
   BlockSelector selector(in);
