@@ -2,7 +2,12 @@
 #include "chart/chart_body.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "chart/chart_header.h"
 #include "chart/chart_text.h"
@@ -21,6 +26,23 @@ bool IsHexDigit(char c) {
 }
 int32_t ClampTime(int64_t t) {
   return static_cast<int32_t>(std::clamp<int64_t>(t, 0, INT32_MAX));
+}
+// The first index from i on whose character is not a digit, or count (at most the line's
+// size): a measure's digits are mostly one run, 16 looked at a time.
+size_t DigitRunEnd(std::string_view line, size_t i, size_t count) {
+#if defined(__SSE2__)
+  const __m128i zero = _mm_set1_epi8('0'), nine = _mm_set1_epi8(9);
+  for (; i + 16 <= count; i += 16) {
+    const __m128i v =
+        _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data() + i)), zero);
+    // A digit is 0 to 9 after the subtraction, every other byte above 9 taken unsigned.
+    const __m128i digits = _mm_cmpeq_epi8(_mm_min_epu8(v, nine), v);
+    const unsigned others = ~static_cast<unsigned>(_mm_movemask_epi8(digits)) & 0xFFFFu;
+    if (others != 0) return i + static_cast<size_t>(std::countr_zero(others));
+  }
+#endif
+  while (i < count && IsAsciiDigit(line[i])) ++i;
+  return i;
 }
 template <typename T>
 bool Room(const std::vector<T>& v, size_t limit) {
@@ -226,8 +248,7 @@ void BodyReader::DrumCharacters(std::string_view line) {
   size_t i = 0;
   while (i < count) {
     // A run of digits joins the measure text in one piece, as far as the text has room.
-    size_t j = i;
-    while (j < count && IsAsciiDigit(line[j])) ++j;
+    const size_t j = DigitRunEnd(line, i, count);
     const size_t room = kMeasureTextBytes - std::min(text_.size(), kMeasureTextBytes);
     const size_t taken = std::min(j - i, room);
     text_.append(line.data() + i, taken);
@@ -322,8 +343,15 @@ double BodyReader::RatioOfMeasure(int32_t measure1) const {
 }
 
 int32_t BodyReader::MeasureStart(const TempoChange& t, int32_t m, int64_t delay) {
-  const double beat = 60000.0 / t.bpm;
-  const double posFraction = t.posDen != 0 ? static_cast<double>(t.posNum) / t.posDen : 0.0;
+  // Every measure of one tempo has the same beat, kept between calls; a record at the start
+  // of its measure has no fraction (0 / den is exactly 0).
+  if (t.bpm != beatBpm_) {
+    beatBpm_ = t.bpm;
+    beat_ = 60000.0 / t.bpm;
+  }
+  const double beat = beat_;
+  const double posFraction =
+      t.posDen != 0 && t.posNum != 0 ? static_cast<double>(t.posNum) / t.posDen : 0.0;
   if (config_.kbf) {
     const int64_t start = int64_t{t.timeMs} + TruncToI32((1 - posFraction) * 4 * beat) +
                           TruncToI32(static_cast<double>(m - t.measure) * 4 * beat);
@@ -349,7 +377,12 @@ int32_t BodyReader::MeasureStart(const TempoChange& t, int32_t m, int64_t delay)
 
 void BodyReader::SetMeasureStart(int32_t m, int32_t time) {
   auto& table = out_.measureStartTimes;
-  if (static_cast<size_t>(m) >= table.size()) table.resize(static_cast<size_t>(m) + 1, 0);
+  // Measures mostly come one after another: the next one is appended.
+  if (static_cast<size_t>(m) == table.size()) {
+    table.push_back(time);
+    return;
+  }
+  if (static_cast<size_t>(m) > table.size()) table.resize(static_cast<size_t>(m) + 1, 0);
   table[m] = time;
 }
 
@@ -394,110 +427,6 @@ void BodyReader::MeasureEnd() {
   prevDen_ = n;
   text_.clear();
   positions_ = 0;
-}
-
-int32_t BodyReader::PositionTime(int32_t measure, int32_t p, int32_t n, bool digit) {
-  if (!FirstTrack()) tempoIndex_ = LookupTempo(measure, p, n);
-  const TempoChange& t = out_.tempo[tempoIndex_];
-  currentBpm_ = t.bpm;
-  const double ratio = config_.kbf ? 1.0 : ratio_;
-  const int64_t delay = config_.kbf ? 0 : delayInMeasure_;
-  int64_t v;
-  if (t.posDen != 0 && t.measure == measure + 1 && t.posNum > 0 &&
-      int64_t{t.posNum} * n <= int64_t{p} * t.posDen) {
-    const double steps = p - static_cast<double>(n) * t.posNum / t.posDen;
-    v = int64_t{t.timeMs} + TruncToI32(4 * steps / n * 60000 / t.bpm * ratio) + delay;
-  } else {
-    v = int64_t{out_.measureStartTimes[measure]} + PositionOffset(t.bpm, p, n, ratio) + delay;
-  }
-  int32_t time = ClampTime(v);
-  if (time == 0 && AnyTrackEmpty()) time = 5;
-  if (config_.kbf && digit) {
-    if (lastCharV_ >= 0 && time <= lastCharV_) time = ClampTime(int64_t{lastCharV_} + 5);
-    lastCharV_ = time;
-  }
-  return time;
-}
-
-int32_t BodyReader::PositionOffsetAnew(double bpm, int32_t p, int32_t n, double ratio) {
-  const auto offset = [&] { return TruncToI32(60000 / bpm * 4 * p / n * ratio); };
-  // Measures of one tempo, length and division share their positions' offsets, so each is
-  // worked out once for all of them (a NaN key matches nothing and is never kept).
-  if (bpm != offsetBpm_ || n != offsetDen_ || ratio != offsetRatio_) {
-    offsetBpm_ = bpm;
-    offsetDen_ = n;
-    offsetRatio_ = ratio;
-    offsets_.assign(static_cast<size_t>(std::clamp(n + 1, 1, kMaxCachedOffsets)), kOffsetUnknown);
-  }
-  if (p < 0 || static_cast<size_t>(p) >= offsets_.size()) return offset();
-  int64_t& kept = offsets_[static_cast<size_t>(p)];
-  if (kept == kOffsetUnknown) kept = offset();
-  return static_cast<int32_t>(kept);
-}
-
-// Here rather than beside the other notes, so that PlaceMeasure takes it in: it runs for every
-// digit.
-void BodyReader::DrumDigit(char digit, int32_t v) {
-  const int begin = ScopeBegin(), end = ScopeEnd();
-  bool haveBalloonValue = false;
-  uint16_t balloonValue = 0;
-  for (int t = begin; t < end; ++t) {
-    TrackWork& w = work_[t];
-    const bool hit = digit >= '1' && digit <= '4';
-    if (w.rollOpen && (digit == '8' || hit)) EndRoll(t, v, hit);
-    if (hit) {
-      HitNote(t, static_cast<uint16_t>(digit - '1'), v);
-    } else if (digit == '5' || digit == '6' || digit == '7' || digit == '9') {
-      auto& notes = out_.tracks[t].notes;
-      if (!w.rollOpen) {
-        uint16_t hits = 0;
-        if (digit == '7' || digit == '9') {
-          // The common part takes one value for the copies in all tracks.
-          if (!haveBalloonValue || scope_ != kAllTracks) balloonValue = NextBalloonValue();
-          haveBalloonValue = true;
-          hits = balloonValue;
-        }
-        RollStart(t, static_cast<uint16_t>(digit - '1'), v, hits);
-      } else if (digit == '9' && notes[w.rollIndex].kind == Potato) {
-        notes[w.rollIndex].potatoMs = v;
-      }
-    }
-  }
-}
-
-void BodyReader::PlaceMeasure(int32_t measure, int32_t n) {
-  const bool hex = config_.gameType == 1 || config_.gameType == 2;
-  // A drum rest places nothing and leaves no state behind that the next position does not set
-  // again, so its time is only worked out for the measure's last character (the block's last
-  // time). The fixed grid keeps every digit's time.
-  const bool skipRests = !hex && !config_.kbf;
-  int32_t p = 0;
-  // Placing a note never changes the measure text: it is read in place.
-  const std::string& text = text_;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (skipRests && c == '0' && i + 1 < text.size()) {
-      ++p;
-      continue;
-    }
-    const int32_t v = PositionTime(measure, p, n, IsAsciiDigit(c));
-    out_.lastV = v;
-    if (hex && (c == '0' || c == '1')) {
-      PanelPosition(std::string_view(text).substr(i, 16), v);
-      ++p;
-      i += 15;
-    } else if (IsAsciiDigit(c)) {
-      if (config_.kbf) {
-        const int32_t step = TruncToI32(60000 / currentBpm_ * 4 / 16);
-        KbfDigit(c, v, std::max(0, v - step));
-      } else {
-        DrumDigit(c, v);
-      }
-      ++p;
-    } else {
-      PlaceMarker(c, measure, p, n, v);
-    }
-  }
 }
 
 size_t BodyReader::EndCursor(int track) {

@@ -110,8 +110,25 @@ class BodyReader {
   void AppendToMeasure(std::string_view text);
   void RecountPositions();
   void MeasureEnd();
+  // The positions of a drum measure between two markers when they are timed from the
+  // measure's start: the start and the kept offsets stand for the tempo lookup.
+  struct PlainRun {
+    bool ready = false;  // set up for the run's first position
+    bool plain = false;  // first track, no tempo change earlier in the measure, offsets keyed
+    int64_t start = 0;   // the measure's start plus the delay in force
+  };
+
   void PlaceMeasure(int32_t measure, int32_t n);
+  void PlaceDrumMeasure(int32_t measure, int32_t n);
   int32_t PositionTime(int32_t measure, int32_t p, int32_t n, bool digit);
+  // PositionTime of a digit of a drum measure, by way of the run where it is plain.
+  int32_t DrumPositionTime(PlainRun& run, int32_t measure, int32_t p, int32_t n);
+  void StartPlainRun(PlainRun& run, int32_t measure, int32_t n);
+  // A tempo record placed inside the measure after its first position times the positions
+  // after it from its own time.
+  static bool TempoInMeasure(const TempoChange& t, int32_t measure) {
+    return t.posDen != 0 && t.measure == measure + 1 && t.posNum > 0;
+  }
   // The kept offset when there is one (the usual case, inline), else PositionOffsetAnew.
   int32_t PositionOffset(double bpm, int32_t p, int32_t n, double ratio) {
     if (bpm == offsetBpm_ && n == offsetDen_ && ratio == offsetRatio_ && p >= 0 &&
@@ -122,6 +139,8 @@ class BodyReader {
     return PositionOffsetAnew(bpm, p, n, ratio);
   }
   int32_t PositionOffsetAnew(double bpm, int32_t p, int32_t n, double ratio);
+  // Keeps the offsets for this tempo, division and length, dropping those of another key.
+  void KeyOffsets(double bpm, int32_t n, double ratio);
   size_t LookupTempo(int32_t measure, int32_t p, int32_t n) const;
   size_t LastPlacedTempo() const;
   double RatioOfMeasure(int32_t measure1) const;
@@ -134,9 +153,27 @@ class BodyReader {
   void KbfDigit(char digit, int32_t v, int32_t positionMs);
   void PanelPosition(std::string_view bits, int32_t v);
   void HitNote(int track, uint16_t kind, int32_t v);
+  void PlaceHit(int track, uint16_t kind, int32_t v);  // HitNote, for the drum digits
+  void CountHit(int track);                            // a hit note in the track's statistics
   void RollStart(int track, uint16_t kind, int32_t v, uint16_t hitCount);
   void EndRoll(int track, int32_t v, bool byHitNote);
-  bool WriteNote(int track, uint16_t kind, int32_t timeMs, uint16_t seLabel, uint16_t hitCount = 0);
+  // Inline: every note passes through it.
+  bool WriteNote(int track, uint16_t kind, int32_t timeMs, uint16_t seLabel,
+                 uint16_t hitCount = 0) {
+    if (notesWritten_ >= config_.noteBudget) {
+      out_.notesCut = true;
+      return false;
+    }
+    // Filled where it stands: a note built aside and copied in costs a stall per note.
+    Note& note = out_.tracks[track].notes.emplace_back();
+    note.kind = kind;
+    // Time 0 marks a spare entry as passed: a real note pulled back to 0 is kept at 5 ms.
+    note.timeMs = timeMs == 0 ? 5 : timeMs;
+    note.hitCount = hitCount;
+    note.seLabel = seLabel;
+    ++notesWritten_;
+    return true;
+  }
   uint8_t StatTracks(int track) const;
   uint16_t NextBalloonValue();
   const LabelGaps& GapsAt(double bpm) { return bpm == gaps_.bpm ? gaps_ : GapsAnew(bpm); }
@@ -196,6 +233,9 @@ class BodyReader {
   int32_t xMeasure_ = -1;
   size_t xSeen_ = 0;
   double x_ = 1.0;
+  // 60000 / beatBpm_, the beat length of the tempo a measure start last took.
+  double beatBpm_ = std::numeric_limits<double>::quiet_NaN();
+  double beat_ = 0.0;
 };
 
 }  // namespace kb

@@ -278,7 +278,9 @@ HeaderValues ReadChartHeader(const std::vector<ChartLine>& lines, const BlockCho
   BlockSelector selector(in);
   bool firstCourseSeen = false;
   uint16_t scoreModeAtFirstCourse = 1;
-  for (const ChartLine& line : lines) {
+  v.bodyBegin = v.bodyEnd = lines.size();
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const ChartLine& line = lines[i];
     switch (selector.Feed(line.text)) {
       case LineRole::Header:
         // Note lines hold no key (the same test ApplyHeaderLine starts with, without a call).
@@ -289,11 +291,17 @@ HeaderValues ReadChartHeader(const std::vector<ChartLine>& lines, const BlockCho
       case LineRole::BlockStart:
         v.blockTaken = true;
         v.takenBalloonText = v.balloonText;
+        v.bodyBegin = i + 1;
         break;
       case LineRole::Body:
-        if (CleanBodyLine(line.text, false).starts_with("#BRANCHSTART")) v.blockHasBranches = true;
+        // A look at the first byte spares most note lines the comparison.
+        if (const std::string_view body = CleanBodyLine(line.text, false);
+            !body.empty() && body[0] == '#' && body.starts_with("#BRANCHSTART")) {
+          v.blockHasBranches = true;
+        }
         break;
       case LineRole::BlockEnd:
+        v.bodyEnd = i;
         break;
     }
   }

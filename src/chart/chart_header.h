@@ -87,6 +87,8 @@ struct HeaderValues {
   bool blockTaken = false;
   bool blockHasBranches = false;
   uint16_t course = 255;  // the player's course after the pass
+  // The taken block's body: lines [bodyBegin, bodyEnd), both the line count when none.
+  size_t bodyBegin = 0, bodyEnd = 0;
 };
 
 // Reads every header line of the file for one player and notes which block it takes.

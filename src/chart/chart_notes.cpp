@@ -23,55 +23,10 @@ void AddI32(int32_t& field, int64_t delta) {
 
 }  // namespace
 
-bool BodyReader::AnyTrackEmpty() const {
-  for (int t = 0; t < config_.trackCount; ++t) {
-    if (out_.tracks[t].notes.empty()) return true;
-  }
-  return false;
-}
-
-const BodyReader::LabelGaps& BodyReader::GapsAnew(double bpm) {
-  const double h = 0.5 * 60000 / bpm;
-  gaps_.bpm = bpm;
-  for (int q = 0; q < 2; ++q) gaps_.runEnd[q] = TruncToI32(5 + h - 10 * q);
-  gaps_.quick = TruncToI32(h - 5);
-  gaps_.quarter = TruncToI32(0.25 * 60000 / bpm - 5);
-  return gaps_;
-}
-
 uint16_t BodyReader::NextBalloonValue() {
   const size_t index = balloonNext_++;
   uint16_t value = index < config_.balloonValues.size() ? config_.balloonValues[index] : 5;
   return value == 0 ? 5 : value;
-}
-
-bool BodyReader::WriteNote(int track, uint16_t kind, int32_t timeMs, uint16_t seLabel,
-                           uint16_t hitCount) {
-  if (notesWritten_ >= config_.noteBudget) {
-    out_.notesCut = true;
-    return false;
-  }
-  // Filled where it stands: a note built aside and copied in costs a stall per note.
-  Note& note = out_.tracks[track].notes.emplace_back();
-  note.kind = kind;
-  // Time 0 marks a spare entry as passed: a real note pulled back to 0 is kept at 5 ms.
-  note.timeMs = timeMs == 0 ? 5 : timeMs;
-  note.hitCount = hitCount;
-  note.seLabel = seLabel;
-  ++notesWritten_;
-  return true;
-}
-
-uint8_t BodyReader::StatTracks(int track) const {
-  if (scope_ == kAllTracks) return static_cast<uint8_t>(1u << track);
-  uint8_t mask = 0;
-  if (!decided_ || work_[track].hasLevelHold) mask |= 1u << track;
-  if (decided_ && track == presetTrack_) {
-    for (int u = 0; u < config_.trackCount; ++u) {
-      if (!work_[u].hasLevelHold) mask |= 1u << u;
-    }
-  }
-  return mask;
 }
 
 void BodyReader::KbfDigit(char digit, int32_t v, int32_t positionBefore) {
@@ -96,69 +51,6 @@ void BodyReader::PanelPosition(std::string_view bits, int32_t v) {
     CourseStats& stats = out_.tracks[0].stats;
     AddU16(stats.hitNotes, 1);
     stats.notesFrom100 = std::min(stats.notesFrom100 + 1, INT32_MAX - 1);
-  }
-}
-
-void BodyReader::HitNote(int track, uint16_t kind, int32_t v) {
-  auto& notes = out_.tracks[track].notes;
-  TrackWork& w = work_[track];
-  const size_t i = notes.size();
-  uint16_t label = 0;
-  if (config_.gameType == 0) {
-    const LabelGaps& gaps = GapsAt(currentBpm_);
-    const int32_t q = w.quick;
-    ++w.runLength;
-    const size_t run = w.runLength;
-    if (i > 0) {
-      Note& prev = notes[i - 1];
-      const int64_t gap = int64_t{v} - prev.timeMs;
-      if (run >= 2 && gap >= gaps.runEnd[q]) {
-        // The run before this note has ended.
-        if (run % 2 == 0 && (run == 4 || run >= 16) && i >= run - 1) {
-          bool allDon = true;
-          for (size_t k = 1; k < run; ++k) allDon = allDon && notes[i - k].kind == Don;
-          if (allDon) {
-            for (size_t k = 2; k + 2 <= run; k += 2) notes[i - k].seLabel = 2;
-          }
-        }
-        if (run >= 3 && q == 1 && i >= 2 &&
-            int64_t{notes[i - 1].timeMs} - notes[i - 2].timeMs < gaps.quarter) {
-          if (notes[i - 1].kind == Don) notes[i - 1].seLabel = 1;
-          if (notes[i - 1].kind == Ka) notes[i - 1].seLabel = 4;
-        }
-        w.runLength = 1;
-        w.quick = false;
-      } else {
-        if (gap < gaps.quick && q == 0) {
-          if (run < 4) {
-            for (size_t k = 1; k < run && k <= i; ++k) {
-              if (notes[i - k].kind == Don) notes[i - k].seLabel = 0;
-              if (notes[i - k].kind == Ka) notes[i - k].seLabel = 3;
-            }
-          }
-          w.runLength = 2;
-          w.quick = true;
-        }
-        if (prev.kind == Don) prev.seLabel = 1;
-        if (prev.kind == Ka) prev.seLabel = 4;
-      }
-    }
-    static constexpr uint16_t kOwnLabel[4] = {0, 3, 5, 6};
-    label = kOwnLabel[kind];
-  }
-  if (!WriteNote(track, kind, v, label)) return;
-  const uint8_t mask = StatTracks(track);
-  for (int u = 0; u < config_.trackCount; ++u) {
-    if ((mask & (1u << u)) == 0) continue;
-    CourseStats& stats = out_.tracks[u].stats;
-    const bool gogo = work_[u].gogoOpen;
-    work_[u].hitsSoFar = std::min(work_[u].hitsSoFar + 1, INT32_MAX - 1);
-    if (config_.kbf || work_[u].hitsSoFar >= 100) {
-      ++stats.notesFrom100;
-      if (gogo && !config_.kbf) ++stats.notesFrom100Gogo;
-    }
-    AddU16(stats.hitNotes, 1);
-    if (gogo) AddU16(stats.hitNotesGogo, 1);
   }
 }
 

@@ -6,6 +6,10 @@
 #include <bit>
 #include <span>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "chart/chart_body.h"
 #include "chart/chart_finish.h"
 #include "platform/encoding.h"
@@ -72,20 +76,41 @@ size_t NotesOfCharacter(char c, bool hex) {
   return static_cast<size_t>(std::popcount(static_cast<unsigned>(lower - 'a' + 10)));
 }
 
+// The drum notes of a line: its digits 1 to 9, 16 looked at a time.
+size_t DrumNotesOfLine(std::string_view text) {
+  size_t count = 0, i = 0;
+#if defined(__SSE2__)
+  const __m128i one = _mm_set1_epi8('1'), eight = _mm_set1_epi8(8);
+  for (; i + 16 <= text.size(); i += 16) {
+    const __m128i v =
+        _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i)), one);
+    // 1 to 9 are 0 to 8 after the subtraction, every other byte above 8 taken unsigned.
+    const __m128i notes = _mm_cmpeq_epi8(_mm_min_epu8(v, eight), v);
+    count += static_cast<size_t>(std::popcount(static_cast<unsigned>(_mm_movemask_epi8(notes))));
+  }
+#endif
+  for (; i < text.size(); ++i) count += NotesOfCharacter(text[i], false);
+  return count;
+}
+
 // About as many notes as each track of the block will hold, so its note array is allocated
 // once: comments and command arguments only make the guess larger.
 size_t NoteEstimate(std::span<const ChartLine> body, uint16_t gameType) {
   const bool hex = gameType == 1 || gameType == 2;
   size_t count = 0;
   for (const ChartLine& line : body) {
+    if (!hex) {
+      count += DrumNotesOfLine(line.text);
+      continue;
+    }
     for (char c : line.text) count += NotesOfCharacter(c, hex);
   }
   return count;
 }
 
-// The body pass: the same block choice as the header pass, the block's lines to the reader.
-void ReadBody(const std::vector<ChartLine>& lines, const BlockChoiceInputs& in, BodyConfig config,
-              BodyOutput& out) {
+// The body pass's block choice made anew, with the course the header pass settled on.
+std::span<const ChartLine> ChooseBody(const std::vector<ChartLine>& lines,
+                                      const BlockChoiceInputs& in) {
   BlockSelector selector(in);
   size_t begin = lines.size(), end = lines.size();
   for (size_t i = 0; i < lines.size(); ++i) {
@@ -96,7 +121,11 @@ void ReadBody(const std::vector<ChartLine>& lines, const BlockChoiceInputs& in, 
       break;
     }
   }
-  const std::span<const ChartLine> body(lines.data() + std::min(begin, end), lines.data() + end);
+  return {lines.data() + std::min(begin, end), lines.data() + end};
+}
+
+// The body pass: the block's lines to the reader.
+void ReadBody(std::span<const ChartLine> body, BodyConfig config, BodyOutput& out) {
   config.noteEstimate = std::min(config.noteBudget, NoteEstimate(body, config.gameType));
   BodyReader reader(config, out);
   for (const ChartLine& line : body) reader.Line(line.text);
@@ -160,9 +189,16 @@ void ReadPlayer(ChartSet& set, const ChartText& text, const std::array<uint16_t,
   values.header = ReadChartHeader(text.lines, in, inputs.courseFileActive);
   const HeaderValues& header = values.header;
   StoreHeader(header, p, text.utf8, set);
+  // With the course the header pass began with, the body pass's choice is the header pass's
+  // own, so its block is taken as found; a course the header pass set is chosen with anew.
+  const bool sameChoice = in.courses[p] == header.course;
   in.courses[p] = header.course;
   const BodyConfig config = MakeBodyConfig(set, inputs, header, p, players, balloons);
-  ReadBody(text.lines, in, config, out);
+  const auto& lines = text.lines;
+  const std::span<const ChartLine> body =
+      sameChoice ? std::span(lines).subspan(header.bodyBegin, header.bodyEnd - header.bodyBegin)
+                 : ChooseBody(lines, in);
+  ReadBody(body, config, out);
   FinishBody(out, config.trackCount, inputs.dancerLoopBeats);
   StorePlayerResults(set, p, out, config.trackCount, values);
 }

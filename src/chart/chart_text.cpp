@@ -53,6 +53,26 @@ size_t SkipAscii(std::string_view bytes, size_t from) {
   return from;
 }
 
+// How many LF bytes there are, 16 at a time: each matching byte takes one from a byte counter,
+// and 255 rounds later the counters are summed before any can wrap.
+size_t CountLineFeeds(std::string_view bytes) {
+  size_t count = 0, i = 0;
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n'), zero = _mm_setzero_si128();
+  while (i + 16 <= bytes.size()) {
+    __m128i counters = zero;
+    for (int round = 0; round < 255 && i + 16 <= bytes.size(); ++round, i += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + i));
+      counters = _mm_sub_epi8(counters, _mm_cmpeq_epi8(v, lf));
+    }
+    const __m128i sums = _mm_sad_epu8(counters, zero);
+    count += static_cast<size_t>(_mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4));
+  }
+#endif
+  for (; i < bytes.size(); ++i) count += bytes[i] == '\n';
+  return count;
+}
+
 // Where the line starting at `from` ends: its first LF or CR, or the end. The next of each is
 // kept between calls, so the file is searched once for either byte, with memchr.
 class LineEnds {
@@ -211,7 +231,7 @@ ChartText SplitChartLines(std::string_view bytes, size_t maxBytes) {
   } else {
     result.utf8 = LooksLikeUtf8(bytes);
   }
-  const size_t lineCount = static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1;
+  const size_t lineCount = CountLineFeeds(bytes) + 1;
   result.lines.reserve(lineCount);
   if (!result.utf8) {
     SplitCp932Lines(bytes, maxBytes, result.lines);

@@ -1,9 +1,11 @@
 #include "play/score_parameters.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <utility>
 
 #include "play/score_path.h"
 #include "play/score_rules.h"
@@ -136,12 +138,28 @@ struct HitGroups {
 
 HitGroups GroupHits(const StepwisePath& path, uint16_t scoreMode) {
   HitGroups groups;
-  for (const PathHit& h : path.hits) {
-    ++groups.combo;
-    const int m =
-        ComboMultiplier(scoreMode, static_cast<int32_t>(std::min<int64_t>(groups.combo, 1000)));
-    groups.count[m][h.gogo][h.big]++;
+  const std::vector<PathHit>& hits = path.hits;
+  // The multiplier reads the combo up to 1000, so the hits from the 1000th on share the
+  // multiplier of 1000 and are only counted by size and gogo.
+  constexpr size_t kLastStep = 1000;
+  const size_t stepped = std::min(hits.size(), kLastStep);
+  for (size_t i = 0; i < stepped; ++i) {
+    const int m = ComboMultiplier(scoreMode, static_cast<int32_t>(i + 1));
+    groups.count[m][hits[i].gogo][hits[i].big]++;
   }
+  int64_t big = 0, gogo = 0, both = 0;
+  for (size_t i = stepped; i < hits.size(); ++i) {
+    big += hits[i].big;
+    gogo += hits[i].gogo;
+    both += hits[i].big & hits[i].gogo;
+  }
+  auto& last = groups.count[ComboMultiplier(scoreMode, kLastStep)];
+  const int64_t rest = static_cast<int64_t>(hits.size() - stepped);
+  last[0][0] += rest - big - gogo + both;
+  last[0][1] += big - both;
+  last[1][0] += gogo - both;
+  last[1][1] += both;
+  groups.combo = static_cast<int64_t>(hits.size());
   return groups;
 }
 
@@ -211,7 +229,20 @@ void Stepwise(const ScoreParameterInputs& in, Working& w, PlayerState& player) {
   const HitGroups hits = GroupHits(path, player.scoreMode);
   const FilledGroups filled = FilledOf(hits);
   const CourseStats& s = player.stats[w.d];
+  // A pass depends only on I, D and whether its number is even, until pass 450 changes the
+  // stopping rule. When I and D are back where they were two passes ago they swing between
+  // the same two pairs from then on, so the search goes straight to the last such pass
+  // before 450 with the same pair.
+  constexpr int kLastSwingPass = 449;
+  std::array<std::pair<int64_t, int64_t>, 2> before{};
   for (int pass = 1;; ++pass) {
+    if (pass <= kLastSwingPass) {
+      auto& twoAgo = before[pass % 2];
+      if (pass > 2 && twoAgo == std::pair{w.I, w.D}) {
+        pass = kLastSwingPass - (kLastSwingPass - pass) % 2;
+      }
+      twoAgo = {w.I, w.D};
+    }
     const int64_t S = StepwisePass(w, hits, filled, path, s, player.scoreMode);
     const int64_t miss = std::llabs(w.T - S);
     if (pass >= 450 && miss < 25000) return;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
+#include <vector>
 
 namespace kb {
 namespace {
@@ -34,10 +36,22 @@ class GogoLookup {
     for (auto& [start, endMs] : spans_) endMs = latest = std::max(latest, endMs);
   }
 
+  // The last answer holds for every time from the one it was worked out for up to the next
+  // span start or, inside a span, its end: notes in time order mostly stay in that stretch.
+  bool Contains(int32_t time) {
+    if (time >= from_ && time < until_) return inside_;
+    return ContainsAnew(time);
+  }
+
+ private:
   // Notes mostly come in time order: the first span starting after the time is found by
   // walking on from the last answer, and searched for only when the time went back.
-  bool Contains(int32_t time) {
-    if (spans_.empty()) return false;
+  bool ContainsAnew(int32_t time) {
+    if (spans_.empty()) {
+      from_ = INT32_MIN;
+      until_ = kNoEnd;
+      return false;
+    }
     if (time < lastTime_) {
       after_ = static_cast<size_t>(
           std::upper_bound(spans_.begin(), spans_.end(), time,
@@ -47,13 +61,20 @@ class GogoLookup {
       while (after_ < spans_.size() && spans_[after_].first <= time) ++after_;
     }
     lastTime_ = time;
-    return after_ != 0 && time < spans_[after_ - 1].second;
+    inside_ = after_ != 0 && time < spans_[after_ - 1].second;
+    from_ = time;
+    until_ = after_ < spans_.size() ? spans_[after_].first : kNoEnd;
+    if (inside_) until_ = std::min<int64_t>(until_, spans_[after_ - 1].second);
+    return inside_;
   }
 
- private:
+  static constexpr int64_t kNoEnd = int64_t{INT32_MAX} + 1;
   std::vector<std::pair<int32_t, int32_t>> spans_;  // start, latest end up to this span
   size_t after_ = 0;                                // first span starting after lastTime_
   int32_t lastTime_ = INT32_MIN;
+  // The stretch [from_, until_) of times whose answer is inside_ (none before the first).
+  int64_t from_ = 0, until_ = 0;
+  bool inside_ = false;
 };
 
 bool IsHit(uint16_t kind) {
@@ -69,17 +90,39 @@ int32_t RollEndTime(std::span<const Note> notes, size_t i) {
   return notes[i].timeMs;
 }
 
-void AddNote(StepwisePath& path, std::span<const Note> notes, size_t i, bool gogo,
-             bool scoreModeTwo) {
+// What the walk has gathered so far: kept in locals while a track's notes are walked, since
+// a byte-wide hit stored through the vector could, for the compiler, change any value the
+// loop reads.
+struct PathSoFar {
+  PathHit* hits;  // room for every note of the path
+  size_t hitCount;
+  int64_t rollSum;
+};
+
+void AddNote(PathSoFar& path, std::span<const Note> notes, size_t i, bool gogo, bool scoreModeTwo) {
   const Note& n = notes[i];
   if (IsHit(n.kind)) {
-    path.hits.push_back({static_cast<uint8_t>(n.kind >= BigDon), static_cast<uint8_t>(gogo)});
+    path.hits[path.hitCount++] = {static_cast<uint8_t>(n.kind >= BigDon),
+                                  static_cast<uint8_t>(gogo)};
   } else if (IsRoll(n.kind)) {
     const double length = static_cast<double>(RollEndTime(notes, i)) - n.timeMs + 50;
     const double big = n.kind == BigRoll ? 1.2 : 1.0;
     const double gogoFactor = gogo ? (scoreModeTwo ? 2.0 : 1.2) : 1.0;
     path.rollSum += static_cast<int64_t>(gogoFactor * length * big);
   }
+}
+
+// Adds the track's notes from index i on (one at least) until the first at or after `until`;
+// returns the index after them.
+size_t WalkTrack(std::span<const Note> notes, size_t i, int32_t until, GogoLookup& gogo,
+                 bool scoreModeTwo, PathSoFar& soFar) {
+  PathSoFar path = soFar;
+  do {
+    AddNote(path, notes, i, gogo.Contains(notes[i].timeMs), scoreModeTwo);
+    ++i;
+  } while (i < notes.size() && notes[i].timeMs < until);
+  soFar = path;
+  return i;
 }
 
 }  // namespace
@@ -100,7 +143,8 @@ StepwisePath BuildStepwisePath(const Chart& chart, std::span<const Note> noteTab
   // Each note of the path is on one track: their sum bounds it.
   size_t noteBound = 0;
   for (int t = 0; t < trackCount; ++t) noteBound += tracks[t].notes.size();
-  path.hits.reserve(noteBound);
+  path.hits.resize(noteBound);
+  PathSoFar soFar{path.hits.data(), 0, 0};
   std::array<size_t, kMaxTracks> cursor{};
   int cur = 0;
   size_t nextSection = 0;
@@ -117,11 +161,14 @@ StepwisePath BuildStepwisePath(const Chart& chart, std::span<const Note> noteTab
       }
       ++nextSection;
     }
-    const auto& notes = tracks[cur].notes;
-    if (cursor[cur] >= notes.size()) break;
-    const size_t i = cursor[cur]++;
-    AddNote(path, notes, i, gogo[cur].Contains(notes[i].timeMs), scoreModeTwo);
+    if (cursor[cur] >= tracks[cur].notes.size()) break;
+    // The notes before the next section's start stay on this track.
+    const int32_t until =
+        nextSection < sectionCount ? chart.branchSections[nextSection].startMs : INT32_MAX;
+    cursor[cur] = WalkTrack(tracks[cur].notes, cursor[cur], until, gogo[cur], scoreModeTwo, soFar);
   }
+  path.hits.resize(soFar.hitCount);
+  path.rollSum = soFar.rollSum;
   return path;
 }
 

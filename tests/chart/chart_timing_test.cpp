@@ -85,6 +85,18 @@ INSTANTIATE_TEST_SUITE_P(
         TimingCase{"unterminated_measure", "1,\n11\n", {5}, {0}},
         // A roll still open at the block's end ends at the time of its last position, a rest.
         TimingCase{"open_roll_ends_at_the_last_rest", "5000,\n", {5, 1500}, {0}},
+        // The same with 64 positions: the last rest closes the measure text's first 64.
+        TimingCase{"open_roll_ends_at_the_64th_rest",
+                   "5000000000000000000000000000000000000000000000000000000000000000,\n",
+                   {5, 1968},
+                   {0}},
+        // 80 positions of 25 ms over two lines with a marker between them: the positions on
+        // either side of the 64th character of the measure text still fall in order.
+        TimingCase{"long_measure_with_a_marker",
+                   "1000000000000000000000000000000000000000\n#SCROLL 2\n"
+                   "0000000000000000000000011000001000000001,\n1,\n",
+                   {5, 1575, 1600, 1750, 1975, 2000},
+                   {0, 2000}},
         // Measures of equal division repeat their positions' offsets until the tempo
         // (240 BPM: 1000 ms a measure), the length (3/4) or the division changes.
         TimingCase{

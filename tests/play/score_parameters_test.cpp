@@ -238,8 +238,8 @@ TEST(ScoreParameters, PathGogoHoldsForNotesInAnyTimeOrder) {
     const int32_t t = 1000 + (i % 100) * 37 + (i / 100) * 5 - ((i % 7 == 3) ? 900 : 0);
     notes.push_back({kPattern[i % 7], t});
   }
-  const std::vector<Span> spans = {{3000, 3500}, {1200, 1300}, {1250, 2200}, {3400, 3410},
-                                   {500, 800}, {4300, 9000}};
+  const std::vector<Span> spans = {{3000, 3500}, {1200, 1300}, {1250, 2200},
+                                   {3400, 3410}, {500, 800},   {4300, 9000}};
   const Course course(3, 10, 1, {notes}, {spans});
   const StepwisePath path = BuildStepwisePath(course.chart, course.table, 0, false);
   ASSERT_EQ(path.hits.size(), notes.size());
@@ -333,6 +333,29 @@ TEST(ScoreParameters, ChartValuesAndScoreModeZero) {
     course.Compute();
     EXPECT_EQ(course.player.scoreInit, c.I);
     EXPECT_EQ(course.player.scoreDiff, c.D);
+  }
+}
+
+// From the 1000th hit on every hit takes the multiplier of a 1000 combo; those hits still
+// count by size and gogo. Expected values from the same rules summed hit by hit.
+TEST(ScoreParameters, HitsPastTheThousandthKeepTheirSizeAndGogo) {
+  struct Case {
+    const char* name;
+    uint16_t mode;
+    int32_t I, D, E;
+  };
+  const Case cases[] = {
+      {"mode 1", 1, 130, 40, 680},
+      {"mode 2", 2, 160, 37, 680},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Gogo from the 1100th position to the 1400th, big notes among the small ones.
+    Course course(3, 10, c.mode, {Generate(1600)}, {{{1000 + 150 * 1100, 1000 + 150 * 1400}}});
+    course.Compute();
+    EXPECT_EQ(course.player.scoreInit, c.I);
+    EXPECT_EQ(course.player.scoreDiff, c.D);
+    EXPECT_EQ(course.player.estimatedInitScore, c.E);
   }
 }
 
