@@ -219,24 +219,27 @@ __attribute__((target("avx2"))) void BlendRowAvx2(const uint32_t* __restrict fro
   BlendRow8(from, to, n);
 }
 
-// One source row over several destination rows (an enlargement): each group of eight is
-// worked out once and blended into every row.
-KB_AVX2 void BlendRepeated8(const Rows& r) {
-  int i = 0;
-  for (; i + 8 <= r.n; i += 8) {
-    const Source8 p = Prepare8(Load8(r.from + i));
-    if (p.clear) continue;
-    for (int y = 0; y < r.rows; ++y) {
-      uint32_t* to = r.to + y * r.toStride + i;
-      if (p.opaque) {
-        Store8(to, p.s);
-      } else {
-        MixEightAt(p, to);
-      }
-    }
+// One prepared group into the same eight columns of rows destination rows, stride apart.
+KB_AVX2 void GroupOverRows(const Source8& p, uint32_t* to, ptrdiff_t stride, int rows) {
+  if (p.clear) return;
+  if (p.opaque) {
+    for (int y = 0; y < rows; ++y) Store8(to + y * stride, p.s);
+  } else {
+    for (int y = 0; y < rows; ++y) MixEightAt(p, to + y * stride);
   }
-  for (int y = 0; y < r.rows; ++y) {
-    for (int k = i; k < r.n; ++k) BlendPixel(r.from[k], r.to[y * r.toStride + k]);
+}
+
+// One source row over several destination rows (an enlargement): each group of eight is
+// worked out once and blended into every row. Locals, as the stores could alias r.
+KB_AVX2 void BlendRepeated8(const Rows& r) {
+  const uint32_t* from = r.from;
+  uint32_t* to = r.to;
+  const ptrdiff_t stride = r.toStride;
+  const int n = r.n, rows = r.rows;
+  int i = 0;
+  for (; i + 8 <= n; i += 8) GroupOverRows(Prepare8(Load8(from + i)), to + i, stride, rows);
+  for (int y = 0; y < rows; ++y) {
+    for (int k = i; k < n; ++k) BlendPixel(from[k], to[y * stride + k]);
   }
 }
 
@@ -255,6 +258,32 @@ __attribute__((target("avx2"))) void BlendRowsAvx2(const Rows& r) {
   const ptrdiff_t fromStride = r.fromStride, toStride = r.toStride;
   const int n = r.n, rows = r.rows;
   for (int y = 0; y < rows; ++y) BlendRow8(from + y * fromStride, to + y * toStride, n);
+}
+
+// Eight source pixels make two doubled groups; each is worked out once for all its rows.
+__attribute__((target("avx2"))) void BlendDoubledAvx2(const uint32_t* from, int pairs, uint32_t* to,
+                                                      ptrdiff_t toStride, int rows) {
+  const __m256i left = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);
+  const __m256i right = _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7);
+  int k = 0;
+  for (; k + 8 <= pairs; k += 8) {
+    const __m256i s = Load8(from + k);
+    if (_mm256_testz_si256(s, AlphaTop())) continue;
+    GroupOverRows(Prepare8(_mm256_permutevar8x32_epi32(s, left)), to + 2 * k, toStride, rows);
+    GroupOverRows(Prepare8(_mm256_permutevar8x32_epi32(s, right)), to + 2 * k + 8, toStride, rows);
+  }
+  if (k + 4 <= pairs) {
+    const __m256i s =
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + k)));
+    GroupOverRows(Prepare8(_mm256_permutevar8x32_epi32(s, left)), to + 2 * k, toStride, rows);
+    k += 4;
+  }
+  for (int y = 0; y < rows; ++y) {
+    for (int j = k; j < pairs; ++j) {
+      BlendPixel(from[j], to[y * toStride + 2 * j]);
+      BlendPixel(from[j], to[y * toStride + 2 * j + 1]);
+    }
+  }
 }
 
 __attribute__((target("avx2"))) void FadeRowAvx2(const uint32_t* __restrict from,
@@ -287,6 +316,14 @@ void BlendRowAvx2(const uint32_t* __restrict from, uint32_t* __restrict to, int 
   BlendRowSse2(from, to, n);
 }
 void BlendRowsAvx2(const Rows& rows) { BlendRowsSse2(rows); }
+void BlendDoubledAvx2(const uint32_t* from, int pairs, uint32_t* to, ptrdiff_t toStride, int rows) {
+  for (int y = 0; y < rows; ++y) {
+    for (int j = 0; j < pairs; ++j) {
+      BlendPixel(from[j], to[y * toStride + 2 * j]);
+      BlendPixel(from[j], to[y * toStride + 2 * j + 1]);
+    }
+  }
+}
 void FadeRowAvx2(const uint32_t* __restrict from, uint32_t* __restrict to, int n,
                  const FadeRule& rule) {
   FadeRowSse2(from, to, n, rule);
