@@ -212,6 +212,28 @@ KB_AVX2 void BlendRow8(const uint32_t* __restrict from, uint32_t* __restrict to,
   if (i < n) BlendTail(from + i, to + i, n - i);
 }
 
+// The same words with no branch on a group's kind: the blend puts back the opaque and clear
+// pixels' own words, so whole opaque and clear groups come out as BlendRow8 leaves them (a
+// clear group's words are written back unchanged). For rows that blend all over, where those
+// branches would only cost.
+KB_AVX2 void BlendRowMixed8(const uint32_t* __restrict from, uint32_t* __restrict to, int n) {
+  int i = 0;
+  for (; i + 8 <= n; i += 8) MixEightAt(Prepare8(Load8(from + i)), to + i);
+  if (i < n) BlendTail(from + i, to + i, n - i);
+}
+
+// Whether a row's first group has no opaque and no clear pixel: the sign that it is a picture
+// blended all over. Only the speed depends on it; both row walks give the same words. The test
+// is paid once a row, so short rows (notes, 48 wide) are not asked.
+KB_AVX2 bool StartsMixed(const uint32_t* from, int n) {
+  if (n < 64) return false;
+  const __m256i top = AlphaTop();
+  const __m256i alpha = _mm256_and_si256(Load8(from), top);
+  const __m256i ends = _mm256_or_si256(_mm256_cmpeq_epi32(alpha, top),
+                                       _mm256_cmpeq_epi32(alpha, _mm256_setzero_si256()));
+  return _mm256_testz_si256(ends, ends);
+}
+
 }  // namespace
 
 __attribute__((target("avx2"))) void BlendRowAvx2(const uint32_t* __restrict from,
@@ -257,7 +279,15 @@ __attribute__((target("avx2"))) void BlendRowsAvx2(const Rows& r) {
   uint32_t* to = r.to;
   const ptrdiff_t fromStride = r.fromStride, toStride = r.toStride;
   const int n = r.n, rows = r.rows;
-  for (int y = 0; y < rows; ++y) BlendRow8(from + y * fromStride, to + y * toStride, n);
+  for (int y = 0; y < rows; ++y) {
+    const uint32_t* rowFrom = from + y * fromStride;
+    uint32_t* rowTo = to + y * toStride;
+    if (StartsMixed(rowFrom, n)) {
+      BlendRowMixed8(rowFrom, rowTo, n);
+    } else {
+      BlendRow8(rowFrom, rowTo, n);
+    }
+  }
 }
 
 // Eight source pixels make two doubled groups; each is worked out once for all its rows.
