@@ -272,6 +272,9 @@ void FadeRowAvx2(const uint32_t* __restrict from, uint32_t* __restrict to, int n
                  const FadeRule& rule);
 void FadeRowsAvx2(const Rows& rows, const FadeRule& rule);
 void TintRowsAvx2(const Rows& rows, const TintRule& rule);
+// Source pixels from[0..pairs) each drawn twice side by side, at to[2k] and to[2k + 1], on
+// rows destination rows toStride apart (an enlargement by two), by the plain rule.
+void BlendDoubledAvx2(const uint32_t* from, int pairs, uint32_t* to, ptrdiff_t toStride, int rows);
 bool HasAvx2();
 
 // The widest path the machine runs; both give the same words.

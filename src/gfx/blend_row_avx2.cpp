@@ -212,6 +212,28 @@ KB_AVX2 void BlendRow8(const uint32_t* __restrict from, uint32_t* __restrict to,
   if (i < n) BlendTail(from + i, to + i, n - i);
 }
 
+// The same words with no branch on a group's kind: the blend puts back the opaque and clear
+// pixels' own words, so whole opaque and clear groups come out as BlendRow8 leaves them (a
+// clear group's words are written back unchanged). For rows that blend all over, where those
+// branches would only cost.
+KB_AVX2 void BlendRowMixed8(const uint32_t* __restrict from, uint32_t* __restrict to, int n) {
+  int i = 0;
+  for (; i + 8 <= n; i += 8) MixEightAt(Prepare8(Load8(from + i)), to + i);
+  if (i < n) BlendTail(from + i, to + i, n - i);
+}
+
+// Whether a row's first group has no opaque and no clear pixel: the sign that it is a picture
+// blended all over. Only the speed depends on it; both row walks give the same words. The test
+// is paid once a row, so short rows (notes, 48 wide) are not asked.
+KB_AVX2 bool StartsMixed(const uint32_t* from, int n) {
+  if (n < 64) return false;
+  const __m256i top = AlphaTop();
+  const __m256i alpha = _mm256_and_si256(Load8(from), top);
+  const __m256i ends = _mm256_or_si256(_mm256_cmpeq_epi32(alpha, top),
+                                       _mm256_cmpeq_epi32(alpha, _mm256_setzero_si256()));
+  return _mm256_testz_si256(ends, ends);
+}
+
 }  // namespace
 
 __attribute__((target("avx2"))) void BlendRowAvx2(const uint32_t* __restrict from,
@@ -219,24 +241,27 @@ __attribute__((target("avx2"))) void BlendRowAvx2(const uint32_t* __restrict fro
   BlendRow8(from, to, n);
 }
 
-// One source row over several destination rows (an enlargement): each group of eight is
-// worked out once and blended into every row.
-KB_AVX2 void BlendRepeated8(const Rows& r) {
-  int i = 0;
-  for (; i + 8 <= r.n; i += 8) {
-    const Source8 p = Prepare8(Load8(r.from + i));
-    if (p.clear) continue;
-    for (int y = 0; y < r.rows; ++y) {
-      uint32_t* to = r.to + y * r.toStride + i;
-      if (p.opaque) {
-        Store8(to, p.s);
-      } else {
-        MixEightAt(p, to);
-      }
-    }
+// One prepared group into the same eight columns of rows destination rows, stride apart.
+KB_AVX2 void GroupOverRows(const Source8& p, uint32_t* to, ptrdiff_t stride, int rows) {
+  if (p.clear) return;
+  if (p.opaque) {
+    for (int y = 0; y < rows; ++y) Store8(to + y * stride, p.s);
+  } else {
+    for (int y = 0; y < rows; ++y) MixEightAt(p, to + y * stride);
   }
-  for (int y = 0; y < r.rows; ++y) {
-    for (int k = i; k < r.n; ++k) BlendPixel(r.from[k], r.to[y * r.toStride + k]);
+}
+
+// One source row over several destination rows (an enlargement): each group of eight is
+// worked out once and blended into every row. Locals, as the stores could alias r.
+KB_AVX2 void BlendRepeated8(const Rows& r) {
+  const uint32_t* from = r.from;
+  uint32_t* to = r.to;
+  const ptrdiff_t stride = r.toStride;
+  const int n = r.n, rows = r.rows;
+  int i = 0;
+  for (; i + 8 <= n; i += 8) GroupOverRows(Prepare8(Load8(from + i)), to + i, stride, rows);
+  for (int y = 0; y < rows; ++y) {
+    for (int k = i; k < n; ++k) BlendPixel(from[k], to[y * stride + k]);
   }
 }
 
@@ -254,7 +279,41 @@ __attribute__((target("avx2"))) void BlendRowsAvx2(const Rows& r) {
   uint32_t* to = r.to;
   const ptrdiff_t fromStride = r.fromStride, toStride = r.toStride;
   const int n = r.n, rows = r.rows;
-  for (int y = 0; y < rows; ++y) BlendRow8(from + y * fromStride, to + y * toStride, n);
+  for (int y = 0; y < rows; ++y) {
+    const uint32_t* rowFrom = from + y * fromStride;
+    uint32_t* rowTo = to + y * toStride;
+    if (StartsMixed(rowFrom, n)) {
+      BlendRowMixed8(rowFrom, rowTo, n);
+    } else {
+      BlendRow8(rowFrom, rowTo, n);
+    }
+  }
+}
+
+// Eight source pixels make two doubled groups; each is worked out once for all its rows.
+__attribute__((target("avx2"))) void BlendDoubledAvx2(const uint32_t* from, int pairs, uint32_t* to,
+                                                      ptrdiff_t toStride, int rows) {
+  const __m256i left = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);
+  const __m256i right = _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7);
+  int k = 0;
+  for (; k + 8 <= pairs; k += 8) {
+    const __m256i s = Load8(from + k);
+    if (_mm256_testz_si256(s, AlphaTop())) continue;
+    GroupOverRows(Prepare8(_mm256_permutevar8x32_epi32(s, left)), to + 2 * k, toStride, rows);
+    GroupOverRows(Prepare8(_mm256_permutevar8x32_epi32(s, right)), to + 2 * k + 8, toStride, rows);
+  }
+  if (k + 4 <= pairs) {
+    const __m256i s =
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + k)));
+    GroupOverRows(Prepare8(_mm256_permutevar8x32_epi32(s, left)), to + 2 * k, toStride, rows);
+    k += 4;
+  }
+  for (int y = 0; y < rows; ++y) {
+    for (int j = k; j < pairs; ++j) {
+      BlendPixel(from[j], to[y * toStride + 2 * j]);
+      BlendPixel(from[j], to[y * toStride + 2 * j + 1]);
+    }
+  }
 }
 
 __attribute__((target("avx2"))) void FadeRowAvx2(const uint32_t* __restrict from,
@@ -287,6 +346,14 @@ void BlendRowAvx2(const uint32_t* __restrict from, uint32_t* __restrict to, int 
   BlendRowSse2(from, to, n);
 }
 void BlendRowsAvx2(const Rows& rows) { BlendRowsSse2(rows); }
+void BlendDoubledAvx2(const uint32_t* from, int pairs, uint32_t* to, ptrdiff_t toStride, int rows) {
+  for (int y = 0; y < rows; ++y) {
+    for (int j = 0; j < pairs; ++j) {
+      BlendPixel(from[j], to[y * toStride + 2 * j]);
+      BlendPixel(from[j], to[y * toStride + 2 * j + 1]);
+    }
+  }
+}
 void FadeRowAvx2(const uint32_t* __restrict from, uint32_t* __restrict to, int n,
                  const FadeRule& rule) {
   FadeRowSse2(from, to, n, rule);

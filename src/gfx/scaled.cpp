@@ -1,6 +1,7 @@
 // The scaled blitters: nearest-neighbour with 8.8 fixed-point steps. The walk over the
 // frame is turned into a column map and a row map once per call, so the pixel loop only looks
 // up source positions and never leaves either picture.
+#include <algorithm>
 #include <array>
 
 #include "gfx/blend_row.h"
@@ -92,8 +93,10 @@ Doubling DoublingOf(const AxisMap& cols) {
   return d;
 }
 
-// The source row's pixels at the mapped columns, clear where the map points outside it.
-void Gather(const uint32_t* from, const AxisMap& cols, const Doubling& twice, uint32_t* out) {
+// The source row's pixels at the mapped columns from start on, clear where the map points
+// outside it.
+void Gather(const uint32_t* from, const AxisMap& cols, const Doubling& twice, int start,
+            uint32_t* out) {
   const int* map = cols.source.data() + cols.first;
   const int n = cols.last - cols.first;
   const uint32_t* in = from + twice.first;
@@ -106,7 +109,8 @@ void Gather(const uint32_t* from, const AxisMap& cols, const Doubling& twice, ui
   }
 #endif
   for (; k < twice.pairs; ++k) out[2 * k] = out[2 * k + 1] = in[k];
-  for (int x = 2 * twice.pairs; x < n; ++x) out[x] = map[x] >= 0 ? from[map[x]] : 0;
+  for (int x = std::max(2 * twice.pairs, start); x < n; ++x)
+    out[x] = map[x] >= 0 ? from[map[x]] : 0;
 }
 
 template <typename Op>
@@ -141,20 +145,26 @@ int DrawScaled(FrameBuffer& fb, const Sprite& sprite, int dx, int dy, int dw, in
   const SourceBounds src = w.src;
   const AxisMap &cols = w.cols, &rows = w.rows;
   // Each source row is gathered once into a destination-wide row (missing columns as clear
-  // pixels), then blended into every destination row it covers in one call.
+  // pixels), then blended into every destination row it covers in one call. With AVX2 the
+  // doubled columns skip the gathering: they are drawn straight from the source row.
   std::array<uint32_t, kMaxSpan> gathered;
   const int n = cols.last - cols.first;
   const Doubling twice = DoublingOf(cols);
+  const int direct = blit::HasAvx2() ? 2 * twice.pairs : 0;
   for (int y = rows.first; y < rows.last;) {
     const int row = rows.source[static_cast<size_t>(y)];
     int end = y + 1;
     while (end < rows.last && rows.source[static_cast<size_t>(end)] == row) ++end;
     if (row >= 0) {
-      Gather(sprite.pixels.get() + static_cast<size_t>(row) * src.stride, cols, twice,
-             gathered.data() + cols.first);
-      blit::BlendRows({gathered.data() + cols.first, 0,
-                       t.pixels + static_cast<size_t>(y) * t.stride + cols.first, t.stride, n,
-                       end - y});
+      const uint32_t* from = sprite.pixels.get() + static_cast<size_t>(row) * src.stride;
+      uint32_t* to = t.pixels + static_cast<size_t>(y) * t.stride + cols.first;
+      if (direct > 0)
+        blit::BlendDoubledAvx2(from + twice.first, twice.pairs, to, t.stride, end - y);
+      if (direct < n) {
+        Gather(from, cols, direct > 0 ? Doubling{} : twice, direct, gathered.data() + cols.first);
+        blit::BlendRows(
+            {gathered.data() + cols.first + direct, 0, to + direct, t.stride, n - direct, end - y});
+      }
     }
     y = end;
   }

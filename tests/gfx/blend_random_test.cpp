@@ -273,6 +273,63 @@ TEST(BlendRowRandom, EveryRowPathMatchesThePlainRule) {
   }
 }
 
+// Rows of 64 pixels or more whose first group of eight is blended all over are drawn with no
+// branch on the kind of a group; the rest of such a row still holds runs of opaque, clear and mixed
+// pixels, so the walk must give the same words as the plain rule whatever follows its first group.
+TEST(BlendRowRandom, RowsStartingBlendedMatchThePlainRule) {
+  if (!blit::HasAvx2()) GTEST_SKIP() << "the row walks compared here are the AVX2 ones";
+  Rng rng{std::mt19937(9001)};
+  for (int n = 0; n < 1000; ++n) {
+    const int length = rng.Int(64, 120), offset = rng.Int(0, 7), rows = rng.Int(1, 3);
+    const int fromStride = length + offset + rng.Int(0, 5), toStride = length + 16;
+    const Sprite s = RandomSprite(rng, fromStride + 1, rows);
+    for (int y = 0; y < rows; ++y) {
+      for (int i = 0; i < 8; ++i) {
+        uint32_t& p = s.pixels[static_cast<size_t>(y) * fromStride + offset + i];
+        p = static_cast<uint32_t>(rng.Int(1, 254)) << 24 | (p & 0xFFFFFF);
+      }
+    }
+    std::vector<uint32_t> to(static_cast<size_t>(toStride) * rows + 8);
+    for (uint32_t& p : to) p = rng.Word();
+    std::vector<uint32_t> expected = to;
+    for (int y = 0; y < rows; ++y) {
+      for (int i = 0; i < length; ++i) {
+        uint32_t& d = expected[static_cast<size_t>(y) * toStride + 3 + i];
+        d = ReferenceBlend(s.pixels[static_cast<size_t>(y) * fromStride + offset + i], d);
+      }
+    }
+    blit::BlendRowsAvx2(
+        {s.pixels.get() + offset, fromStride, to.data() + 3, toStride, length, rows});
+    ASSERT_EQ(to, expected) << "case " << n << " length " << length << " rows " << rows;
+  }
+}
+
+// The enlargement by two drawn straight from the source row: both destination pixels of each
+// source pixel by the plain rule, on one to three rows, for every count of source pixels up to
+// 40 at every offset (whole groups of eight, the half group of four, the single pixels after
+// them), and nothing outside the doubled columns.
+TEST(BlendRowRandom, DoubledRowsMatchThePlainRule) {
+  if (!blit::HasAvx2()) GTEST_SKIP() << "the doubled rows are drawn only where AVX2 is";
+  Rng rng{std::mt19937(4242)};
+  for (int n = 0; n < 1000; ++n) {
+    const int pairs = rng.Int(0, 40), offset = rng.Int(0, 7), rows = rng.Int(1, 3);
+    const int toStride = 2 * pairs + rng.Int(0, 9) + 4;
+    const Sprite s = RandomSprite(rng, pairs + offset + rng.Int(1, 3), 1);
+    std::vector<uint32_t> to(static_cast<size_t>(toStride) * rows + 8);
+    for (uint32_t& p : to) p = rng.Word();
+    std::vector<uint32_t> expected = to;
+    for (int y = 0; y < rows; ++y) {
+      for (int k = 0; k < 2 * pairs; ++k) {
+        uint32_t& d = expected[static_cast<size_t>(y) * toStride + 3 + k];
+        d = ReferenceBlend(s.pixels[static_cast<size_t>(offset + k / 2)], d);
+      }
+    }
+    blit::BlendDoubledAvx2(s.pixels.get() + offset, pairs, to.data() + 3, toStride, rows);
+    ASSERT_EQ(to, expected) << "case " << n << " pairs " << pairs << " offset " << offset
+                            << " rows " << rows;
+  }
+}
+
 // The plain rule over every alpha and source byte against destination bytes at both ends and
 // between: each row holds all 256 alphas (rotated so that the clear and opaque pixels land on
 // every lane of a group), its channels are one source byte mapped three ways, the
