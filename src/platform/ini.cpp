@@ -71,15 +71,9 @@ std::optional<std::pair<std::string_view, std::string_view>> KeyValue(std::strin
   return std::make_pair(Trim(line.substr(0, eq)), Trim(line.substr(eq + 1)));
 }
 
-// ASCII upper case by table: settings are looked up key by key, a hundred per file.
-constexpr std::array<char, 256> kUpperAscii = [] {
-  std::array<char, 256> table{};
-  for (int c = 0; c < 256; ++c) table[c] = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
-  return table;
-}();
-
-// Eight bytes at once with their ASCII small letters made capital: keys are folded, hashed and
-// compared a word at a time, not a byte at a time. No byte's sum carries into the next, and a
+// Eight bytes at once with their ASCII small letters made capital: settings are looked up key
+// by key, a hundred per file, and keys are folded, hashed and compared a word at a time, not a
+// byte at a time. No byte's sum carries into the next, and a
 // byte of 0x80 or above is never a letter.
 constexpr uint64_t kByteOnes = 0x0101010101010101ull;
 uint64_t UpperWord(uint64_t x) {
@@ -96,6 +90,14 @@ uint64_t WordAt(const char* at) {
   return word;
 }
 
+// The last bytes of a text shorter than a word, zero-filled: a key's end is folded, hashed
+// and compared in one step too.
+uint64_t PartWordAt(const char* at, size_t size) {
+  uint64_t word = 0;
+  if (size) std::memcpy(&word, at, size);
+  return word;
+}
+
 // Copies s to out in ASCII upper case.
 char* UpperCopy(std::string_view s, char* out) {
   size_t i = 0;
@@ -103,7 +105,10 @@ char* UpperCopy(std::string_view s, char* out) {
     const uint64_t word = UpperWord(WordAt(s.data() + i));
     std::memcpy(out + i, &word, sizeof word);
   }
-  for (; i < s.size(); ++i) out[i] = kUpperAscii[static_cast<unsigned char>(s[i])];
+  if (const size_t rest = s.size() - i) {
+    const uint64_t word = UpperWord(PartWordAt(s.data() + i, rest));
+    std::memcpy(out + i, &word, rest);
+  }
   return out + s.size();
 }
 
@@ -112,21 +117,17 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
   size_t i = 0;
   for (; i + 8 <= a.size(); i += 8)
     if (UpperWord(WordAt(a.data() + i)) != UpperWord(WordAt(b.data() + i))) return false;
-  for (; i < a.size(); ++i)
-    if (kUpperAscii[static_cast<unsigned char>(a[i])] !=
-        kUpperAscii[static_cast<unsigned char>(b[i])])
-      return false;
-  return true;
+  const size_t rest = a.size() - i;
+  return UpperWord(PartWordAt(a.data() + i, rest)) == UpperWord(PartWordAt(b.data() + i, rest));
 }
 
-// A hash of the ASCII upper case of s (FNV-1a over its words and last bytes).
+// A hash of the ASCII upper case of s (FNV-1a over its words, the last one zero-filled).
 size_t HashNoCase(std::string_view s) {
   constexpr uint64_t kPrime = 1099511628211ull;
-  uint64_t h = 14695981039346656037ull;
+  uint64_t h = 14695981039346656037ull ^ s.size();
   size_t i = 0;
   for (; i + 8 <= s.size(); i += 8) h = (h ^ UpperWord(WordAt(s.data() + i))) * kPrime;
-  for (; i < s.size(); ++i)
-    h = (h ^ static_cast<unsigned char>(kUpperAscii[static_cast<unsigned char>(s[i])])) * kPrime;
+  h = (h ^ UpperWord(PartWordAt(s.data() + i, s.size() - i))) * kPrime;
   return static_cast<size_t>(h ^ (h >> 29));
 }
 
@@ -262,7 +263,8 @@ std::optional<std::string> LookUp(std::string_view section, std::string_view key
 // point into it.
 struct Line {
   enum Kind : uint8_t { Read, Made, Entry } kind = Read;
-  size_t at = 0;  // Read, Made: offset of the text
+  bool plain = false;  // known to be no section line: its first non-blank byte is not '['
+  size_t at = 0;       // Read, Made: offset of the text
   size_t size = 0;
   const IniEntry* entry = nullptr;
 };
@@ -272,29 +274,38 @@ bool StartsSection(std::string_view text) {
   return first != std::string_view::npos && text[first] == '[';
 }
 
-// The lines of a file being written and the text they are cut from.
+// The lines of a file being written and the text they are cut from. Whether a line read or
+// given is a section line is settled once, not at every section's search.
 struct Lines {
   std::string_view read;
   std::string made;
   std::vector<Line> lines;
 
+  static Line ReadLine(std::string_view text, size_t at) {
+    return {Line::Read, !StartsSection(text), at, text.size()};
+  }
+  // An entry line is a section line only when its key starts as one.
   static Line EntryLine(const IniEntry& entry) {
-    return {Line::Entry, 0, entry.key.size() + 1 + entry.value.size(), &entry};
+    return {Line::Entry, !StartsSection(entry.key), 0, entry.key.size() + 1 + entry.value.size(),
+            &entry};
   }
   Line Make(std::string_view a, std::string_view b, std::string_view c) {
-    const Line line{Line::Made, made.size(), a.size() + b.size() + c.size()};
+    const Line line{Line::Made, false, made.size(), a.size() + b.size() + c.size()};
     made.append(a).append(b).append(c);
     return line;
   }
   // The text of a line, an entry's joined now.
   std::string_view Text(Line& line) {
-    if (line.kind == Line::Entry) line = Make(line.entry->key, "=", line.entry->value);
+    if (line.kind == Line::Entry) {
+      const bool plain = line.plain;
+      line = Make(line.entry->key, "=", line.entry->value);
+      line.plain = plain;
+    }
     return std::string_view(line.kind == Line::Made ? made : read).substr(line.at, line.size);
   }
-  // As SectionName of its text; an entry line is a section line only when its key starts as
-  // one.
+  // As SectionName of its text.
   std::optional<std::string_view> SectionOf(Line& line) {
-    if (line.kind == Line::Entry && !StartsSection(line.entry->key)) return std::nullopt;
+    if (line.plain) return std::nullopt;
     return SectionName(Text(line));
   }
   // As the key of KeyValue of its text; an entry's line splits at the '=' after its key unless
@@ -464,7 +475,7 @@ bool WriteSections(const SectionKeys* sections, size_t count, const std::string&
     file.read = *data;
     ForEachLine(file.read, [&](std::string_view line) {
       file.lines.push_back(
-          {Line::Read, static_cast<size_t>(line.data() - file.read.data()), line.size()});
+          Lines::ReadLine(line, static_cast<size_t>(line.data() - file.read.data())));
     });
   }
   for (size_t s = 0; s < count; ++s) SetKeys(file, sections[s]);
