@@ -266,7 +266,7 @@ struct Line {
   bool plain = false;  // known to be no section line: its first non-blank byte is not '['
   size_t at = 0;       // Read, Made: offset of the text
   size_t size = 0;
-  const IniEntry* entry = nullptr;
+  const IniKeyValue* entry = nullptr;
 };
 
 bool StartsSection(std::string_view text) {
@@ -285,7 +285,7 @@ struct Lines {
     return {Line::Read, !StartsSection(text), at, text.size()};
   }
   // An entry line is a section line only when its key starts as one.
-  static Line EntryLine(const IniEntry& entry) {
+  static Line EntryLine(const IniKeyValue& entry) {
     return {Line::Entry, !StartsSection(entry.key), 0, entry.key.size() + 1 + entry.value.size(),
             &entry};
   }
@@ -311,7 +311,7 @@ struct Lines {
   // As the key of KeyValue of its text; an entry's line splits at the '=' after its key unless
   // the key holds one.
   std::optional<std::string_view> KeyOf(Line& line) {
-    if (line.kind == Line::Entry && line.entry->key.find('=') == std::string::npos)
+    if (line.kind == Line::Entry && line.entry->key.find('=') == std::string_view::npos)
       return Trim(line.entry->key);
     auto kv = KeyValue(Text(line));
     if (!kv) return std::nullopt;
@@ -320,11 +320,7 @@ struct Lines {
 };
 
 // One section's keys to write, as the caller holds them.
-struct SectionKeys {
-  std::string_view name;
-  const IniEntry* entries;
-  size_t count;
-};
+using SectionKeys = IniSectionView;
 
 // The keys of a section, each once in the order first given, with the entry whose value it
 // takes (a key given twice keeps its last value) and the file line that holds it. Found by an
@@ -337,7 +333,7 @@ class KeyTable {
     size_t line;            // its first line in the section, or npos
   };
 
-  KeyTable(const IniEntry* entries, size_t count) {
+  KeyTable(const IniKeyValue* entries, size_t count) {
     size_t size = 16;
     while (size < 2 * count) size *= 2;
     slots_.assign(size, kEmpty);
@@ -600,38 +596,45 @@ std::string IniFile::GetString(std::string_view section, std::string_view key,
 
 bool WritePrivateProfileString(std::string_view section, std::string_view key,
                                std::string_view value, const std::string& path) {
-  const IniEntry entry{std::string(key), std::string(value)};
+  const IniKeyValue entry{key, value};
   const SectionKeys keys{section, &entry, 1};
-  return WriteSections(&keys, 1, path);
-}
-
-bool WritePrivateProfileSection(std::string_view section, const IniEntry* entries, size_t count,
-                                const std::string& path) {
-  const SectionKeys keys{section, entries, count};
   return WriteSections(&keys, 1, path);
 }
 
 namespace {
 
-bool WriteIniSections(const IniSection* sections, size_t count, const std::string& path,
-                      std::optional<std::string_view> known) {
-  std::vector<SectionKeys> keys;
-  keys.reserve(count);
-  for (size_t s = 0; s < count; ++s)
-    keys.push_back({sections[s].name, sections[s].entries.data(), sections[s].entries.size()});
-  return WriteSections(keys.data(), keys.size(), path, known);
+std::vector<IniKeyValue> ViewsOf(const IniEntry* entries, size_t count) {
+  std::vector<IniKeyValue> views;
+  views.reserve(count);
+  for (size_t i = 0; i < count; ++i) views.push_back({entries[i].key, entries[i].value});
+  return views;
 }
 
 }  // namespace
 
-bool WritePrivateProfileSections(const IniSection* sections, size_t count,
-                                 const std::string& path) {
-  return WriteIniSections(sections, count, path, std::nullopt);
+bool WritePrivateProfileSection(std::string_view section, const IniEntry* entries, size_t count,
+                                const std::string& path) {
+  const std::vector<IniKeyValue> views = ViewsOf(entries, count);
+  const SectionKeys keys{section, views.data(), views.size()};
+  return WriteSections(&keys, 1, path);
 }
 
-bool WritePrivateProfileSections(const IniSection* sections, size_t count, const std::string& path,
-                                 const IniFile& read) {
-  return WriteIniSections(sections, count, path, read.TextIfUnchanged(path));
+bool WritePrivateProfileSections(const IniSection* sections, size_t count,
+                                 const std::string& path) {
+  std::vector<std::vector<IniKeyValue>> views;
+  std::vector<SectionKeys> keys;
+  views.reserve(count);
+  keys.reserve(count);
+  for (size_t s = 0; s < count; ++s) {
+    views.push_back(ViewsOf(sections[s].entries.data(), sections[s].entries.size()));
+    keys.push_back({sections[s].name, views.back().data(), views.back().size()});
+  }
+  return WriteSections(keys.data(), keys.size(), path);
+}
+
+bool WritePrivateProfileSections(const IniSectionView* sections, size_t count,
+                                 const std::string& path, const IniFile& read) {
+  return WriteSections(sections, count, path, read.TextIfUnchanged(path));
 }
 
 std::string FormatIniValue(const char* format, ...) {

@@ -68,9 +68,21 @@ struct IniSection {
   std::vector<IniEntry> entries;
 };
 bool WritePrivateProfileSections(const IniSection* sections, size_t count, const std::string& path);
+
+// Keys and values the caller keeps alive while they are written: a load writing a hundred
+// keys copies none of their names.
+struct IniKeyValue {
+  std::string_view key;
+  std::string_view value;
+};
+struct IniSectionView {
+  std::string_view name;
+  const IniKeyValue* entries;
+  size_t count;
+};
 // The same after a load read the file into `read`: while the file is as it was read, the text
 // read then is used instead of reading the file a second time.
-bool WritePrivateProfileSections(const IniSection* sections, size_t count, const std::string& path,
-                                 const IniFile& read);
+bool WritePrivateProfileSections(const IniSectionView* sections, size_t count,
+                                 const std::string& path, const IniFile& read);
 
 }  // namespace kb

@@ -193,9 +193,14 @@ void LoadImageSettings(const SearchPaths& paths, ImageSettings& settings) {
   settings.backGroundLoopWidth =
       std::clamp(settings.backGroundLoopWidth, kFrameWidth / 2, kFrameWidth);
   if (MayWriteBack(paths, used)) {
-    IniSection section{kSection, {}};
-    section.entries.reserve(Entries().size());
-    for (const Entry& e : Entries()) section.entries.push_back({e.key, Written(e, settings)});
+    // The values are made first: the entries point into them.
+    std::vector<std::string> values;
+    values.reserve(Entries().size());
+    for (const Entry& e : Entries()) values.push_back(Written(e, settings));
+    std::vector<IniKeyValue> entries;
+    entries.reserve(values.size());
+    for (size_t i = 0; i < values.size(); ++i) entries.push_back({Entries()[i].key, values[i]});
+    const IniSectionView section{kSection, entries.data(), entries.size()};
     WritePrivateProfileSections(&section, 1, path, file);
   }
   settings.comboStretchRate = std::max(0.0, settings.comboStretchRate - 1.0);

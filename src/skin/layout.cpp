@@ -287,13 +287,26 @@ std::string Join(const std::string& folder, const char* file) {
   return folder + "/" + file;
 }
 
-IniSection SectionOf(const char* name, const std::vector<Key>& keys) {
-  IniSection section{name, {}};
-  section.entries.reserve(keys.size());
-  for (const Key& k : keys)
-    section.entries.push_back({std::string(k.name), std::to_string(*k.value)});
-  return section;
-}
+// A section's entries as written: the names stay in the key list, the values are kept here.
+// Filled in place, as the entries point into the values.
+class WrittenKeys {
+ public:
+  explicit WrittenKeys(const std::vector<Key>& keys) {
+    values_.reserve(keys.size());
+    for (const Key& k : keys) values_.push_back(std::to_string(*k.value));
+    entries_.reserve(keys.size());
+    for (size_t i = 0; i < keys.size(); ++i) entries_.push_back({keys[i].name, values_[i]});
+  }
+  WrittenKeys(const WrittenKeys&) = delete;
+  WrittenKeys& operator=(const WrittenKeys&) = delete;
+  IniSectionView Section(std::string_view name) const {
+    return {name, entries_.data(), entries_.size()};
+  }
+
+ private:
+  std::vector<std::string> values_;
+  std::vector<IniKeyValue> entries_;
+};
 
 // The strip of the one-line window modes: the field and the score line move to the top.
 void StripOverride(const Options& options, SingleLayout& l, LaneViewports& lanes) {
@@ -362,8 +375,8 @@ void LoadLayout(const SearchPaths& paths, int playerCount, const Options& option
   if (MayWriteBack(paths, used)) {
     // Both sections in one replacement: a crash never leaves the play keys without the result
     // keys.
-    const IniSection sections[] = {SectionOf(section, playKeys),
-                                   SectionOf("ResultLayout", resultKeys)};
+    const WrittenKeys play(playKeys), result(resultKeys);
+    const IniSectionView sections[] = {play.Section(section), result.Section("ResultLayout")};
     WritePrivateProfileSections(sections, 2, path, file);
   }
   StripOverride(options, layout.play, lanes);

@@ -170,6 +170,19 @@ TEST_F(IniTest, SectionWriteOverAMessyFile) {
         << l.section << "/" << l.key;
 }
 
+// Sections as views of the keys they hold, for the writer that takes them so.
+struct Views {
+  explicit Views(const std::vector<IniSection>& from) {
+    keys.resize(from.size());
+    for (size_t s = 0; s < from.size(); ++s) {
+      for (const IniEntry& e : from[s].entries) keys[s].push_back({e.key, e.value});
+      sections.push_back({from[s].name, keys[s].data(), keys[s].size()});
+    }
+  }
+  std::vector<std::vector<IniKeyValue>> keys;
+  std::vector<IniSectionView> sections;
+};
+
 // File texts and the texts a write of sections leaves, pinned across the writer's inner
 // workings: line ends, blank and foreign lines, sections found, added or given twice, keys
 // given twice, holding '=' or reading as a section line, and ASCII-only case folding at and
@@ -254,7 +267,9 @@ TEST_F(IniTest, SectionWritesLeaveTheseTexts) {
     std::remove(path_.c_str());
     if (c.before) Write(c.before);
     const IniFile read(path_);
-    ASSERT_TRUE(WritePrivateProfileSections(c.sections.data(), c.sections.size(), path_, read));
+    const Views views(c.sections);
+    ASSERT_TRUE(
+        WritePrivateProfileSections(views.sections.data(), views.sections.size(), path_, read));
     EXPECT_EQ(Read(), c.after);
   }
 }
@@ -292,7 +307,8 @@ TEST_F(IniTest, LookupsFoldOnlyAsciiLetters) {
 // A write after a read takes the file as it is then: one replaced or rewritten since the read
 // is read again, so nothing written in between is lost.
 TEST_F(IniTest, AWriteAfterAReadSeesTheFileChangedSinceTheRead) {
-  const IniSection section{"a", {{"x", "1"}}};
+  const IniKeyValue x{"x", "1"};
+  const IniSectionView section{"a", &x, 1};
   struct Case {
     const char* name;
     bool inPlace;  // rewritten through the same inode, else replaced
