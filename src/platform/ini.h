@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +38,9 @@ class IniFile {
   int GetInt(std::string_view section, std::string_view key, int defaultValue) const;
   std::string GetString(std::string_view section, std::string_view key,
                         std::string_view defaultValue, size_t bufferSize) const;
+  // The text read, when it was read from `path` and the file there is still as it was then
+  // (same device, inode, size, modification and change times); nullopt otherwise.
+  std::optional<std::string_view> TextIfUnchanged(const std::string& path) const;
 
  private:
   struct Impl;
@@ -64,5 +68,21 @@ struct IniSection {
   std::vector<IniEntry> entries;
 };
 bool WritePrivateProfileSections(const IniSection* sections, size_t count, const std::string& path);
+
+// Keys and values the caller keeps alive while they are written: a load writing a hundred
+// keys copies none of their names.
+struct IniKeyValue {
+  std::string_view key;
+  std::string_view value;
+};
+struct IniSectionView {
+  std::string_view name;
+  const IniKeyValue* entries;
+  size_t count;
+};
+// The same after a load read the file into `read`: while the file is as it was read, the text
+// read then is used instead of reading the file a second time.
+bool WritePrivateProfileSections(const IniSectionView* sections, size_t count,
+                                 const std::string& path, const IniFile& read);
 
 }  // namespace kb

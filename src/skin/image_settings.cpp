@@ -117,14 +117,18 @@ void ReadEntry(const Entry& e, ImageSettings& s, const IniFile& file) {
           e.readText ? e.readText : FormatIniValue("%3.2lf", s.comboNumberSpacing);  // _l follows
       double v[1] = {0};
       ParseReals(def, v, 1);
-      ParseReals(file.GetString(kSection, e.key, def, 256), v, 1);
+      // A value that is the default text parses as it did: the parse is not done twice.
+      if (const std::string text = file.GetString(kSection, e.key, def, 256); text != def)
+        ParseReals(text, v, 1);
       s.*e.real = v[0];
       break;
     }
     case Entry::Rgb: {
       double v[3] = {0, 0, 0};
       ParseReals(e.readText, v, 3);
-      ParseReals(file.GetString(kSection, e.key, e.readText, 256), v, 3);
+      if (const std::string text = file.GetString(kSection, e.key, e.readText, 256);
+          text != e.readText)
+        ParseReals(text, v, 3);
       s.*e.colour = Colour{v[0], v[1], v[2]};
       break;
     }
@@ -188,10 +192,17 @@ void LoadImageSettings(const SearchPaths& paths, ImageSettings& settings) {
   }
   settings.backGroundLoopWidth =
       std::clamp(settings.backGroundLoopWidth, kFrameWidth / 2, kFrameWidth);
-  std::vector<IniEntry> entries;
-  for (const Entry& e : Entries()) entries.push_back({e.key, Written(e, settings)});
-  if (MayWriteBack(paths, used))
-    WritePrivateProfileSection(kSection, entries.data(), entries.size(), path);
+  if (MayWriteBack(paths, used)) {
+    // The values are made first: the entries point into them.
+    std::vector<std::string> values;
+    values.reserve(Entries().size());
+    for (const Entry& e : Entries()) values.push_back(Written(e, settings));
+    std::vector<IniKeyValue> entries;
+    entries.reserve(values.size());
+    for (size_t i = 0; i < values.size(); ++i) entries.push_back({Entries()[i].key, values[i]});
+    const IniSectionView section{kSection, entries.data(), entries.size()};
+    WritePrivateProfileSections(&section, 1, path, file);
+  }
   settings.comboStretchRate = std::max(0.0, settings.comboStretchRate - 1.0);
 }
 

@@ -1,6 +1,7 @@
 #include "skin/layout.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/files.h"
@@ -13,10 +14,11 @@ namespace {
 constexpr int32_t kMarker = 1024;  // not known yet; never survives the defaults
 constexpr int W = 512, H = 384;
 
+// A key as a load reads and writes it; the name is one of the names made once per section.
 struct Key {
-  std::string name;
+  std::string_view name;
   int32_t* value;
-  int32_t readDefault = kMarker;
+  int32_t readDefault;
 };
 
 // The elements written as P1X, P2X, P1Y, P2Y in the two-player section, in file order.
@@ -44,57 +46,60 @@ constexpr Element kLaterElements[] = {
      &PlayerLayout::playerCharacterBalloonY},
 };
 
-void AddShared(std::vector<Key>& keys, SingleLayout& l) {
-  keys.push_back({"PotatoBalloonX", &l.potatoBalloonX});
-  keys.push_back({"PotatoBalloonY", &l.potatoBalloonY});
-  keys.push_back({"PotatoNumberX", &l.potatoNumberX});
-  keys.push_back({"PotatoNumberY", &l.potatoNumberY});
+// A key list gives each key of its section, in file order, to add(name, suffix, value, read
+// default): the key's name is the two joined. One list serves both to make the names once and
+// to bind them to a layout at every load.
+template <typename Add>
+void AddShared(SingleLayout& l, Add& add) {
+  add("PotatoBalloonX", "", &l.potatoBalloonX, kMarker);
+  add("PotatoBalloonY", "", &l.potatoBalloonY, kMarker);
+  add("PotatoNumberX", "", &l.potatoNumberX, kMarker);
+  add("PotatoNumberY", "", &l.potatoNumberY, kMarker);
 }
 
-std::vector<Key> SingleKeys(SingleLayout& l) {
+constexpr auto kSingleKeys = [](Layout& layout, auto&& add) {
+  SingleLayout& l = layout.play;
   PlayerLayout& p = l.player[0];
-  std::vector<Key> keys = {{"ScrollFieldHeight", &l.scrollFieldHeight},
-                           {"ScrollFieldY", &p.scrollFieldY},
-                           {"SENotesY", &p.seNotesY, 230},
-                           {"NormaGaugeWidth", &l.normaGaugeWidth}};
-  auto add = [&](const Element& e) {
-    keys.push_back({std::string(e.name) + "X", &(p.*e.x)});
-    keys.push_back({std::string(e.name) + "Y", &(p.*e.y)});
+  add("ScrollFieldHeight", "", &l.scrollFieldHeight, kMarker);
+  add("ScrollFieldY", "", &p.scrollFieldY, kMarker);
+  add("SENotesY", "", &p.seNotesY, 230);
+  add("NormaGaugeWidth", "", &l.normaGaugeWidth, kMarker);
+  auto element = [&](const Element& e) {
+    add(e.name, "X", &(p.*e.x), kMarker);
+    add(e.name, "Y", &(p.*e.y), kMarker);
   };
-  for (const Element& e : kFirstElements) add(e);
-  AddShared(keys, l);
-  for (const Element& e : kLaterElements) add(e);
-  keys.push_back({"PlayerCharacterPotatoX", &l.playerCharacterPotatoX});
-  keys.push_back({"PlayerCharacterPotatoY", &l.playerCharacterPotatoY});
-  keys.push_back({"DancerY", &l.dancerY, 312});
-  keys.push_back({"SongTitleY", &l.songTitleY});
-  return keys;
-}
+  for (const Element& e : kFirstElements) element(e);
+  AddShared(l, add);
+  for (const Element& e : kLaterElements) element(e);
+  add("PlayerCharacterPotatoX", "", &l.playerCharacterPotatoX, kMarker);
+  add("PlayerCharacterPotatoY", "", &l.playerCharacterPotatoY, kMarker);
+  add("DancerY", "", &l.dancerY, 312);
+  add("SongTitleY", "", &l.songTitleY, kMarker);
+};
 
-std::vector<Key> DoubleKeys(SingleLayout& l) {
+constexpr auto kDoubleKeys = [](Layout& layout, auto&& add) {
+  SingleLayout& l = layout.play;
   PlayerLayout& p1 = l.player[0];
   PlayerLayout& p2 = l.player[1];
-  std::vector<Key> keys = {{"ScrollFieldHeight", &l.scrollFieldHeight},
-                           {"ScrollFieldP1Y", &p1.scrollFieldY},
-                           {"ScrollFieldP2Y", &p2.scrollFieldY},
-                           {"SENotesP1Y", &p1.seNotesY},
-                           {"SENotesP2Y", &p2.seNotesY},
-                           {"NormaGaugeWidth", &l.normaGaugeWidth}};
-  auto add = [&](const Element& e) {
-    const std::string n = e.name;
-    keys.push_back({n + "P1X", &(p1.*e.x)});
-    keys.push_back({n + "P2X", &(p2.*e.x)});
-    keys.push_back({n + "P1Y", &(p1.*e.y)});
-    keys.push_back({n + "P2Y", &(p2.*e.y)});
+  add("ScrollFieldHeight", "", &l.scrollFieldHeight, kMarker);
+  add("ScrollFieldP1Y", "", &p1.scrollFieldY, kMarker);
+  add("ScrollFieldP2Y", "", &p2.scrollFieldY, kMarker);
+  add("SENotesP1Y", "", &p1.seNotesY, kMarker);
+  add("SENotesP2Y", "", &p2.seNotesY, kMarker);
+  add("NormaGaugeWidth", "", &l.normaGaugeWidth, kMarker);
+  auto element = [&](const Element& e) {
+    add(e.name, "P1X", &(p1.*e.x), kMarker);
+    add(e.name, "P2X", &(p2.*e.x), kMarker);
+    add(e.name, "P1Y", &(p1.*e.y), kMarker);
+    add(e.name, "P2Y", &(p2.*e.y), kMarker);
   };
-  for (const Element& e : kFirstElements) add(e);
-  AddShared(keys, l);
-  for (const Element& e : kLaterElements) add(e);
-  keys.push_back({"PlayerCharacterPotatoX", &l.playerCharacterPotatoX});
-  keys.push_back({"PlayerCharacterPotatoY", &l.playerCharacterPotatoY});
-  keys.push_back({"SongTitleY", &l.songTitleY, H / 2});
-  return keys;
-}
+  for (const Element& e : kFirstElements) element(e);
+  AddShared(l, add);
+  for (const Element& e : kLaterElements) element(e);
+  add("PlayerCharacterPotatoX", "", &l.playerCharacterPotatoX, kMarker);
+  add("PlayerCharacterPotatoY", "", &l.playerCharacterPotatoY, kMarker);
+  add("SongTitleY", "", &l.songTitleY, H / 2);
+};
 
 using ResultMember = int32_t ResultPlayerLayout::*;
 struct ResultElement {
@@ -115,22 +120,54 @@ constexpr ResultElement kResultElements[] = {
 };
 
 // Written with a trailing blank after the name (except the gauge width); the reader ignores it.
-std::vector<Key> ResultKeys(ResultLayout& r) {
-  std::vector<Key> keys;
-  auto add = [&](const std::string& n, ResultMember x, ResultMember y) {
-    keys.push_back({n + "P1X ", &(r.player[0].*x)});
-    keys.push_back({n + "P2X ", &(r.player[1].*x)});
-    keys.push_back({n + "P1Y ", &(r.player[0].*y)});
-    keys.push_back({n + "P2Y ", &(r.player[1].*y)});
+constexpr auto kResultKeys = [](Layout& layout, auto&& add) {
+  ResultLayout& r = layout.result;
+  auto element = [&](const char* n, ResultMember x, ResultMember y) {
+    add(n, "P1X ", &(r.player[0].*x), kMarker);
+    add(n, "P2X ", &(r.player[1].*x), kMarker);
+    add(n, "P1Y ", &(r.player[0].*y), kMarker);
+    add(n, "P2Y ", &(r.player[1].*y), kMarker);
   };
-  for (const ResultElement& e : kResultElements) add(e.name, e.x, e.y);
-  keys.push_back({"ResultGaugeWidth", &r.gaugeWidth});
-  add("ResultGauge", &ResultPlayerLayout::gaugeX, &ResultPlayerLayout::gaugeY);
-  keys.push_back({"ResultSongTitleX ", &r.songTitleX});
-  keys.push_back({"ResultSongTitleY ", &r.songTitleY});
-  keys.push_back({"ResultSongSubTitleX ", &r.songSubTitleX});
-  keys.push_back({"ResultSongSubTitleY ", &r.songSubTitleY});
+  for (const ResultElement& e : kResultElements) element(e.name, e.x, e.y);
+  add("ResultGaugeWidth", "", &r.gaugeWidth, kMarker);
+  element("ResultGauge", &ResultPlayerLayout::gaugeX, &ResultPlayerLayout::gaugeY);
+  add("ResultSongTitleX ", "", &r.songTitleX, kMarker);
+  add("ResultSongTitleY ", "", &r.songTitleY, kMarker);
+  add("ResultSongSubTitleX ", "", &r.songSubTitleX, kMarker);
+  add("ResultSongSubTitleY ", "", &r.songSubTitleY, kMarker);
+};
+
+// The names of a list's keys, made once per process (over a scratch layout): a load joins
+// and copies none of them.
+template <typename List>
+std::vector<std::string> NamesOf(List list) {
+  Layout scratch;
+  std::vector<std::string> names;
+  list(scratch, [&](std::string_view name, std::string_view suffix, int32_t*, int32_t) {
+    names.push_back(std::string(name).append(suffix));
+  });
+  return names;
+}
+
+template <typename List>
+std::vector<Key> KeysOf(Layout& layout, const std::vector<std::string>& names, List list) {
+  std::vector<Key> keys;
+  keys.reserve(names.size());
+  list(layout, [&](std::string_view, std::string_view, int32_t* value, int32_t readDefault) {
+    keys.push_back({names[keys.size()], value, readDefault});
+  });
   return keys;
+}
+
+std::vector<Key> PlayKeys(Layout& layout, bool two) {
+  static const std::vector<std::string> single = NamesOf(kSingleKeys);
+  static const std::vector<std::string> twoPlayers = NamesOf(kDoubleKeys);
+  return two ? KeysOf(layout, twoPlayers, kDoubleKeys) : KeysOf(layout, single, kSingleKeys);
+}
+
+std::vector<Key> ResultKeys(Layout& layout) {
+  static const std::vector<std::string> names = NamesOf(kResultKeys);
+  return KeysOf(layout, names, kResultKeys);
 }
 
 // Defaults are summed in 64 bits and kept as 32-bit words: values from the file at the ends of
@@ -250,12 +287,26 @@ std::string Join(const std::string& folder, const char* file) {
   return folder + "/" + file;
 }
 
-IniSection SectionOf(const char* name, const std::vector<Key>& keys) {
-  IniSection section{name, {}};
-  section.entries.reserve(keys.size());
-  for (const Key& k : keys) section.entries.push_back({k.name, std::to_string(*k.value)});
-  return section;
-}
+// A section's entries as written: the names stay in the key list, the values are kept here.
+// Filled in place, as the entries point into the values.
+class WrittenKeys {
+ public:
+  explicit WrittenKeys(const std::vector<Key>& keys) {
+    values_.reserve(keys.size());
+    for (const Key& k : keys) values_.push_back(std::to_string(*k.value));
+    entries_.reserve(keys.size());
+    for (size_t i = 0; i < keys.size(); ++i) entries_.push_back({keys[i].name, values_[i]});
+  }
+  WrittenKeys(const WrittenKeys&) = delete;
+  WrittenKeys& operator=(const WrittenKeys&) = delete;
+  IniSectionView Section(std::string_view name) const {
+    return {name, entries_.data(), entries_.size()};
+  }
+
+ private:
+  std::vector<std::string> values_;
+  std::vector<IniKeyValue> entries_;
+};
 
 // The strip of the one-line window modes: the field and the score line move to the top.
 void StripOverride(const Options& options, SingleLayout& l, LaneViewports& lanes) {
@@ -290,8 +341,8 @@ void LoadLayout(const SearchPaths& paths, int playerCount, const Options& option
   const bool two = playerCount == 2;
   const char* section = two ? "DoubleLayout" : "SingleLayout";
   layout = Layout{};
-  std::vector<Key> playKeys = two ? DoubleKeys(layout.play) : SingleKeys(layout.play);
-  std::vector<Key> resultKeys = ResultKeys(layout.result);
+  std::vector<Key> playKeys = PlayKeys(layout, two);
+  std::vector<Key> resultKeys = ResultKeys(layout);
   std::string path;
   bool found = false;
   int used = kSearchCourseFolder;
@@ -303,8 +354,9 @@ void LoadLayout(const SearchPaths& paths, int playerCount, const Options& option
     found = FileExists(path);
   }
   layout.play.dancerY = 312;  // not a key of the two-player section
+  // Kept for the write-back, which then need not read the file again.
+  const IniFile file(found ? path : std::string());
   if (found) {
-    const IniFile file(path);
     for (Key& k : playKeys) *k.value = file.GetInt(section, k.name, k.readDefault);
     for (Key& k : resultKeys) *k.value = file.GetInt("ResultLayout", k.name, kMarker);
     ClampScrollField(layout.play, two ? 2 : 1);
@@ -323,9 +375,9 @@ void LoadLayout(const SearchPaths& paths, int playerCount, const Options& option
   if (MayWriteBack(paths, used)) {
     // Both sections in one replacement: a crash never leaves the play keys without the result
     // keys.
-    const IniSection sections[] = {SectionOf(section, playKeys),
-                                   SectionOf("ResultLayout", resultKeys)};
-    WritePrivateProfileSections(sections, 2, path);
+    const WrittenKeys play(playKeys), result(resultKeys);
+    const IniSectionView sections[] = {play.Section(section), result.Section("ResultLayout")};
+    WritePrivateProfileSections(sections, 2, path, file);
   }
   StripOverride(options, layout.play, lanes);
 }

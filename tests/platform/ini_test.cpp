@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform/files.h"
 
@@ -167,6 +168,173 @@ TEST_F(IniTest, SectionWriteOverAMessyFile) {
         Lookup{"a", "k", -1}, Lookup{"a", "y]z", 6}, Lookup{"a]y", "z", -1}})
     EXPECT_EQ(GetPrivateProfileInt(l.section, l.key, -1, path_), l.value)
         << l.section << "/" << l.key;
+}
+
+// Sections as views of the keys they hold, for the writer that takes them so.
+struct Views {
+  explicit Views(const std::vector<IniSection>& from) {
+    keys.resize(from.size());
+    for (size_t s = 0; s < from.size(); ++s) {
+      for (const IniEntry& e : from[s].entries) keys[s].push_back({e.key, e.value});
+      sections.push_back({from[s].name, keys[s].data(), keys[s].size()});
+    }
+  }
+  std::vector<std::vector<IniKeyValue>> keys;
+  std::vector<IniSectionView> sections;
+};
+
+// File texts and the texts a write of sections leaves, pinned across the writer's inner
+// workings: line ends, blank and foreign lines, sections found, added or given twice, keys
+// given twice, holding '=' or reading as a section line, and ASCII-only case folding at and
+// past eight bytes.
+TEST_F(IniTest, SectionWritesLeaveTheseTexts) {
+  struct Case {
+    const char* name;
+    const char* before;  // nullptr: no file
+    std::vector<IniSection> sections;
+    const char* after;
+  };
+  const Case cases[] = {
+      {"no file",
+       nullptr,
+       {{"A", {{"x", "1"}}}, {"B", {{"y", "2"}}}},
+       "[A]\r\nx=1\r\n[B]\r\ny=2\r\n"},
+      {"an empty file", "", {{"A", {{"x", "1"}}}}, "[A]\r\nx=1\r\n"},
+      {"one bare line end", "\n", {{"A", {{"x", "1"}}}}, "\r\n[A]\r\nx=1\r\n"},
+      {"a last line without an end",
+       "[A]\nx=0",
+       {{"A", {{"x", "1"}, {"z", "3"}}}},
+       "[A]\r\nx=1\r\nz=3\r\n"},
+      {"blank lines and comments kept",
+       "; c\r\n\r\n[A]\r\n\r\nx=0\r\n\r\n[B]\r\n",
+       {{"A", {{"X", "1"}, {"n", ""}}}},
+       "; c\r\n\r\n[A]\r\n\r\nX=1\r\nn=\r\n\r\n[B]\r\n"},
+      {"the second section added after the first",
+       "junk\n",
+       {{"Single", {{"K", "1"}}}, {"Result", {{"R ", "2"}}}},
+       "junk\r\n[Single]\r\nK=1\r\n[Result]\r\nR =2\r\n"},
+      {"both sections present",
+       "[result]\nr=9\n[single]\nk=0\n",
+       {{"Single", {{"K", "1"}}}, {"Result", {{"R ", "2"}, {"S", "3"}}}},
+       "[result]\r\nR =2\r\nS=3\r\n[single]\r\nK=1\r\n"},
+      {"the same section twice in one write",
+       "",
+       {{"A", {{"x", "1"}}}, {" a ", {{"X", "2"}, {"y", "3"}}}},
+       "[A]\r\nX=2\r\ny=3\r\n"},
+      {"a key that starts a section",
+       "[B]\nq=1\n",
+       {{"A", {{" [B]", "v"}}}, {"B", {{"q", "2"}}}},
+       "[B]\r\nq=2\r\n[A]\r\n [B]=v\r\n"},
+      {"a key line that reads as a section line",
+       "x\n",
+       {{"A", {{" [B]", "v"}}}, {"B", {{"q", "2"}}}},
+       "x\r\n[A]\r\n [B]=v\r\nq=2\r\n"},
+      {"a key holding '='",
+       "[A]\nk=1\nk=v=2\n",
+       {{"A", {{"k=v", "3"}}}, {"A", {{"k", "4"}}}},
+       "[A]\r\nk=4\r\nk=v=2\r\nk=v=3\r\n"},
+      {"keys across word boundaries in other cases",
+       "[Layout]\r\nplayercharacterballoonp1x=1\r\nRESULTSONGSUBTITLEY=2\r\n",
+       {{"LAYOUT",
+         {{"PlayerCharacterBalloonP1X", "10"},
+          {"ResultSongSubTitleY ", "20"},
+          {"PlayerCharacterBalloonP1Y", "30"}}}},
+       "[Layout]\r\nPlayerCharacterBalloonP1X=10\r\nResultSongSubTitleY =20\r\n"
+       "PlayerCharacterBalloonP1Y=30\r\n"},
+      {"bytes next to the letters do not fold",
+       "[S]\n@bcdefghijklmnop=1\n`BCDEFGHIJKLMNOP=2\n\xc1\xe1=3\nabcdefgh[=4\n",
+       {{"s",
+         {{"`bcdefghijklmnop", "5"},
+          {"@BCDEFGHIJKLMNOP", "6"},
+          {"\xe1\xe1", "7"},
+          {"ABCDEFGH{", "8"},
+          {"ABCDEFGH[", "9"}}}},
+       "[S]\r\n@BCDEFGHIJKLMNOP=6\r\n`bcdefghijklmnop=5\r\n\xc1\xe1=3\r\nABCDEFGH[=9\r\n"
+       "\xe1\xe1=7\r\nABCDEFGH{=8\r\n"},
+      {"a key given three times",
+       "[A]\nk=0\n",
+       {{"A", {{"n", "1"}, {"K", "2"}, {"N", "3"}, {"k", "4"}, {"n ", "5"}}}},
+       "[A]\r\nk=4\r\nn =5\r\n"},
+      {"a section with no entries", "[A]\nx=1\n", {{"B", {}}, {"A", {}}}, "[A]\r\nx=1\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::remove(path_.c_str());
+    if (c.before) Write(c.before);
+    ASSERT_TRUE(WritePrivateProfileSections(c.sections.data(), c.sections.size(), path_));
+    EXPECT_EQ(Read(), c.after);
+    // Written after a read of the same file: the text read stands in for a second read.
+    std::remove(path_.c_str());
+    if (c.before) Write(c.before);
+    const IniFile read(path_);
+    const Views views(c.sections);
+    ASSERT_TRUE(
+        WritePrivateProfileSections(views.sections.data(), views.sections.size(), path_, read));
+    EXPECT_EQ(Read(), c.after);
+  }
+}
+
+// Lookups fold ASCII letters only, at any place in a key: a byte next to the letters, or one
+// of another code page, is itself.
+TEST_F(IniTest, LookupsFoldOnlyAsciiLetters) {
+  Write(
+      "[LongSectionName]\r\nPlayerCharacterBalloonP1X=1\r\n@bcdefghijklmnop=2\r\n"
+      "\xc1\xe1=3\r\nabcdefgh[=4\r\n");
+  const IniFile file(path_);
+  struct Case {
+    const char* section;
+    const char* key;
+    int expected;
+  } cases[] = {
+      {"longsectionname", "playercharacterballoonp1x", 1},
+      {"LONGSECTIONNAME", "PLAYERCHARACTERBALLOONP1X", 1},
+      {"LongSectionName", "PlayerCharacterBalloonP1Y", -1},
+      {"LongSectionName", "@BCDEFGHIJKLMNOP", 2},
+      {"LongSectionName", "`bcdefghijklmnop", -1},
+      {"LongSectionName", "\xc1\xe1", 3},
+      {"LongSectionName", "\xe1\xe1", -1},
+      {"LongSectionName", "ABCDEFGH[", 4},
+      {"LongSectionName", "ABCDEFGH{", -1},
+      {"LongSectionNam", "PlayerCharacterBalloonP1X", -1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(file.GetInt(c.section, c.key, -1), c.expected) << c.section << "/" << c.key;
+    EXPECT_EQ(GetPrivateProfileInt(c.section, c.key, -1, path_), c.expected)
+        << c.section << "/" << c.key;
+  }
+}
+
+// A write after a read takes the file as it is then: one replaced or rewritten since the read
+// is read again, so nothing written in between is lost.
+TEST_F(IniTest, AWriteAfterAReadSeesTheFileChangedSinceTheRead) {
+  const IniKeyValue x{"x", "1"};
+  const IniSectionView section{"a", &x, 1};
+  struct Case {
+    const char* name;
+    bool inPlace;  // rewritten through the same inode, else replaced
+    const char* between;
+  };
+  for (const Case& c : {Case{"replaced", false, "[b]\r\ny=2\r\n"},
+                        Case{"rewritten in place", true, "[b]\r\ny=22\r\n"}}) {
+    SCOPED_TRACE(c.name);
+    Write("[a]\r\nx=0\r\n");
+    const IniFile read(path_);
+    if (c.inPlace) {
+      FILE* f = std::fopen(path_.c_str(), "wb");
+      ASSERT_NE(f, nullptr);
+      std::fputs(c.between, f);
+      std::fclose(f);
+    } else {
+      Write(c.between);
+    }
+    ASSERT_TRUE(WritePrivateProfileSections(&section, 1, path_, read));
+    EXPECT_EQ(Read(), std::string(c.between) + "[a]\r\nx=1\r\n");
+  }
+  // Read from another path: that file is not this one's text.
+  Write("[a]\r\nx=0\r\n");
+  const IniFile other(dir_ + "/none.ini");
+  ASSERT_TRUE(WritePrivateProfileSections(&section, 1, path_, other));
+  EXPECT_EQ(Read(), "[a]\r\nx=1\r\n");
 }
 
 // A file read once answers every lookup as the key-by-key readers do, and a missing file
