@@ -142,6 +142,20 @@ void DrawNotice(FrameContext& c);
 
 // A picture's frame centred on (x, y), clipped to the frame buffer.
 void DrawCentred(FrameBuffer& fb, const Sprite& s, int x, int y, int sx, int sy, int w, int h);
+
+// The bounds kept for s, measured first when they are not s's own with cells of its frame size.
+const ClearBounds& MeasuredBounds(ClearBounds& kept, const Sprite& s);
+// DrawSprite, DrawCentred, DrawFaded and the normal lane drawers, each drawing only the part of
+// its rectangle that holds visible pixels of s (bounds measured on s): the same words as the
+// whole rectangle.
+void DrawCut(FrameBuffer& fb, const ClearBounds& b, const Sprite& s, DrawRect r);
+void DrawCentredCut(FrameBuffer& fb, const ClearBounds& b, const Sprite& s, int x, int y, int sx,
+                    int sy, int w, int h);
+void DrawFadedCut(FrameBuffer& fb, const ClearBounds& b, const Sprite& s, DrawRect r, int fade);
+void DrawNoteCut(FrameBuffer& fb, const ClearBounds& b, const Sprite& s, DrawRect r,
+                 const LaneViewport& lane);
+void DrawNoteTintedCut(FrameBuffer& fb, const ClearBounds& b, const Sprite& s, DrawRect r, int mulR,
+                       int mulG, int mulB, const LaneViewport& lane);
 // Status text when the font picture or the text output can show it.
 void StatusText(FrameContext& c, int x, int y, std::string_view text);
 

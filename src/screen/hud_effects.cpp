@@ -83,15 +83,20 @@ void DrawUpperExplosions(FrameContext& c, const PlayerFrame& pf) {
       const Sprite& ex = c.pic().explosionUpper;
       if (!ex.pixels || e >= interval * s.explosionFrames * c.f) continue;
       const int frame = static_cast<int>(e / c.f / interval);
-      DrawCentred(c.fb, ex, pf.JudgeX(), pf.CentreY(), frame * ex.width,
-                  (2 * slot.big - slot.judgement + 2) * ex.height, ex.width, ex.height);
+      DrawCentredCut(c.fb, MeasuredBounds(c.state.bounds.explosionUpper, ex), ex, pf.JudgeX(),
+                     pf.CentreY(), frame * ex.width,
+                     (2 * slot.big - slot.judgement + 2) * ex.height, ex.width, ex.height);
     } else if (e < interval * c.f) {
       const bool great = slot.judgement == 2;
       const Sprite& ex = great ? c.pic().explosionUpperGreat : c.pic().explosionUpper;
       const double swing = 2 * std::abs(static_cast<double>(e) - interval / 4) / c.f;
       const int fade = static_cast<int>(great ? swing : interval / 4 + swing);
-      DrawFaded(c.fb, ex, pf.JudgeX() - ex.width / 2, pf.CentreY() - ex.height / 2, ex.width,
-                ex.height, 0, 0, fade);
+      ClearBounds& kept =
+          great ? c.state.bounds.explosionUpperGreat : c.state.bounds.explosionUpper;
+      DrawFadedCut(
+          c.fb, MeasuredBounds(kept, ex), ex,
+          {pf.JudgeX() - ex.width / 2, pf.CentreY() - ex.height / 2, ex.width, ex.height, 0, 0},
+          fade);
     }
   }
 }

@@ -10,6 +10,7 @@
 
 #include "chart/chart.h"
 #include "gfx/blitters.h"
+#include "gfx/clear_bounds.h"
 #include "gfx/sprite.h"
 #include "gfx/text_drawers.h"
 #include "platform/platform.h"
@@ -108,6 +109,12 @@ struct ScreenState {
   std::array<Sprite, kMaxPlayers> hitFlash{};
   std::array<int, kMaxPlayers> hitFlashFor{-1, -1};
   HudRects hud;
+  // Where the visible pixels of the pictures drawn most often lie, cell by cell: their draws
+  // are cut to them. Each is measured again when its picture is not the one it was measured on.
+  struct PictureBounds {
+    ClearBounds notes, seNotes, fire, explosionSoul;
+    ClearBounds explosionUpper, explosionUpperGreat, explosionLower, explosionLowerGreat;
+  } bounds;
   // The notice's lines as last rendered, and the text each was rendered from.
   std::array<TextPicture, kNoticeLines> noticePictures{};
   std::array<std::string, kNoticeLines> noticeMadeFor{};
