@@ -99,6 +99,28 @@ int GaugeUnitKind(int x, int unit, int line, int width);
 // shared by the players). Null when there is none.
 const Note* BalloonUnderWay(const FrameContext& c, const PlayerFrame& pf, int* hitsLeft = nullptr);
 
+// Columns [x0, x1) of rows [y0, y1) of the frame.
+struct FrameRect {
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  bool Empty() const { return x0 >= x1 || y0 >= y1; }
+};
+// Player p's lane as the frame draws it: in the mirrored field it runs from the left edge.
+LaneViewport LaneAsDrawn(const FrameContext& c, int p);
+// Where the lane picture `image` of the field cache is copied (opaque, whatever lay there).
+FrameRect LaneCopyRect(const FrameContext& c, const LaneViewport& lane, int image);
+// The part of the frame that player p's lane covers with an opaque copy later in this frame,
+// whichever lane variant it shows; empty when that lane is not drawn.
+FrameRect LaneCover(const FrameContext& c, int p);
+// Draws the lane image of `variant` with the branch layers over it from the kept composite
+// (made now when missing); false when it cannot be kept, and nothing was drawn.
+bool DrawLaneComposite(FrameContext& c, PlayerFrame& pf, int variant);
+// The first image of the field cache for the player's background state.
+int LaneImageBase(const FrameContext& c, int p);
+// Copies rows of the opaque cache picture onto rect, the rect's first row from srcRow.
+void CopyRect(FrameBuffer& fb, const Sprite& cache, int srcRow, FrameRect rect);
+void DrawBranchLayers(FrameContext& c, PlayerFrame& pf);
+int LayerSlide(const FrameContext& c, const PlayerFrame& pf);
+
 void DrawBackgrounds(FrameContext& c);
 void DrawLane(FrameContext& c, PlayerFrame& pf);
 void DrawBarLines(FrameContext& c, PlayerFrame& pf);
