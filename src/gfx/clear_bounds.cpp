@@ -58,20 +58,22 @@ void ClearBounds::Measure(const Sprite& sprite, int cellW, int cellH) {
 
 bool ClearBounds::Cut(DrawRect& r) const {
   if (!pixels_ || r.w <= 0 || r.h <= 0) return pixels_ == nullptr;
-  // The part of the rectangle inside the picture: nothing outside it is ever drawn.
-  const long long x0 = std::max<long long>(r.sx, 0), y0 = std::max<long long>(r.sy, 0);
-  const long long x1 = std::min<long long>(static_cast<long long>(r.sx) + r.w, stride_);
-  const long long y1 = std::min<long long>(static_cast<long long>(r.sy) + r.h, rows_);
+  // The part of the rectangle inside the picture: nothing outside it is ever drawn. Inside it
+  // every coordinate fits an int.
+  const int x0 = static_cast<int>(std::max<long long>(r.sx, 0));
+  const int y0 = static_cast<int>(std::max<long long>(r.sy, 0));
+  const int x1 = static_cast<int>(std::min<long long>(static_cast<long long>(r.sx) + r.w, stride_));
+  const int y1 = static_cast<int>(std::min<long long>(static_cast<long long>(r.sy) + r.h, rows_));
   if (x0 >= x1 || y0 >= y1) return false;
-  const long long c0 = x0 / cellW_, c1 = (x1 - 1) / cellW_;
-  const long long q0 = y0 / cellH_, q1 = (y1 - 1) / cellH_;
-  if ((c1 - c0 + 1) * (q1 - q0 + 1) > kMaxCellsCut) return true;
-  long long bx0 = x1, by0 = y1, bx1 = x0, by1 = y0;
-  for (long long q = q0; q <= q1; ++q) {
-    for (long long cc = c0; cc <= c1; ++cc) {
-      const Box& box = boxes_[static_cast<size_t>(q * columns_ + cc)];
-      const long long l = std::max<long long>(box.x0, x0), t = std::max<long long>(box.y0, y0);
-      const long long rr = std::min<long long>(box.x1, x1), b = std::min<long long>(box.y1, y1);
+  const int c0 = x0 / cellW_, c1 = (x1 - 1) / cellW_;
+  const int q0 = y0 / cellH_, q1 = (y1 - 1) / cellH_;
+  if (static_cast<long long>(c1 - c0 + 1) * (q1 - q0 + 1) > kMaxCellsCut) return true;
+  int bx0 = x1, by0 = y1, bx1 = x0, by1 = y0;
+  for (int q = q0; q <= q1; ++q) {
+    for (int cc = c0; cc <= c1; ++cc) {
+      const Box& box = boxes_[static_cast<size_t>(q) * columns_ + cc];
+      const int l = std::max(box.x0, x0), t = std::max(box.y0, y0);
+      const int rr = std::min(box.x1, x1), b = std::min(box.y1, y1);
       if (l >= rr || t >= b) continue;
       bx0 = std::min(bx0, l), by0 = std::min(by0, t);
       bx1 = std::max(bx1, rr), by1 = std::max(by1, b);
@@ -80,14 +82,10 @@ bool ClearBounds::Cut(DrawRect& r) const {
   if (bx0 >= bx1 || by0 >= by1) return false;
   // The source moves by as much as the destination: every pixel kept lands where it did. A
   // place past the int range lies past any frame, where nothing is drawn.
-  const long long dx = r.dx + (bx0 - r.sx), dy = r.dy + (by0 - r.sy);
+  const long long dx = r.dx + (static_cast<long long>(bx0) - r.sx);
+  const long long dy = r.dy + (static_cast<long long>(by0) - r.sy);
   if (dx > INT_MAX || dy > INT_MAX) return false;
-  r.dx = static_cast<int>(dx);
-  r.dy = static_cast<int>(dy);
-  r.sx = static_cast<int>(bx0);
-  r.sy = static_cast<int>(by0);
-  r.w = static_cast<int>(bx1 - bx0);
-  r.h = static_cast<int>(by1 - by0);
+  r = {static_cast<int>(dx), static_cast<int>(dy), bx1 - bx0, by1 - by0, bx0, by0};
   return true;
 }
 

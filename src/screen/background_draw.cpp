@@ -147,6 +147,12 @@ OpenColumns OpenAt(const std::array<FrameRect, kMaxPlayers>& covers, int dy) {
 void CopyRow(FrameBuffer& fb, const Sprite& pic, int srcRow, int destRow, int offset, int loop,
              const std::array<FrameRect, kMaxPlayers>& covers) {
   uint32_t* dst = fb.section.data() + static_cast<size_t>(destRow) * kFrameWidth;
+  bool covered = false;
+  for (const FrameRect& r : covers) covered = covered || (destRow >= r.y0 && destRow < r.y1);
+  if (!covered) {
+    CopyColumns(dst, pic, srcRow, 0, kFrameWidth, offset, loop);
+    return;
+  }
   const OpenColumns open = OpenAt(covers, destRow);
   for (int i = 0; i < open.count; ++i)
     CopyColumns(dst, pic, srcRow, open.spans[i][0], open.spans[i][1], offset, loop);

@@ -116,7 +116,8 @@ void DrawJudgementWord(FrameContext& c, const PlayerFrame& pf) {
   const Sprite& word = c.pic().judgement;
   if (word.pixels) {
     const int x = pf.JudgeX() - word.width / 2, y = pf.lane.top - 12 - word.height / 2 + drop;
-    DrawSprite(c.fb, word, x, y, word.width, word.height, 0, (2 - shown) * word.height);
+    DrawCut(c.fb, MeasuredBounds(c.state.bounds.judgement, word), word,
+            {x, y, word.width, word.height, 0, (2 - shown) * word.height});
     MarkDrawn(c, HudPart::JudgementWord, pf.p, word,
               {0, (2 - shown) * word.height, word.width, word.height}, x, y, word.width,
               word.height);

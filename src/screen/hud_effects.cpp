@@ -12,16 +12,18 @@
 namespace kb::screen {
 namespace {
 
-void DrawFlashHalf(FrameContext& c, const Sprite& pic, int cx, int cy, bool right, uint32_t e) {
+void DrawFlashHalf(FrameContext& c, const Sprite& pic, ClearBounds& kept, int cx, int cy,
+                   bool right, uint32_t e) {
   if (!pic.pixels || e >= 125 * c.f) return;
   const int half = pic.width / 2;
   const int dx = cx - pic.width / 2 + (right ? half : 0), dy = cy - pic.height / 2;
   const int sx = right ? half : 0;
+  const DrawRect r{dx, dy, half, pic.height, sx, 0};
   if (e < 75 * c.f) {
-    DrawSprite(c.fb, pic, dx, dy, half, pic.height, sx, 0);
+    DrawCut(c.fb, MeasuredBounds(kept, pic), pic, r);
   } else {
-    DrawFaded(c.fb, pic, dx, dy, half, pic.height, sx, 0,
-              static_cast<int>((e - 75 * c.f) * 5 / c.f));
+    DrawFadedCut(c.fb, MeasuredBounds(kept, pic), pic, r,
+                 static_cast<int>((e - 75 * c.f) * 5 / c.f));
   }
 }
 
@@ -55,7 +57,8 @@ void DrawDrum(FrameContext& c, const PlayerFrame& pf) {
   const auto& times = pf.player.lastDrumHitTime;
   for (int slot = 0; slot < 4; ++slot) {
     const Sprite& pic = slot < 2 ? c.pic().mTaikoFlashRed : c.pic().mTaikoFlashBlue;
-    DrawFlashHalf(c, pic, cx, cy, slot % 2 == 1, Since(c.now, times[slot]));
+    ClearBounds& kept = slot < 2 ? c.state.bounds.drumFlashRed : c.state.bounds.drumFlashBlue;
+    DrawFlashHalf(c, pic, kept, cx, cy, slot % 2 == 1, Since(c.now, times[slot]));
   }
   const Sprite& flower = c.pic().mTaikoFlower;
   const uint32_t e = Since(c.now, pf.player.bigMilestoneTime);

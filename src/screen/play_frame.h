@@ -125,7 +125,7 @@ struct ScreenState {
   // Where the visible pixels of the pictures drawn most often lie, cell by cell: their draws
   // are cut to them. Each is measured again when its picture is not the one it was measured on.
   struct PictureBounds {
-    ClearBounds notes, seNotes, fire, explosionSoul;
+    ClearBounds notes, seNotes, fire, explosionSoul, judgement, drumFlashRed, drumFlashBlue;
     ClearBounds explosionUpper, explosionUpperGreat, explosionLower, explosionLowerGreat;
   } bounds;
   // The notice's lines as last rendered, and the text each was rendered from.
