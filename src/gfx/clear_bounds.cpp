@@ -41,6 +41,10 @@ void ClearBounds::Measure(const Sprite& sprite, int cellW, int cellH) {
   columns_ = static_cast<int>(columns);
   cellRows_ = static_cast<int>(cellRows);
   boxes_.assign(static_cast<size_t>(columns * cellRows), Box{});
+  columnOf_.resize(static_cast<size_t>(stride_));
+  rowOf_.resize(static_cast<size_t>(rows_));
+  for (int x = 0; x < stride_; ++x) columnOf_[x] = static_cast<uint16_t>(x / cellW_);
+  for (int y = 0; y < rows_; ++y) rowOf_[y] = static_cast<uint16_t>(y / cellH_);
   for (int y = 0; y < rows_; ++y) {
     const uint32_t* row = pixels_.get() + static_cast<size_t>(y) * stride_;
     for (int x = 0; x < stride_; ++x) {
@@ -65,8 +69,8 @@ bool ClearBounds::Cut(DrawRect& r) const {
   const int x1 = static_cast<int>(std::min<long long>(static_cast<long long>(r.sx) + r.w, stride_));
   const int y1 = static_cast<int>(std::min<long long>(static_cast<long long>(r.sy) + r.h, rows_));
   if (x0 >= x1 || y0 >= y1) return false;
-  const int c0 = x0 / cellW_, c1 = (x1 - 1) / cellW_;
-  const int q0 = y0 / cellH_, q1 = (y1 - 1) / cellH_;
+  const int c0 = columnOf_[x0], c1 = columnOf_[x1 - 1];
+  const int q0 = rowOf_[y0], q1 = rowOf_[y1 - 1];
   if (static_cast<long long>(c1 - c0 + 1) * (q1 - q0 + 1) > kMaxCellsCut) return true;
   int bx0 = x1, by0 = y1, bx1 = x0, by1 = y0;
   for (int q = q0; q <= q1; ++q) {

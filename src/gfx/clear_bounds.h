@@ -42,6 +42,9 @@ class ClearBounds {
   int cellW_ = 1, cellH_ = 1;    // the one measured (a whole-picture cell when too fine)
   int stride_ = 0, rows_ = 0, columns_ = 0, cellRows_ = 0;
   std::vector<Box> boxes_;
+  // The cell column of each picture column and the cell row of each picture row: a cut looks
+  // its cells up rather than dividing.
+  std::vector<uint16_t> columnOf_, rowOf_;
 };
 
 }  // namespace kb
