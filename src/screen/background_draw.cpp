@@ -101,24 +101,61 @@ Band BandOf(const FrameContext& c) {
   return b;
 }
 
-// One frame row from a picture row: columns from offset on, wrapped at the loop width and
-// repeated across the frame; offset 0 and the full width copy the row as it is. A row the
-// picture does not have is black.
-void CopyRow(FrameBuffer& fb, const Sprite& pic, int srcRow, int destRow, int offset, int loop) {
+// Columns [x0, x1) of a frame row from a picture row: columns from offset on, wrapped at the
+// loop width and repeated across the frame; offset 0 and the full width copy the row as it is.
+// A row the picture does not have is black.
+void CopyColumns(uint32_t* dst, const Sprite& pic, int srcRow, int x0, int x1, int offset,
+                 int loop) {
   const SourceBounds b = BoundsOf(pic);
-  uint32_t* dst = fb.section.data() + static_cast<size_t>(destRow) * kFrameWidth;
   if (srcRow < 0 || srcRow >= b.rows) {
-    std::fill(dst, dst + kFrameWidth, 0u);
+    std::fill(dst + x0, dst + x1, 0u);
     return;
   }
   const uint32_t* src = pic.pixels.get() + static_cast<size_t>(srcRow) * b.stride;
   loop = std::clamp(loop, 1, std::min(b.stride, kFrameWidth));
-  for (int x = 0; x < kFrameWidth;) {
+  for (int x = x0; x < x1;) {
     const int from = (offset + x) % loop;
-    const int n = std::min(loop - from, kFrameWidth - x);
+    const int n = std::min(loop - from, x1 - x);
     std::memcpy(dst + x, src + from, static_cast<size_t>(n) * sizeof(uint32_t));
     x += n;
   }
+}
+
+// The columns of frame row dy that no lane copies over later in the frame.
+struct OpenColumns {
+  int count = 0;
+  std::array<std::array<int, 2>, kMaxPlayers + 1> spans{};
+};
+
+OpenColumns OpenAt(const std::array<FrameRect, kMaxPlayers>& covers, int dy) {
+  std::array<std::array<int, 2>, kMaxPlayers> shut{};
+  int n = 0;
+  for (const FrameRect& r : covers)
+    if (!r.Empty() && dy >= r.y0 && dy < r.y1) shut[n++] = {r.x0, r.x1};
+  std::sort(shut.begin(), shut.begin() + n);
+  OpenColumns open;
+  int x = 0;
+  for (int i = 0; i < n; ++i) {
+    if (shut[i][0] > x) open.spans[open.count++] = {x, shut[i][0]};
+    x = std::max(x, shut[i][1]);
+  }
+  if (x < kFrameWidth) open.spans[open.count++] = {x, kFrameWidth};
+  return open;
+}
+
+// One frame row from a picture row (see CopyColumns), but for the columns a lane covers.
+void CopyRow(FrameBuffer& fb, const Sprite& pic, int srcRow, int destRow, int offset, int loop,
+             const std::array<FrameRect, kMaxPlayers>& covers) {
+  uint32_t* dst = fb.section.data() + static_cast<size_t>(destRow) * kFrameWidth;
+  bool covered = false;
+  for (const FrameRect& r : covers) covered = covered || (destRow >= r.y0 && destRow < r.y1);
+  if (!covered) {
+    CopyColumns(dst, pic, srcRow, 0, kFrameWidth, offset, loop);
+    return;
+  }
+  const OpenColumns open = OpenAt(covers, destRow);
+  for (int i = 0; i < open.count; ++i)
+    CopyColumns(dst, pic, srcRow, open.spans[i][0], open.spans[i][1], offset, loop);
 }
 
 }  // namespace
@@ -157,12 +194,16 @@ void DrawBackgrounds(FrameContext& c) {
   const int last = std::clamp(band.destTop + band.rows, first, limit);
   std::fill(section.begin(), section.begin() + static_cast<ptrdiff_t>(first) * kFrameWidth, 0u);
   std::fill(section.begin() + static_cast<ptrdiff_t>(last) * kFrameWidth, section.end(), 0u);
+  // What a lane copies over later is not drawn here (the lanes' pixels do not depend on it).
+  std::array<FrameRect, kMaxPlayers> covers{};
+  for (int p = 0; p < players; ++p) covers[p] = LaneCover(c, p);
   for (int r = 0; r < band.rows; ++r) {
     const int dy = band.destTop + r;
     if (dy < 0 || dy >= limit) continue;
     const int p = players == 2 && dy >= band.split ? 1 : 0;
     const int sy = band.srcTop + r + goGoRows[p];
-    CopyRow(c.fb, PictureOf(c, p, state[p]), sy, dy, offset[p], scrolling ? loop : kFrameWidth);
+    CopyRow(c.fb, PictureOf(c, p, state[p]), sy, dy, offset[p], scrolling ? loop : kFrameWidth,
+            covers);
   }
   if (!variants) return;
   // The previous state's picture fades out over the new one.

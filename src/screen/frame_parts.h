@@ -99,6 +99,28 @@ int GaugeUnitKind(int x, int unit, int line, int width);
 // shared by the players). Null when there is none.
 const Note* BalloonUnderWay(const FrameContext& c, const PlayerFrame& pf, int* hitsLeft = nullptr);
 
+// Columns [x0, x1) of rows [y0, y1) of the frame.
+struct FrameRect {
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  bool Empty() const { return x0 >= x1 || y0 >= y1; }
+};
+// Player p's lane as the frame draws it: in the mirrored field it runs from the left edge.
+LaneViewport LaneAsDrawn(const FrameContext& c, int p);
+// Where the lane picture `image` of the field cache is copied (opaque, whatever lay there).
+FrameRect LaneCopyRect(const FrameContext& c, const LaneViewport& lane, int image);
+// The part of the frame that player p's lane covers with an opaque copy later in this frame,
+// whichever lane variant it shows; empty when that lane is not drawn.
+FrameRect LaneCover(const FrameContext& c, int p);
+// Draws the lane image of `variant` with the branch layers over it from the kept composite
+// (made now when missing); false when it cannot be kept, and nothing was drawn.
+bool DrawLaneComposite(FrameContext& c, PlayerFrame& pf, int variant);
+// The first image of the field cache for the player's background state.
+int LaneImageBase(const FrameContext& c, int p);
+// Copies rows of the opaque cache picture onto rect, the rect's first row from srcRow.
+void CopyRect(FrameBuffer& fb, const Sprite& cache, int srcRow, FrameRect rect);
+void DrawBranchLayers(FrameContext& c, PlayerFrame& pf);
+int LayerSlide(const FrameContext& c, const PlayerFrame& pf);
+
 void DrawBackgrounds(FrameContext& c);
 void DrawLane(FrameContext& c, PlayerFrame& pf);
 void DrawBarLines(FrameContext& c, PlayerFrame& pf);
@@ -142,6 +164,20 @@ void DrawNotice(FrameContext& c);
 
 // A picture's frame centred on (x, y), clipped to the frame buffer.
 void DrawCentred(FrameBuffer& fb, const Sprite& s, int x, int y, int sx, int sy, int w, int h);
+
+// The bounds kept for s, measured first when they are not s's own with cells of its frame size.
+const ClearBounds& MeasuredBounds(ClearBounds& kept, const Sprite& s);
+// DrawSprite, DrawCentred, DrawFaded and the normal lane drawers, each drawing only the part of
+// its rectangle that holds visible pixels of s (bounds measured on s): the same words as the
+// whole rectangle.
+void DrawCut(FrameBuffer& fb, const ClearBounds& b, const Sprite& s, DrawRect r);
+void DrawCentredCut(FrameBuffer& fb, const ClearBounds& b, const Sprite& s, int x, int y, int sx,
+                    int sy, int w, int h);
+void DrawFadedCut(FrameBuffer& fb, const ClearBounds& b, const Sprite& s, DrawRect r, int fade);
+void DrawNoteCut(FrameBuffer& fb, const ClearBounds& b, const Sprite& s, DrawRect r,
+                 const LaneViewport& lane);
+void DrawNoteTintedCut(FrameBuffer& fb, const ClearBounds& b, const Sprite& s, DrawRect r, int mulR,
+                       int mulG, int mulB, const LaneViewport& lane);
 // Status text when the font picture or the text output can show it.
 void StatusText(FrameContext& c, int x, int y, std::string_view text);
 

@@ -25,8 +25,8 @@ void DrawLowerExplosions(FrameContext& c, const PlayerFrame& pf) {
       if (!ex.pixels || e >= interval * s.explosionFramesLower * c.f) continue;
       const int frame = static_cast<int>(e / c.f / interval);
       const int row = 2 * slot.big - slot.judgement + 2;
-      DrawCentred(c.fb, ex, pf.JudgeX(), pf.CentreY(), frame * ex.width, row * ex.height, ex.width,
-                  ex.height);
+      DrawCentredCut(c.fb, MeasuredBounds(c.state.bounds.explosionLower, ex), ex, pf.JudgeX(),
+                     pf.CentreY(), frame * ex.width, row * ex.height, ex.width, ex.height);
     } else if (e < interval * c.f && pl.lastDrumHitKind < 2 &&
                (pl.judgementShown == 2 || pl.judgementShown == 1)) {
       const bool great = pl.judgementShown == 2;
@@ -34,8 +34,12 @@ void DrawLowerExplosions(FrameContext& c, const PlayerFrame& pf) {
       const int quarter = interval / 4;
       const int swing = 2 * std::abs(static_cast<int>(e) - quarter);
       const int fade = great ? swing : quarter + swing;
-      DrawFaded(c.fb, ex, pf.JudgeX() - ex.width / 2, pf.CentreY() - ex.height / 2, ex.width,
-                ex.height, 0, 0, fade);
+      ClearBounds& kept =
+          great ? c.state.bounds.explosionLowerGreat : c.state.bounds.explosionLower;
+      DrawFadedCut(
+          c.fb, MeasuredBounds(kept, ex), ex,
+          {pf.JudgeX() - ex.width / 2, pf.CentreY() - ex.height / 2, ex.width, ex.height, 0, 0},
+          fade);
     }
   }
 }
@@ -112,7 +116,8 @@ void DrawJudgementWord(FrameContext& c, const PlayerFrame& pf) {
   const Sprite& word = c.pic().judgement;
   if (word.pixels) {
     const int x = pf.JudgeX() - word.width / 2, y = pf.lane.top - 12 - word.height / 2 + drop;
-    DrawSprite(c.fb, word, x, y, word.width, word.height, 0, (2 - shown) * word.height);
+    DrawCut(c.fb, MeasuredBounds(c.state.bounds.judgement, word), word,
+            {x, y, word.width, word.height, 0, (2 - shown) * word.height});
     MarkDrawn(c, HudPart::JudgementWord, pf.p, word,
               {0, (2 - shown) * word.height, word.width, word.height}, x, y, word.width,
               word.height);
@@ -136,7 +141,8 @@ void StatusText(FrameContext& c, int x, int y, std::string_view text) {
 
 void DrawMarkAndFire(FrameContext& c, PlayerFrame& pf) {
   const Sprite& notes = c.pic().notes;
-  DrawCentred(c.fb, notes, pf.JudgeX(), pf.CentreY(), 0, 0, notes.width, notes.height);
+  DrawCentredCut(c.fb, MeasuredBounds(c.state.bounds.notes, notes), notes, pf.JudgeX(),
+                 pf.CentreY(), 0, 0, notes.width, notes.height);
   MarkDrawn(c, HudPart::JudgementMark, pf.p, notes, {0, 0, notes.width, notes.height},
             pf.JudgeX() - notes.width / 2, pf.CentreY() - notes.height / 2, notes.width,
             notes.height);
@@ -145,8 +151,8 @@ void DrawMarkAndFire(FrameContext& c, PlayerFrame& pf) {
   if (InGogo(pf.player) && fire.pixels) {
     const int t = std::max(0, c.frameTime);
     const int frame = (t / std::max(1, s.fireInterval)) % std::max(1, s.fireFrames);
-    DrawCentred(c.fb, fire, pf.JudgeX(), pf.CentreY(), frame * fire.width, 0, fire.width,
-                fire.height);
+    DrawCentredCut(c.fb, MeasuredBounds(c.state.bounds.fire, fire), fire, pf.JudgeX(), pf.CentreY(),
+                   frame * fire.width, 0, fire.width, fire.height);
   }
   DrawLowerExplosions(c, pf);
 }

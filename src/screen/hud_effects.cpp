@@ -12,16 +12,18 @@
 namespace kb::screen {
 namespace {
 
-void DrawFlashHalf(FrameContext& c, const Sprite& pic, int cx, int cy, bool right, uint32_t e) {
+void DrawFlashHalf(FrameContext& c, const Sprite& pic, ClearBounds& kept, int cx, int cy,
+                   bool right, uint32_t e) {
   if (!pic.pixels || e >= 125 * c.f) return;
   const int half = pic.width / 2;
   const int dx = cx - pic.width / 2 + (right ? half : 0), dy = cy - pic.height / 2;
   const int sx = right ? half : 0;
+  const DrawRect r{dx, dy, half, pic.height, sx, 0};
   if (e < 75 * c.f) {
-    DrawSprite(c.fb, pic, dx, dy, half, pic.height, sx, 0);
+    DrawCut(c.fb, MeasuredBounds(kept, pic), pic, r);
   } else {
-    DrawFaded(c.fb, pic, dx, dy, half, pic.height, sx, 0,
-              static_cast<int>((e - 75 * c.f) * 5 / c.f));
+    DrawFadedCut(c.fb, MeasuredBounds(kept, pic), pic, r,
+                 static_cast<int>((e - 75 * c.f) * 5 / c.f));
   }
 }
 
@@ -55,7 +57,8 @@ void DrawDrum(FrameContext& c, const PlayerFrame& pf) {
   const auto& times = pf.player.lastDrumHitTime;
   for (int slot = 0; slot < 4; ++slot) {
     const Sprite& pic = slot < 2 ? c.pic().mTaikoFlashRed : c.pic().mTaikoFlashBlue;
-    DrawFlashHalf(c, pic, cx, cy, slot % 2 == 1, Since(c.now, times[slot]));
+    ClearBounds& kept = slot < 2 ? c.state.bounds.drumFlashRed : c.state.bounds.drumFlashBlue;
+    DrawFlashHalf(c, pic, kept, cx, cy, slot % 2 == 1, Since(c.now, times[slot]));
   }
   const Sprite& flower = c.pic().mTaikoFlower;
   const uint32_t e = Since(c.now, pf.player.bigMilestoneTime);
@@ -83,15 +86,20 @@ void DrawUpperExplosions(FrameContext& c, const PlayerFrame& pf) {
       const Sprite& ex = c.pic().explosionUpper;
       if (!ex.pixels || e >= interval * s.explosionFrames * c.f) continue;
       const int frame = static_cast<int>(e / c.f / interval);
-      DrawCentred(c.fb, ex, pf.JudgeX(), pf.CentreY(), frame * ex.width,
-                  (2 * slot.big - slot.judgement + 2) * ex.height, ex.width, ex.height);
+      DrawCentredCut(c.fb, MeasuredBounds(c.state.bounds.explosionUpper, ex), ex, pf.JudgeX(),
+                     pf.CentreY(), frame * ex.width,
+                     (2 * slot.big - slot.judgement + 2) * ex.height, ex.width, ex.height);
     } else if (e < interval * c.f) {
       const bool great = slot.judgement == 2;
       const Sprite& ex = great ? c.pic().explosionUpperGreat : c.pic().explosionUpper;
       const double swing = 2 * std::abs(static_cast<double>(e) - interval / 4) / c.f;
       const int fade = static_cast<int>(great ? swing : interval / 4 + swing);
-      DrawFaded(c.fb, ex, pf.JudgeX() - ex.width / 2, pf.CentreY() - ex.height / 2, ex.width,
-                ex.height, 0, 0, fade);
+      ClearBounds& kept =
+          great ? c.state.bounds.explosionUpperGreat : c.state.bounds.explosionUpper;
+      DrawFadedCut(
+          c.fb, MeasuredBounds(kept, ex), ex,
+          {pf.JudgeX() - ex.width / 2, pf.CentreY() - ex.height / 2, ex.width, ex.height, 0, 0},
+          fade);
     }
   }
 }

@@ -38,10 +38,12 @@ void DrawSoulExplosion(FrameContext& c, int x, int y, uint32_t e, bool big) {
   if (s.soulExplosionFrames > 0) {
     if (e >= (s.soulExplosionFrames * interval + 500) * c.f) return;
     const int frame = static_cast<int>(since / c.f / interval);
-    DrawCentred(c.fb, ex, x, y, frame * ex.width, big ? ex.height : 0, ex.width, ex.height);
+    DrawCentredCut(c.fb, MeasuredBounds(c.state.bounds.explosionSoul, ex), ex, x, y,
+                   frame * ex.width, big ? ex.height : 0, ex.width, ex.height);
   } else if (e < (interval + 500) * c.f) {
     const int fade = static_cast<int>(c.f * std::abs(since - interval / 4));
-    DrawFaded(c.fb, ex, x - ex.width / 2, y - ex.height / 2, ex.width, ex.height, 0, 0, fade);
+    DrawFadedCut(c.fb, MeasuredBounds(c.state.bounds.explosionSoul, ex), ex,
+                 {x - ex.width / 2, y - ex.height / 2, ex.width, ex.height, 0, 0}, fade);
   }
 }
 
@@ -70,7 +72,8 @@ void DrawNoteBound(FrameContext& c, const PlayerFrame& pf) {
       const double u = 1 - std::pow(1 - el / (500 * c.f), 1.5);
       const Point at = BoundPosition(s, e, h, u);
       positions[slot] = {at.x, at.y};
-      DrawCentred(c.fb, notes, at.x, at.y, cell * cw, 0, cw, ch);
+      DrawCentredCut(c.fb, MeasuredBounds(c.state.bounds.notes, notes), notes, at.x, at.y,
+                     cell * cw, 0, cw, ch);
       MarkDrawn(c, HudPart::FlyingNote, pf.p, notes, {cell * cw, 0, cw, ch}, at.x - cw / 2,
                 at.y - ch / 2, cw, ch);
       continue;

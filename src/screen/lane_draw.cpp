@@ -50,12 +50,39 @@ int BackgroundState(const FrameContext& c, int p) {
 // The lane image of the player's background state.
 void CopyVariant(FrameContext& c, PlayerFrame& pf, int variant) {
   const Sprite& cache = c.skin().scrollFieldCache;
-  const int h = cache.height;
-  if (h <= 0) return;
+  const int image = LaneImageBase(c, pf.p) + variant;
+  const FrameRect rect = LaneCopyRect(c, pf.lane, image);
+  CopyRect(c.fb, cache, image * cache.height + (rect.y0 - pf.lane.top), rect);
+}
+
+}  // namespace
+
+int LaneImageBase(const FrameContext& c, int p) {
   const int states = std::max(1, c.skin().background.stateCount[0]);
-  const int image = ((pf.p * states + BackgroundState(c, pf.p)) * 8 + variant);
-  CopyRows(c.fb, cache, image * h, std::min(h, pf.lane.height), pf.lane.left, pf.lane.top,
-           std::min(cache.width, pf.lane.width));
+  return (p * states + BackgroundState(c, p)) * 8;
+}
+
+FrameRect LaneCopyRect(const FrameContext& c, const LaneViewport& lane, int image) {
+  const Sprite& cache = c.skin().scrollFieldCache;
+  const int h = cache.height;
+  const SourceBounds b = BoundsOf(cache);
+  if (h <= 0 || b.rows == 0 || lane.left < 0 || lane.left >= kFrameWidth) return {};
+  const int w = std::min({std::min(cache.width, lane.width), b.stride, kFrameWidth - lane.left});
+  if (w <= 0) return {};
+  // Rows r of [0, min(h, lane height)) whose picture row image * h + r and frame row top + r
+  // both exist.
+  const long long srcRow = static_cast<long long>(image) * h;
+  const long long r0 = std::max({0LL, -srcRow, -static_cast<long long>(lane.top)});
+  const long long r1 = std::min({static_cast<long long>(std::min(h, lane.height)), b.rows - srcRow,
+                                 static_cast<long long>(SectionRows(c.fb)) - lane.top});
+  if (r0 >= r1) return {};
+  return {lane.left, static_cast<int>(lane.top + r0), lane.left + w,
+          static_cast<int>(lane.top + r1)};
+}
+
+void CopyRect(FrameBuffer& fb, const Sprite& cache, int srcRow, FrameRect rect) {
+  if (rect.Empty()) return;
+  CopyRows(fb, cache, srcRow, rect.y1 - rect.y0, rect.x0, rect.y0, rect.x1 - rect.x0);
 }
 
 // While a step of the shown track is under way the layers slide by one lane height.
@@ -88,6 +115,8 @@ void DrawBranchLayers(FrameContext& c, PlayerFrame& pf) {
     }
   }
 }
+
+namespace {
 
 // Images 1 to 3 of the hit flash over the lane as it stands: the flash variant of the current
 // background state and go-go, the branch layer of the target track, the hit picture on top.
@@ -171,8 +200,10 @@ void DrawLane(FrameContext& c, PlayerFrame& pf) {
   int variant = gogo ? 4 : 0;
   if (Within(c.now, LatestDrumHit(pl), 75 * c.f))
     variant = std::min<int>(pl.lastDrumHitKind, 2) + 1 + (gogo ? 4 : 0);
-  CopyVariant(c, pf, variant);
-  DrawBranchLayers(c, pf);
+  if (!DrawLaneComposite(c, pf, variant)) {
+    CopyVariant(c, pf, variant);
+    DrawBranchLayers(c, pf);
+  }
   if (c.snap.musicFinished) CopyVariant(c, pf, 0);
   DrawHitFlash(c, pf, gogo);
 }

@@ -19,7 +19,8 @@ constexpr uint16_t kStealth = 16;
 struct Cells {
   const Sprite& notes;
   int c = 0, ch = 0, row = 0;
-  bool fifteen = false;  // the row holds the potato's own cells
+  bool fifteen = false;                 // the row holds the potato's own cells
+  const ClearBounds* bounds = nullptr;  // of the notes picture
 };
 
 // Notes bounce twice per beat from 50 combo and four times per beat from 150.
@@ -79,7 +80,8 @@ void DrawLabel(FrameContext& c, const PlayerFrame& pf, int cell, int x, int widt
     const int cut = pf.lane.left - dx;
     dx += cut, sx += cut, w -= cut;
   }
-  if (w > 0) DrawSprite(c.fb, se, dx, y, w, se.height, sx, 0);
+  if (w > 0)
+    DrawCut(c.fb, MeasuredBounds(c.state.bounds.seNotes, se), se, {dx, y, w, se.height, sx, 0});
 }
 
 struct NoteDraw {
@@ -93,12 +95,20 @@ struct NoteDraw {
   void Cell(int dx, int dy, int w, int cell) {
     const int sx = cell * cells.c, sy = cells.row * cells.ch;
     const LaneViewport& lane = pf.lane;
-    if (tint < 255) {
-      (normal ? DrawNoteTinted : DrawNoteTintedMirrored)(c.fb, cells.notes, dx, dy, w, cells.ch, sx,
-                                                         sy, 255, tint, tint, lane);
-    } else {
-      (normal ? DrawNote : DrawNoteMirrored)(c.fb, cells.notes, dx, dy, w, cells.ch, sx, sy, lane);
+    // The mirrored drawers place source columns from the right: they take the whole cell.
+    if (!normal) {
+      if (tint < 255)
+        DrawNoteTintedMirrored(c.fb, cells.notes, dx, dy, w, cells.ch, sx, sy, 255, tint, tint,
+                               lane);
+      else
+        DrawNoteMirrored(c.fb, cells.notes, dx, dy, w, cells.ch, sx, sy, lane);
+      return;
     }
+    const DrawRect r{dx, dy, w, cells.ch, sx, sy};
+    if (tint < 255)
+      DrawNoteTintedCut(c.fb, *cells.bounds, cells.notes, r, 255, tint, tint, lane);
+    else
+      DrawNoteCut(c.fb, *cells.bounds, cells.notes, r, lane);
   }
 };
 
@@ -214,8 +224,9 @@ double OffScreenMs(const PlayerFrame& pf, int track, int cellWidth) {
   const double rate = SlowestPixelsPerMs(pf, track);
   if (rate <= 0) return INFINITY;
   const LaneViewport& lane = pf.lane;
-  const double reach = std::fabs(static_cast<double>(lane.left)) + lane.width + 2.0 * std::abs(cellWidth) +
-                       std::abs(pf.JudgeX()) + 2.0 * std::abs(lane.hitX) + 2.0 * kFrameWidth;
+  const double reach = std::fabs(static_cast<double>(lane.left)) + lane.width +
+                       2.0 * std::abs(cellWidth) + std::abs(pf.JudgeX()) +
+                       2.0 * std::abs(lane.hitX) + 2.0 * kFrameWidth;
   return (reach + 2.0) / rate;
 }
 
@@ -282,8 +293,12 @@ void DrawNotes(FrameContext& c, PlayerFrame& pf) {
   }
   if (pf.player.playOption == kStealth || !notes.pixels || notes.width <= 0) return;
   if (c.snap.notes.size() != set.noteTable.size()) return;
-  Cells cells{notes, notes.width, notes.height, AnimationRow(c, pf),
-              c.skin().noteKindsPerRow == 15};
+  Cells cells{notes,
+              notes.width,
+              notes.height,
+              AnimationRow(c, pf),
+              c.skin().noteKindsPerRow == 15,
+              &MeasuredBounds(c.state.bounds.notes, notes)};
   const int tracks = std::clamp(pf.chart.trackCount, 1, kMaxTracks);
   const int passes = pf.chart.course == 5 ? 2 : 1;
   for (int pass = 0; pass < passes; ++pass) {

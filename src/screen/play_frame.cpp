@@ -16,22 +16,30 @@ namespace {
 PlayerFrame MakePlayerFrame(const FrameContext& c, int p) {
   const Chart& chart = c.screen.charts.charts[p];
   const PlayerView& pl = c.snap.players[p];
-  PlayerFrame pf{p, chart, pl, c.screen.lanes[p], false, false, 0};
-  pf.lane = c.screen.lanes[p];
+  PlayerFrame pf{p, chart, pl, LaneAsDrawn(c, p), false, false, 0};
   pf.mirrored = c.screen.mirrorPlay != 0;
-  if (pf.mirrored) {
-    // The field runs from the left: the mark stands as far from the right edge as it did
-    // from the left.
-    pf.lane.hitX = kFrameWidth - pf.lane.left - pf.lane.hitX;
-    pf.lane.left = 0;
-    pf.lane.right = pf.lane.width;
-  }
   pf.bm = BmScrolling(chart, pl.scrollOption, pl.playOption);
   const int32_t t =
       SaturateToClock(int64_t{c.frameTime} + c.screen.videoOffsetMs - c.screen.audioOffsetMs);
   pf.t = pf.bm ? FrozenTime(chart, t) : t;
   return pf;
 }
+
+}  // namespace
+
+LaneViewport LaneAsDrawn(const FrameContext& c, int p) {
+  LaneViewport lane = c.screen.lanes[p];
+  if (c.screen.mirrorPlay != 0) {
+    // The field runs from the left: the mark stands as far from the right edge as it did
+    // from the left.
+    lane.hitX = kFrameWidth - lane.left - lane.hitX;
+    lane.left = 0;
+    lane.right = lane.width;
+  }
+  return lane;
+}
+
+namespace {
 
 using Clock = std::chrono::steady_clock;
 

@@ -10,6 +10,7 @@
 
 #include "chart/chart.h"
 #include "gfx/blitters.h"
+#include "gfx/clear_bounds.h"
 #include "gfx/sprite.h"
 #include "gfx/text_drawers.h"
 #include "platform/platform.h"
@@ -88,6 +89,18 @@ struct HudRects {
   }
 };
 
+// One player's lane with the branch layers blended over it, image by image of the field cache
+// (the eight lane variants of one background state), as the frame showed it: kept while the
+// pictures it was made from (held here, so never freed nor reused) and every place and size
+// it depends on stay the same.
+struct LaneComposite {
+  std::shared_ptr<uint32_t[]> field;
+  std::array<std::shared_ptr<uint32_t[]>, kMaxTracks> layers;
+  std::array<long long, 40> key{};
+  bool usable = false;                          // every layer lands inside the lane's copy
+  std::array<std::vector<uint32_t>, 8> images;  // empty: not made yet
+};
+
 // Lifetime: one stage. The renderer's own records, kept from frame to frame.
 struct ScreenState {
   // Where each note of the note table was placed in the last frame (the frame routine's
@@ -107,7 +120,14 @@ struct ScreenState {
   // state), and what they were made for (-1: not yet).
   std::array<Sprite, kMaxPlayers> hitFlash{};
   std::array<int, kMaxPlayers> hitFlashFor{-1, -1};
+  std::array<LaneComposite, kMaxPlayers> laneComposite{};
   HudRects hud;
+  // Where the visible pixels of the pictures drawn most often lie, cell by cell: their draws
+  // are cut to them. Each is measured again when its picture is not the one it was measured on.
+  struct PictureBounds {
+    ClearBounds notes, seNotes, fire, explosionSoul, judgement, drumFlashRed, drumFlashBlue;
+    ClearBounds explosionUpper, explosionUpperGreat, explosionLower, explosionLowerGreat;
+  } bounds;
   // The notice's lines as last rendered, and the text each was rendered from.
   std::array<TextPicture, kNoticeLines> noticePictures{};
   std::array<std::string, kNoticeLines> noticeMadeFor{};
