@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <system_error>
 #include <string>
 
 #include "audio/music_loader.h"
@@ -38,6 +39,13 @@ struct Fixture {
     if (snd >= 0) close(snd);
     song = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (song < 0) std::abort();
+  }
+  // The run's folder goes with the run: a day of fuzzing would otherwise leave one per run in
+  // memory.
+  ~Fixture() {
+    close(song);
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
   }
 
   // The input becomes the whole song file: written over the last one, then cut to its length.

@@ -45,7 +45,11 @@ for target in "${targets[@]}"; do
   esac
   context=0
   if [ "$target" = audio_ogg_fuzz ]; then context=8; fi
+  # A settings file reaches each of its readers' branches line by line: a kilobyte holds
+  # dozens of lines, and longer inputs only slow the run by indexing more of them.
+  max_len=65536
+  if [ "$target" = skin_settings_fuzz ]; then max_len=1024; fi
   ASAN_OPTIONS=malloc_context_size=$context$asan "$build/fuzz/$target" \
-    -max_total_time="$seconds" -max_len=65536 -timeout=10 -print_final_stats=1 "${dict[@]}" \
+    -max_total_time="$seconds" -max_len=$max_len -timeout=10 -print_final_stats=1 "${dict[@]}" \
     "$corpus" 2>&1 | tail -n 12
 done

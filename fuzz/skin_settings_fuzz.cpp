@@ -6,15 +6,30 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <system_error>
 #include <string>
 
 #include "skin/image_settings.h"
 #include "skin/layout.h"
 
+namespace {
+
+// The scratch program directory, made once per run and removed with it: a day of fuzzing
+// would otherwise leave one per run in memory.
+struct ScratchFolder {
+  std::string dir = "/dev/shm/kb_fuzz_settings_" + std::to_string(getpid());
+  ScratchFolder() { std::filesystem::create_directories(dir + "/img"); }
+  ~ScratchFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+  }
+};
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string dir = "/dev/shm/kb_fuzz_settings_" + std::to_string(getpid());
-  static const bool made = std::filesystem::create_directories(dir + "/img") || true;
-  (void)made;
+  static const ScratchFolder scratch;
+  const std::string& dir = scratch.dir;
   const uint8_t selector = size ? data[0] : 0;
   static const std::string files[] = {dir + "/dispconf.ini", dir + "/img/imgdet.ini"};
   for (const std::string& file : files) {
