@@ -495,7 +495,9 @@ void BodyReader::PlaceMarker(char marker, int32_t measure, int32_t p, int32_t n,
         DelaySpan& delay = out_.delays[delayPlaced_++];
         const int32_t beat = TruncToI32(60000 / currentBpm_);
         const int32_t den = p > 0 ? n : std::max(1, prevDen_);
-        delay.timeMs = ClampTime(int64_t{v} - TruncToI32(beat * 4 * ratio_ / den) + 5);
+        // In floating point: a tempo slow enough to saturate the beat would overflow an int.
+        delay.timeMs =
+            ClampTime(int64_t{v} - TruncToI32(static_cast<double>(beat) * 4 * ratio_ / den) + 5);
         if (p > 0) {
           delayInMeasure_ += delay.durationMs;
         } else {

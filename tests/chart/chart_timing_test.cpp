@@ -150,6 +150,12 @@ TEST(ChartTiming, DelayRecordsHoldStartDurationAndTempo) {
   ASSERT_EQ(moved.chart().delayCount, 1);
   EXPECT_EQ(moved.chart().delays[0].timeMs, 3000);
   EXPECT_DOUBLE_EQ(moved.chart().delays[0].bpm, 240.0);
+  // A tempo so slow that a beat saturates the time range: the pause's start saturates with it
+  // (an int product of that beat overflowed) and stays at or before the position it was read at.
+  ChartHarness slow;
+  ASSERT_EQ(slow.Read("BPM:0.00001\n#START\n1\n#DELAY 1\n1,\n#END\n"), 0);
+  ASSERT_EQ(slow.chart().delayCount, 1);
+  EXPECT_LE(slow.chart().delays[0].timeMs, 5);
 }
 
 TEST(ChartTiming, ScrollTakesTheMeasureStartBeforeTheFirstDigitAndTheNextPositionAfter) {
