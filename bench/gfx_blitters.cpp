@@ -52,6 +52,17 @@ void BM_DrawSpriteAlpha(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawSpriteAlpha);
 
+// The play frame's fire and explosions: a soft-edged picture drawn faded, its alpha lowered.
+void BM_DrawFadedAlpha(benchmark::State& state) {
+  kb::FrameBuffer fb = Frame();
+  const kb::Sprite s = Filled(512, 384, 0xC0336699);
+  for (auto _ : state) {
+    kb::DrawFaded(fb, s, 0, 0, 512, 384, 0, 0, 64);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_DrawFadedAlpha);
+
 // 200 notes of 48 x 48 with a soft edge (a quarter of the pixels blended, a quarter clear),
 // spread along a lane.
 void BM_DrawNote200(benchmark::State& state) {

@@ -1,6 +1,7 @@
 // The blend rules over rows eight pixels at a time, built for AVX2 whatever the rest of the
 // program targets; the callers come here only on machines that have AVX2. Whole rectangles
 // are walked here, so a draw of many short rows (notes) pays one call, not one per row.
+#include <algorithm>
 #include <cstdint>
 
 #include "gfx/blend_row.h"
@@ -28,15 +29,6 @@ KB_AVX2 __m256i AlphaTop() {
 KB_AVX2 __m256i Mix8(__m256i s, __m256i d, __m256i a) {
   return _mm256_add_epi16(_mm256_mullo_epi16(_mm256_sub_epi16(s, d), a),
                           _mm256_sub_epi16(_mm256_slli_epi16(d, 8), d));
-}
-
-// Eight pixels by the blend rule with alphas a2 (each pixel's alpha in both 16-bit lanes).
-KB_AVX2 __m256i MixEight(__m256i s, __m256i d, __m256i a2) {
-  const __m256i low = _mm256_set1_epi32(0x00FF00FF);
-  const __m256i rb = Mix8(_mm256_and_si256(s, low), _mm256_and_si256(d, low), a2);
-  const __m256i ga = Mix8(_mm256_srli_epi16(s, 8), _mm256_srli_epi16(d, 8), a2);
-  return _mm256_or_si256(_mm256_srli_epi16(rb, 8),
-                         _mm256_and_si256(ga, _mm256_set1_epi32(0x0000FF00)));
 }
 
 // Each pixel's alpha byte copied into both of its 16-bit lanes, in one shuffle.
@@ -112,26 +104,48 @@ KB_AVX2 void BlendEightAt(__m256i s, uint32_t* to) {
 }
 
 struct FadeLanes8 {
-  __m256i fade, addUp, addDown;
+  // The fade as byte steps in the three channel bytes (0 in the alpha byte, whose weight
+  // stays 0): alpha - fade clamped to 0..255 is a saturating add of -fade then a saturating
+  // subtract of fade, as fade lies in [-256, 256].
+  __m256i alphaUp, alphaDown, addUp, addDown;
   bool adds;
 };
 
+KB_AVX2 __m256i ChannelSteps(int step) {
+  return _mm256_set1_epi32(
+      static_cast<int>(0x010101u * static_cast<uint32_t>(std::min(step, 255))));
+}
+
 KB_AVX2 FadeLanes8 LanesOf8(const FadeRule& f) {
-  return {_mm256_set1_epi16(static_cast<short>(f.fade)),
+  return {ChannelSteps(std::max(-f.fade, 0)), ChannelSteps(std::max(f.fade, 0)),
           _mm256_set1_epi32(static_cast<int>(ChannelBytes(f.addR, f.addG, f.addB))),
           _mm256_set1_epi32(static_cast<int>(ChannelBytes(-f.addR, -f.addG, -f.addB))),
           f.addR != 0 || f.addG != 0 || f.addB != 0};
 }
 
+// As the plain mix (MixOver), with each pixel's alpha faded first: one multiply-add per
+// channel pair instead of two 16-bit multiplies. A pixel whose own alpha is 0 keeps the
+// destination, whatever the fade.
 KB_AVX2 void FadeEightAt(__m256i s, uint32_t* to, const FadeLanes8& f) {
-  if (_mm256_testz_si256(s, AlphaTop())) return;
-  const __m256i a = AlphaLanes8(s);
-  const __m256i isClear = _mm256_cmpeq_epi32(a, _mm256_setzero_si256());
-  const __m256i a2 = _mm256_min_epi16(
-      _mm256_max_epi16(_mm256_sub_epi16(a, f.fade), _mm256_setzero_si256()), _mm256_set1_epi16(255));
+  const __m256i top = AlphaTop();
+  if (_mm256_testz_si256(s, top)) return;
+  const __m256i isClear = _mm256_cmpeq_epi32(_mm256_and_si256(s, top), _mm256_setzero_si256());
+  const __m256i spread = _mm256_setr_epi8(3, 3, 3, -1, 7, 7, 7, -1, 11, 11, 11, -1, 15, 15, 15, -1,
+                                          3, 3, 3, -1, 7, 7, 7, -1, 11, 11, 11, -1, 15, 15, 15, -1);
+  const __m256i a = _mm256_subs_epu8(_mm256_adds_epu8(_mm256_shuffle_epi8(s, spread), f.alphaUp),
+                                     f.alphaDown);
+  const __m256i b = _mm256_xor_si256(a, _mm256_set1_epi32(0x00FFFFFF));
   if (f.adds) s = _mm256_subs_epu8(_mm256_adds_epu8(s, f.addUp), f.addDown);
   const __m256i d = Load8(to);
-  Store8(to, _mm256_blendv_epi8(MixEight(s, d, a2), d, isClear));
+  const __m256i signedS = Signed8(s), signedD = Signed8(d);
+  const __m256i bias = _mm256_set1_epi64x(0x00007F807F807F80LL);  // 128*255, 0 for alpha
+  const __m256i lo =
+      _mm256_maddubs_epi16(_mm256_unpacklo_epi8(a, b), _mm256_unpacklo_epi8(signedS, signedD));
+  const __m256i hi =
+      _mm256_maddubs_epi16(_mm256_unpackhi_epi8(a, b), _mm256_unpackhi_epi8(signedS, signedD));
+  const __m256i mixed = _mm256_packus_epi16(_mm256_srli_epi16(_mm256_add_epi16(lo, bias), 8),
+                                            _mm256_srli_epi16(_mm256_add_epi16(hi, bias), 8));
+  Store8(to, _mm256_blendv_epi8(mixed, d, isClear));
 }
 
 struct TintLanes8 {

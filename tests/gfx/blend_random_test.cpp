@@ -378,5 +378,47 @@ TEST(BlendRowRandom, EveryAlphaAndSourceByteBlendsByTheRule) {
   }
 }
 
+// The faded rule over every alpha and source byte, at the fades where the alpha clamps turn
+// (both ends, one step inside them, the middle) and with channel adds that clamp both ways: a
+// fade whose steps saturate a byte too early or too late, or a weight leaking into the alpha
+// byte, shows on some pixel.
+TEST(BlendRowRandom, EveryAlphaAndSourceByteFadesByTheRule) {
+  struct Path {
+    const char* name;
+    void (*rows)(const blit::Rows&, const blit::FadeRule&);
+    bool runs;
+  } paths[] = {
+      {"SSE2", blit::FadeRowsSse2, true},
+      {"AVX2", blit::FadeRowsAvx2, blit::HasAvx2()},
+  };
+  const long long noAdd[3] = {0, 0, 0}, adds[3] = {-90, 200, 17};  // blue, green, red
+  std::vector<uint32_t> from(256), to(256), expected(256);
+  for (const Path& path : paths) {
+    if (!path.runs) continue;
+    for (long long fade : {-256LL, -255LL, -254LL, -1LL, 0LL, 1LL, 128LL, 254LL, 255LL, 256LL}) {
+      for (const long long* add : {noAdd, adds}) {
+        const blit::FadeRule rule = blit::FadeRule::Of(fade, add[2], add[1], add[0]);
+        for (uint32_t sv = 0; sv < 256; ++sv) {
+          for (uint32_t dv : {0u, 1u, 127u, 128u, 200u, 255u}) {
+            for (uint32_t k = 0; k < 256; ++k) {
+              from[k] =
+                  ((k + sv) & 0xFF) << 24 | sv << 16 | ((sv * 3 + 7) & 0xFF) << 8 | (255 - sv);
+              to[k] = ((k * 37) & 0xFF) << 24 | dv << 16 | ((dv + 85) & 0xFF) << 8 | (dv ^ 0x5A);
+              expected[k] = ReferenceFade(from[k], to[k], fade, add);
+            }
+            path.rows({from.data(), 0, to.data(), 0, 256, 1}, rule);
+            const auto wrong = std::mismatch(to.begin(), to.end(), expected.begin()).first;
+            if (wrong == to.end()) continue;
+            const auto i = wrong - to.begin();
+            FAIL() << path.name << " fade " << fade << " source byte " << sv << " destination byte "
+                   << dv << " alpha " << (from[i] >> 24) << ": " << std::hex << *wrong
+                   << " instead of " << expected[i];
+          }
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kb
