@@ -23,6 +23,11 @@ void DrawFadedCut(FrameBuffer& fb, const ClearBounds& b, const Sprite& s, DrawRe
   if (b.Cut(r)) DrawFaded(fb, s, r.dx, r.dy, r.w, r.h, r.sx, r.sy, fade);
 }
 
+void DrawFadedCentredCut(FrameBuffer& fb, const ClearBounds& b, const Sprite& s, int x, int y,
+                         int fade) {
+  DrawFadedCut(fb, b, s, {x - s.width / 2, y - s.height / 2, s.width, s.height, 0, 0}, fade);
+}
+
 void DrawNoteCut(FrameBuffer& fb, const ClearBounds& b, const Sprite& s, DrawRect r,
                  const LaneViewport& lane) {
   if (b.Cut(r)) DrawNote(fb, s, r.dx, r.dy, r.w, r.h, r.sx, r.sy, lane);

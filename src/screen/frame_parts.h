@@ -174,6 +174,9 @@ void DrawCut(FrameBuffer& fb, const ClearBounds& b, const Sprite& s, DrawRect r)
 void DrawCentredCut(FrameBuffer& fb, const ClearBounds& b, const Sprite& s, int x, int y, int sx,
                     int sy, int w, int h);
 void DrawFadedCut(FrameBuffer& fb, const ClearBounds& b, const Sprite& s, DrawRect r, int fade);
+// The whole of s (its first frame's size from its corner) faded, centred on (x, y).
+void DrawFadedCentredCut(FrameBuffer& fb, const ClearBounds& b, const Sprite& s, int x, int y,
+                         int fade);
 void DrawNoteCut(FrameBuffer& fb, const ClearBounds& b, const Sprite& s, DrawRect r,
                  const LaneViewport& lane);
 void DrawNoteTintedCut(FrameBuffer& fb, const ClearBounds& b, const Sprite& s, DrawRect r, int mulR,

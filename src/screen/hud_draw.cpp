@@ -36,10 +36,7 @@ void DrawLowerExplosions(FrameContext& c, const PlayerFrame& pf) {
       const int fade = great ? swing : quarter + swing;
       ClearBounds& kept =
           great ? c.state.bounds.explosionLowerGreat : c.state.bounds.explosionLower;
-      DrawFadedCut(
-          c.fb, MeasuredBounds(kept, ex), ex,
-          {pf.JudgeX() - ex.width / 2, pf.CentreY() - ex.height / 2, ex.width, ex.height, 0, 0},
-          fade);
+      DrawFadedCentredCut(c.fb, MeasuredBounds(kept, ex), ex, pf.JudgeX(), pf.CentreY(), fade);
     }
   }
 }

@@ -96,10 +96,7 @@ void DrawUpperExplosions(FrameContext& c, const PlayerFrame& pf) {
       const int fade = static_cast<int>(great ? swing : interval / 4 + swing);
       ClearBounds& kept =
           great ? c.state.bounds.explosionUpperGreat : c.state.bounds.explosionUpper;
-      DrawFadedCut(
-          c.fb, MeasuredBounds(kept, ex), ex,
-          {pf.JudgeX() - ex.width / 2, pf.CentreY() - ex.height / 2, ex.width, ex.height, 0, 0},
-          fade);
+      DrawFadedCentredCut(c.fb, MeasuredBounds(kept, ex), ex, pf.JudgeX(), pf.CentreY(), fade);
     }
   }
 }

@@ -42,8 +42,7 @@ void DrawSoulExplosion(FrameContext& c, int x, int y, uint32_t e, bool big) {
                    frame * ex.width, big ? ex.height : 0, ex.width, ex.height);
   } else if (e < (interval + 500) * c.f) {
     const int fade = static_cast<int>(c.f * std::abs(since - interval / 4));
-    DrawFadedCut(c.fb, MeasuredBounds(c.state.bounds.explosionSoul, ex), ex,
-                 {x - ex.width / 2, y - ex.height / 2, ex.width, ex.height, 0, 0}, fade);
+    DrawFadedCentredCut(c.fb, MeasuredBounds(c.state.bounds.explosionSoul, ex), ex, x, y, fade);
   }
 }
 
