@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -35,8 +36,12 @@ class HandsOnSdl : public Platform {
   std::function<bool(size_t note)> byPad;  // which notes the joystick plays (else the F key)
   std::function<void(size_t note)> beforeNote;
   SDL_Joystick* stick = nullptr;  // the test's handle of the virtual drum
+  // A press is stamped by SDL somewhere between the moment before it was made and the moment
+  // it had surely reached SDL (a key when pushed, a button at the next pump of events); on a
+  // busy machine the test can be held up between the two.
   struct Hit {
-    uint32_t at;  // the game timer when the press was made
+    uint32_t at;       // the game timer just before the press was made
+    uint32_t reached;  // the game timer once SDL had it
     bool pad;
   };
   std::vector<Hit> hits;
@@ -91,9 +96,11 @@ class HandsOnSdl : public Platform {
         const size_t note = next_++;
         if (beforeNote) beforeNote(note);
         const bool pad = byPad && byPad(note);
-        hits.push_back({TimeGetTime(), pad});
+        const uint32_t at = TimeGetTime();
         if (!game->clock.onTimer) notOnTimer.push_back(note);
         Press(pad, true);
+        if (pad) SDL_PumpEvents();
+        hits.push_back({at, TimeGetTime(), pad});
         heldPad_ = pad;
         held_ = true;
         // The game pumps SDL's events about every millisecond while it waits for the next
@@ -218,21 +225,34 @@ TEST(PadStageTest, AVirtualDrumPlaysLikeTheKeyboardSurvivesHotPlugAndLeavesARepl
   EXPECT_NE(said.find("Controller disconnected"), std::string::npos) << said;
   EXPECT_EQ(hands.noticeShown, "Controller disconnected: Virtual Drum Kit");
   // Each press is at its own moment: the chart time it was judged at, less the timer when it was
-  // made, is the same for all of them, keys and buttons, though each waited a different while
-  // before its frame was read. The event clock and the game's timer round apart by 1 ms.
-  std::vector<int64_t> keyOffsets, padOffsets;
+  // stamped, is the same for all of them, keys and buttons, though each waited a different while
+  // before its frame was read. The event clock and the game's timer round apart by 1 ms. A
+  // press's offset is known to lie between its chart time less the moment SDL surely had it
+  // (low) and less the moment before it was made (high): the same when the test ran on.
+  struct Offset {
+    int64_t low, high;
+  };
+  std::vector<Offset> keyOffsets, padOffsets;
   for (size_t i = 0; i < 8; ++i) {
     EXPECT_EQ(presses[i].player, 1) << i;
     EXPECT_TRUE(presses[i].slot == 0 || presses[i].slot == 1) << i;  // a Don
-    const int64_t offset = int64_t{presses[i].timeMs} - int64_t{hands.hits[i].at};
+    const int64_t judged = presses[i].timeMs;
+    const Offset offset{judged - hands.hits[i].reached, judged - hands.hits[i].at};
     (hands.hits[i].pad ? padOffsets : keyOffsets).push_back(offset);
   }
-  std::sort(keyOffsets.begin(), keyOffsets.end());
   ASSERT_EQ(keyOffsets.size(), 4u);
-  EXPECT_LE(keyOffsets.back() - keyOffsets.front(), 2);
-  for (int64_t o : padOffsets) {
-    EXPECT_GE(o, keyOffsets.front() - 1);
-    EXPECT_LE(o, keyOffsets.back() + 1);
+  int64_t keyLow = INT64_MAX, keyHigh = INT64_MIN;          // the least and the most a key's can be
+  int64_t keysAtLeast = INT64_MIN, keysAtMost = INT64_MAX;  // what every key's offset allows
+  for (const Offset& o : keyOffsets) {
+    keyLow = std::min(keyLow, o.low);
+    keyHigh = std::max(keyHigh, o.high);
+    keysAtLeast = std::max(keysAtLeast, o.low);
+    keysAtMost = std::min(keysAtMost, o.high);
+  }
+  EXPECT_LE(keysAtLeast - keysAtMost, 2);
+  for (const Offset& o : padOffsets) {
+    EXPECT_GE(o.high, keyLow - 1);
+    EXPECT_LE(o.low, keyHigh + 1);
   }
 
   // The drum got its default, written for the player to see.
