@@ -275,6 +275,35 @@ KB_AVX2 void BlendShortRows8(const uint32_t* from, ptrdiff_t fromStride, uint32_
   if (y < rows) BlendRow8(from + y * fromStride, to + y * toStride, n);
 }
 
+// The same for mirrored rows, each group reversed into place.
+KB_AVX2 void BlendShortRowsMirrored8(const Rows& r) {
+  const __m256i reverse = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
+  // Locals: the stores below could otherwise alias r.
+  const uint32_t* from = r.from;
+  uint32_t* to = r.to;
+  const ptrdiff_t fromStride = r.fromStride, toStride = r.toStride;
+  const int n = r.n, rows = r.rows, whole = n & ~7;
+  int y = 0;
+  for (; y + 2 <= rows; y += 2) {
+    const uint32_t* from0 = from + y * fromStride;
+    const uint32_t* from1 = from0 + fromStride;
+    uint32_t* to0 = to + y * toStride;
+    uint32_t* to1 = to0 + toStride;
+    for (int i = 0; i < whole; i += 8) {
+      BlendEightMixedFirstAt(_mm256_permutevar8x32_epi32(Load8(from0 + i), reverse),
+                             to0 + (n - 8 - i));
+      BlendEightMixedFirstAt(_mm256_permutevar8x32_epi32(Load8(from1 + i), reverse),
+                             to1 + (n - 8 - i));
+    }
+    for (int i = whole; i < n; ++i) {
+      BlendPixel(from0[i], to0[n - 1 - i]);
+      BlendPixel(from1[i], to1[n - 1 - i]);
+    }
+  }
+  if (y < rows)
+    Walk8({from + y * fromStride, fromStride, to + y * toStride, toStride, n, 1, true}, PlainOp{});
+}
+
 // Whether a row's first group has no opaque and no clear pixel: the sign that it is a picture
 // blended all over. Only the speed depends on it; both row walks give the same words. The test
 // is paid once a row, so short rows (notes, 48 wide) are not asked.
@@ -320,7 +349,11 @@ KB_AVX2 void BlendRepeated8(const Rows& r) {
 
 __attribute__((target("avx2"))) void BlendRowsAvx2(const Rows& r) {
   if (r.mirrored) {
-    Walk8(r, PlainOp{});
+    if (r.n < kMixedRowWidth && r.toStride >= r.n) {
+      BlendShortRowsMirrored8(r);
+    } else {
+      Walk8(r, PlainOp{});
+    }
     return;
   }
   if (r.fromStride == 0 && r.rows > 1) {
