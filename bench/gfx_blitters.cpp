@@ -63,10 +63,8 @@ void BM_DrawFadedAlpha(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawFadedAlpha);
 
-// 200 notes of 48 x 48 with a soft edge (a quarter of the pixels blended, a quarter clear),
-// spread along a lane.
-void BM_DrawNote200(benchmark::State& state) {
-  kb::FrameBuffer fb = Frame();
+// A 48 x 48 note with a soft edge (a quarter of the pixels blended, a quarter clear).
+kb::Sprite SoftNote() {
   kb::Sprite note = kb::MakeSprite(48, 48);
   for (int y = 0; y < 48; ++y) {
     for (int x = 0; x < 48; ++x) {
@@ -74,14 +72,32 @@ void BM_DrawNote200(benchmark::State& state) {
       note.pixels[y * 48 + x] = d < 300 ? 0xFFE04020 : d < 576 ? 0x80FFFFFF : 0;
     }
   }
+  return note;
+}
+
+// 200 such notes spread along a lane.
+template <int (*Draw)(kb::FrameBuffer&, const kb::Sprite&, int, int, int, int, int, int,
+                      const kb::LaneViewport&)>
+void DrawNotes200(benchmark::State& state) {
+  kb::FrameBuffer fb = Frame();
+  const kb::Sprite note = SoftNote();
   kb::LaneViewport lane{80, 164, 512, 220, 432, 56, 40, 28};
   for (auto _ : state) {
-    for (int i = 0; i < 200; ++i)
-      kb::DrawNote(fb, note, 60 + (i * 7) % 470, 168, 48, 48, 0, 0, lane);
+    for (int i = 0; i < 200; ++i) Draw(fb, note, 60 + (i * 7) % 470, 168, 48, 48, 0, 0, lane);
     benchmark::ClobberMemory();
   }
 }
+
+void BM_DrawNote200(benchmark::State& state) {
+  DrawNotes200<kb::DrawNote>(state);
+}
 BENCHMARK(BM_DrawNote200);
+
+// The same notes by the mirrored lane drawer (notes coming from the left).
+void BM_DrawNoteMirrored200(benchmark::State& state) {
+  DrawNotes200<kb::DrawNoteMirrored>(state);
+}
+BENCHMARK(BM_DrawNoteMirrored200);
 
 void BM_DrawScaled2x(benchmark::State& state) {
   kb::FrameBuffer fb = Frame();

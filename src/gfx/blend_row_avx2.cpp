@@ -236,11 +236,79 @@ KB_AVX2 void BlendRowMixed8(const uint32_t* __restrict from, uint32_t* __restric
   if (i < n) BlendTail(from + i, to + i, n - i);
 }
 
+// Rows narrower than this are walked as short rows, never asked whether they blend all over.
+constexpr int kMixedRowWidth = 64;
+
+// As BlendEightAt, with the mixed test first: for rows of soft-edged pictures (notes), where
+// most groups mix, one test then decides.
+KB_AVX2 void BlendEightMixedFirstAt(__m256i s, uint32_t* to) {
+  const __m256i top = AlphaTop();
+  if (_mm256_testnzc_si256(s, top)) {
+    MixEightAt(Prepare8(s), to);
+    return;
+  }
+  if (_mm256_testc_si256(s, top)) Store8(to, s);
+}
+
+// Rows too short to be asked whether they blend all over (notes, 48 wide), as one walk over
+// the rectangle, two rows side by side: the groups of two rows are independent work, and the
+// row's own costs are paid once for both. The rows do not overlap (toStride >= n), so the order
+// of their groups does not matter.
+KB_AVX2 void BlendShortRows8(const uint32_t* from, ptrdiff_t fromStride, uint32_t* to,
+                             ptrdiff_t toStride, int n, int rows) {
+  const int whole = n & ~7;
+  int y = 0;
+  for (; y + 2 <= rows; y += 2) {
+    const uint32_t* from0 = from + y * fromStride;
+    const uint32_t* from1 = from0 + fromStride;
+    uint32_t* to0 = to + y * toStride;
+    uint32_t* to1 = to0 + toStride;
+    for (int i = 0; i < whole; i += 8) {
+      BlendEightMixedFirstAt(Load8(from0 + i), to0 + i);
+      BlendEightMixedFirstAt(Load8(from1 + i), to1 + i);
+    }
+    if (whole < n) {
+      BlendTail(from0 + whole, to0 + whole, n - whole);
+      BlendTail(from1 + whole, to1 + whole, n - whole);
+    }
+  }
+  if (y < rows) BlendRow8(from + y * fromStride, to + y * toStride, n);
+}
+
+// The same for mirrored rows, each group reversed into place.
+KB_AVX2 void BlendShortRowsMirrored8(const Rows& r) {
+  const __m256i reverse = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
+  // Locals: the stores below could otherwise alias r.
+  const uint32_t* from = r.from;
+  uint32_t* to = r.to;
+  const ptrdiff_t fromStride = r.fromStride, toStride = r.toStride;
+  const int n = r.n, rows = r.rows, whole = n & ~7;
+  int y = 0;
+  for (; y + 2 <= rows; y += 2) {
+    const uint32_t* from0 = from + y * fromStride;
+    const uint32_t* from1 = from0 + fromStride;
+    uint32_t* to0 = to + y * toStride;
+    uint32_t* to1 = to0 + toStride;
+    for (int i = 0; i < whole; i += 8) {
+      BlendEightMixedFirstAt(_mm256_permutevar8x32_epi32(Load8(from0 + i), reverse),
+                             to0 + (n - 8 - i));
+      BlendEightMixedFirstAt(_mm256_permutevar8x32_epi32(Load8(from1 + i), reverse),
+                             to1 + (n - 8 - i));
+    }
+    for (int i = whole; i < n; ++i) {
+      BlendPixel(from0[i], to0[n - 1 - i]);
+      BlendPixel(from1[i], to1[n - 1 - i]);
+    }
+  }
+  if (y < rows)
+    Walk8({from + y * fromStride, fromStride, to + y * toStride, toStride, n, 1, true}, PlainOp{});
+}
+
 // Whether a row's first group has no opaque and no clear pixel: the sign that it is a picture
 // blended all over. Only the speed depends on it; both row walks give the same words. The test
 // is paid once a row, so short rows (notes, 48 wide) are not asked.
 KB_AVX2 bool StartsMixed(const uint32_t* from, int n) {
-  if (n < 64) return false;
+  if (n < kMixedRowWidth) return false;
   const __m256i top = AlphaTop();
   const __m256i alpha = _mm256_and_si256(Load8(from), top);
   const __m256i ends = _mm256_or_si256(_mm256_cmpeq_epi32(alpha, top),
@@ -281,7 +349,11 @@ KB_AVX2 void BlendRepeated8(const Rows& r) {
 
 __attribute__((target("avx2"))) void BlendRowsAvx2(const Rows& r) {
   if (r.mirrored) {
-    Walk8(r, PlainOp{});
+    if (r.n < kMixedRowWidth && r.toStride >= r.n) {
+      BlendShortRowsMirrored8(r);
+    } else {
+      Walk8(r, PlainOp{});
+    }
     return;
   }
   if (r.fromStride == 0 && r.rows > 1) {
@@ -293,6 +365,10 @@ __attribute__((target("avx2"))) void BlendRowsAvx2(const Rows& r) {
   uint32_t* to = r.to;
   const ptrdiff_t fromStride = r.fromStride, toStride = r.toStride;
   const int n = r.n, rows = r.rows;
+  if (n < kMixedRowWidth && toStride >= n) {
+    BlendShortRows8(from, fromStride, to, toStride, n, rows);
+    return;
+  }
   for (int y = 0; y < rows; ++y) {
     const uint32_t* rowFrom = from + y * fromStride;
     uint32_t* rowTo = to + y * toStride;

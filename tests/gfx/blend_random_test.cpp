@@ -194,8 +194,10 @@ TEST(BlendRowRandom, ThousandDrawsMatchThePlainPixelWalk) {
 }
 
 // Each row path on its own (the draws above take only the one this machine picks), at every
-// offset and length up to 70, on one to three rows that read either their own source rows or
-// all the same one (as an enlargement does), left to right or mirrored.
+// offset and length up to 70, on one to seven rows (rows short enough are walked in pairs, with
+// an odd one left over) that read either their own source rows or all the same one (as an
+// enlargement does), left to right or mirrored. Destination rows closer together than a row is
+// long overlap, and must then be drawn one after the other.
 TEST(BlendRowRandom, EveryRowPathMatchesThePlainRule) {
   enum Rule { kPlain, kFaded, kTinted };
   using RowsFn = std::function<void(const blit::Rows&, const blit::FadeRule&, const blit::TintRule&)>;
@@ -237,10 +239,13 @@ TEST(BlendRowRandom, EveryRowPathMatchesThePlainRule) {
   for (const Path& path : paths) {
     if (!path.runs) continue;
     for (int n = 0; n < 1000; ++n) {
-      const int length = rng.Int(0, 70), offset = rng.Int(0, 7), rows = rng.Int(1, 3);
+      const int length = rng.Int(0, 70), offset = rng.Int(0, 7), rows = rng.Int(1, 7);
       const bool repeated = rng.Int(0, 2) == 0, mirrored = rng.Int(0, 3) == 0;
       const int fromStride = repeated ? 0 : length + offset + rng.Int(0, 5);
-      const int toStride = length + 16;
+      // Overlapping rows only where each row reads its own source row: an enlargement's rows
+      // never overlap.
+      const bool overlapping = !repeated && rng.Int(0, 4) == 0;
+      const int toStride = overlapping ? rng.Int(1, std::max(length, 1)) : length + 16;
       const Sprite s = RandomSprite(rng, std::max(fromStride, length + offset) + 1, rows);
       const Fade f = path.rule == kFaded ? Fade::Random(rng) : Fade{};
       Tint t;
@@ -251,7 +256,7 @@ TEST(BlendRowRandom, EveryRowPathMatchesThePlainRule) {
       const PixelRule rule = path.rule == kFaded    ? f.Rule()
                              : path.rule == kTinted ? t.Rule()
                                                     : PixelRule(ReferenceBlend);
-      std::vector<uint32_t> to(static_cast<size_t>(toStride) * rows + 8);
+      std::vector<uint32_t> to(static_cast<size_t>(toStride) * rows + length + 8);
       for (uint32_t& p : to) p = rng.Word();
       std::vector<uint32_t> expected = to;
       for (int y = 0; y < rows; ++y) {
@@ -265,10 +270,11 @@ TEST(BlendRowRandom, EveryRowPathMatchesThePlainRule) {
       r.mirrored = mirrored;
       path.rows(r, blit::FadeRule::Of(f.fade, f.add[2], f.add[1], f.add[0]), t.Kernel());
       ASSERT_EQ(to, expected) << path.name << " case " << n << " length " << length << " rows "
-                              << rows << (repeated ? " from one row" : "")
-                              << (mirrored ? " mirrored" : "") << " fade " << f.fade << " adds "
-                              << f.add[2] << "," << f.add[1] << "," << f.add[0] << " muls "
-                              << t.mul[2] << "," << t.mul[1] << "," << t.mul[0];
+                              << rows << " destination stride " << toStride
+                              << (repeated ? " from one row" : "") << (mirrored ? " mirrored" : "")
+                              << " fade " << f.fade << " adds " << f.add[2] << "," << f.add[1]
+                              << "," << f.add[0] << " muls " << t.mul[2] << "," << t.mul[1] << ","
+                              << t.mul[0];
     }
   }
 }
