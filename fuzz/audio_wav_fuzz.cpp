@@ -10,6 +10,7 @@
 
 #include "audio/wav_loader.h"
 #include "platform/fake/fake_platform.h"
+#include "scratch_file.h"
 
 namespace {
 
@@ -23,7 +24,8 @@ void WriteInput(const std::string& path, const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string path = "/dev/shm/kb_fuzz_wav_" + std::to_string(getpid()) + ".wav";
+  static const ScratchFile file("sound.wav");
+  const std::string& path = file.path;
   // The first bytes pick a play-speed factor and a preview start, as speed-ups and previews do.
   static constexpr double kFactors[] = {1.0, 0.5, 1.5, 2.0, 4.0, 0.25};
   const double factor = size ? kFactors[data[0] % 6] : 1.0;

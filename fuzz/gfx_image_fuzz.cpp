@@ -8,12 +8,9 @@
 
 #include "gfx/image_loader.h"
 #include "platform/fake/fake_platform.h"
+#include "scratch_file.h"
 
 namespace {
-
-std::string TempPath(const char* extension) {
-  return "/dev/shm/kb_fuzz_image_" + std::to_string(getpid()) + extension;
-}
 
 void WriteInput(const std::string& path, const uint8_t* data, size_t size) {
   FILE* file = std::fopen(path.c_str(), "wb");
@@ -25,7 +22,9 @@ void WriteInput(const std::string& path, const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string bmp = TempPath(".bmp"), png = TempPath(".png");
+  static const ScratchFile bmpFile("image.bmp"), pngFile("image.png");
+  const std::string& bmp = bmpFile.path;
+  const std::string& png = pngFile.path;
   kb::FakePlatform platform;
   WriteInput(bmp, data, size);
   std::shared_ptr<uint32_t[]> pixels;
