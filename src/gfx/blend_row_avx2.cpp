@@ -33,9 +33,9 @@ KB_AVX2 __m256i Mix8(__m256i s, __m256i d, __m256i a) {
 
 // Each pixel's alpha byte copied into both of its 16-bit lanes, in one shuffle.
 KB_AVX2 __m256i AlphaLanes8(__m256i s) {
-  const __m256i spread = _mm256_setr_epi8(3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15,
-                                          -1, 3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1,
-                                          15, -1);
+  const __m256i spread =
+      _mm256_setr_epi8(3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1, 3, -1, 3, -1, 7,
+                       -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1);
   return _mm256_shuffle_epi8(s, spread);
 }
 
@@ -132,8 +132,8 @@ KB_AVX2 void FadeEightAt(__m256i s, uint32_t* to, const FadeLanes8& f) {
   const __m256i isClear = _mm256_cmpeq_epi32(_mm256_and_si256(s, top), _mm256_setzero_si256());
   const __m256i spread = _mm256_setr_epi8(3, 3, 3, -1, 7, 7, 7, -1, 11, 11, 11, -1, 15, 15, 15, -1,
                                           3, 3, 3, -1, 7, 7, 7, -1, 11, 11, 11, -1, 15, 15, 15, -1);
-  const __m256i a = _mm256_subs_epu8(_mm256_adds_epu8(_mm256_shuffle_epi8(s, spread), f.alphaUp),
-                                     f.alphaDown);
+  const __m256i a =
+      _mm256_subs_epu8(_mm256_adds_epu8(_mm256_shuffle_epi8(s, spread), f.alphaUp), f.alphaDown);
   const __m256i b = _mm256_xor_si256(a, _mm256_set1_epi32(0x00FFFFFF));
   if (f.adds) s = _mm256_subs_epu8(_mm256_adds_epu8(s, f.addUp), f.addDown);
   const __m256i d = Load8(to);
@@ -165,10 +165,8 @@ KB_AVX2 void TintEightAt(__m256i s, uint32_t* to, const TintLanes8& m) {
   const __m256i isOpaque = _mm256_cmpeq_epi32(a2, _mm256_set1_epi32(0x00FF00FF));
   const __m256i low = _mm256_set1_epi32(0x00FF00FF);
   const __m256i d = Load8(to);
-  const __m256i rb =
-      Tint16(_mm256_and_si256(s, low), _mm256_and_si256(d, low), a2, isOpaque, m.rb);
-  const __m256i ga =
-      Tint16(_mm256_srli_epi16(s, 8), _mm256_srli_epi16(d, 8), a2, isOpaque, m.ga);
+  const __m256i rb = Tint16(_mm256_and_si256(s, low), _mm256_and_si256(d, low), a2, isOpaque, m.rb);
+  const __m256i ga = Tint16(_mm256_srli_epi16(s, 8), _mm256_srli_epi16(d, 8), a2, isOpaque, m.ga);
   Store8(to, _mm256_blendv_epi8(_mm256_or_si256(rb, _mm256_slli_epi32(ga, 8)), d, isClear));
 }
 
@@ -250,34 +248,34 @@ KB_AVX2 void BlendEightMixedFirstAt(__m256i s, uint32_t* to) {
   if (_mm256_testc_si256(s, top)) Store8(to, s);
 }
 
+// One group of a short row, at column i of n: mirrored rows reverse it into place (source
+// pixel k lands on n - 1 - k).
+template <bool kMirrored>
+KB_AVX2 void ShortGroupAt(const uint32_t* from, uint32_t* to, int n, int i) {
+  if constexpr (kMirrored) {
+    const __m256i reverse = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
+    BlendEightMixedFirstAt(_mm256_permutevar8x32_epi32(Load8(from + i), reverse), to + (n - 8 - i));
+  } else {
+    BlendEightMixedFirstAt(Load8(from + i), to + i);
+  }
+}
+
+// The pixels of a short row past its last whole group.
+template <bool kMirrored>
+KB_AVX2 void ShortTail(const uint32_t* from, uint32_t* to, int n, int whole) {
+  if constexpr (kMirrored) {
+    for (int i = whole; i < n; ++i) BlendPixel(from[i], to[n - 1 - i]);
+  } else if (whole < n) {
+    BlendTail(from + whole, to + whole, n - whole);
+  }
+}
+
 // Rows too short to be asked whether they blend all over (notes, 48 wide), as one walk over
 // the rectangle, two rows side by side: the groups of two rows are independent work, and the
 // row's own costs are paid once for both. The rows do not overlap (toStride >= n), so the order
 // of their groups does not matter.
-KB_AVX2 void BlendShortRows8(const uint32_t* from, ptrdiff_t fromStride, uint32_t* to,
-                             ptrdiff_t toStride, int n, int rows) {
-  const int whole = n & ~7;
-  int y = 0;
-  for (; y + 2 <= rows; y += 2) {
-    const uint32_t* from0 = from + y * fromStride;
-    const uint32_t* from1 = from0 + fromStride;
-    uint32_t* to0 = to + y * toStride;
-    uint32_t* to1 = to0 + toStride;
-    for (int i = 0; i < whole; i += 8) {
-      BlendEightMixedFirstAt(Load8(from0 + i), to0 + i);
-      BlendEightMixedFirstAt(Load8(from1 + i), to1 + i);
-    }
-    if (whole < n) {
-      BlendTail(from0 + whole, to0 + whole, n - whole);
-      BlendTail(from1 + whole, to1 + whole, n - whole);
-    }
-  }
-  if (y < rows) BlendRow8(from + y * fromStride, to + y * toStride, n);
-}
-
-// The same for mirrored rows, each group reversed into place.
-KB_AVX2 void BlendShortRowsMirrored8(const Rows& r) {
-  const __m256i reverse = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
+template <bool kMirrored>
+KB_AVX2 void BlendShortRows8(const Rows& r) {
   // Locals: the stores below could otherwise alias r.
   const uint32_t* from = r.from;
   uint32_t* to = r.to;
@@ -290,18 +288,18 @@ KB_AVX2 void BlendShortRowsMirrored8(const Rows& r) {
     uint32_t* to0 = to + y * toStride;
     uint32_t* to1 = to0 + toStride;
     for (int i = 0; i < whole; i += 8) {
-      BlendEightMixedFirstAt(_mm256_permutevar8x32_epi32(Load8(from0 + i), reverse),
-                             to0 + (n - 8 - i));
-      BlendEightMixedFirstAt(_mm256_permutevar8x32_epi32(Load8(from1 + i), reverse),
-                             to1 + (n - 8 - i));
+      ShortGroupAt<kMirrored>(from0, to0, n, i);
+      ShortGroupAt<kMirrored>(from1, to1, n, i);
     }
-    for (int i = whole; i < n; ++i) {
-      BlendPixel(from0[i], to0[n - 1 - i]);
-      BlendPixel(from1[i], to1[n - 1 - i]);
-    }
+    ShortTail<kMirrored>(from0, to0, n, whole);
+    ShortTail<kMirrored>(from1, to1, n, whole);
   }
-  if (y < rows)
+  if (y == rows) return;
+  if constexpr (kMirrored) {
     Walk8({from + y * fromStride, fromStride, to + y * toStride, toStride, n, 1, true}, PlainOp{});
+  } else {
+    BlendRow8(from + y * fromStride, to + y * toStride, n);
+  }
 }
 
 // Whether a row's first group has no opaque and no clear pixel: the sign that it is a picture
@@ -319,7 +317,7 @@ KB_AVX2 bool StartsMixed(const uint32_t* from, int n) {
 }  // namespace
 
 __attribute__((target("avx2"))) void BlendRowAvx2(const uint32_t* __restrict from,
-                                                   uint32_t* __restrict to, int n) {
+                                                  uint32_t* __restrict to, int n) {
   BlendRow8(from, to, n);
 }
 
@@ -348,9 +346,10 @@ KB_AVX2 void BlendRepeated8(const Rows& r) {
 }
 
 __attribute__((target("avx2"))) void BlendRowsAvx2(const Rows& r) {
+  const bool shortRows = r.n < kMixedRowWidth && r.toStride >= r.n;
   if (r.mirrored) {
-    if (r.n < kMixedRowWidth && r.toStride >= r.n) {
-      BlendShortRowsMirrored8(r);
+    if (shortRows) {
+      BlendShortRows8<true>(r);
     } else {
       Walk8(r, PlainOp{});
     }
@@ -360,15 +359,15 @@ __attribute__((target("avx2"))) void BlendRowsAvx2(const Rows& r) {
     BlendRepeated8(r);
     return;
   }
+  if (shortRows) {
+    BlendShortRows8<false>(r);
+    return;
+  }
   // Locals: the stores below could otherwise alias r, which would be read again every row.
   const uint32_t* from = r.from;
   uint32_t* to = r.to;
   const ptrdiff_t fromStride = r.fromStride, toStride = r.toStride;
   const int n = r.n, rows = r.rows;
-  if (n < kMixedRowWidth && toStride >= n) {
-    BlendShortRows8(from, fromStride, to, toStride, n, rows);
-    return;
-  }
   for (int y = 0; y < rows; ++y) {
     const uint32_t* rowFrom = from + y * fromStride;
     uint32_t* rowTo = to + y * toStride;
@@ -407,8 +406,8 @@ __attribute__((target("avx2"))) void BlendDoubledAvx2(const uint32_t* from, int 
 }
 
 __attribute__((target("avx2"))) void FadeRowAvx2(const uint32_t* __restrict from,
-                                                  uint32_t* __restrict to, int n,
-                                                  const FadeRule& rule) {
+                                                 uint32_t* __restrict to, int n,
+                                                 const FadeRule& rule) {
   Walk8({from, 0, to, 0, n, 1}, FadeOp{LanesOf8(rule), rule});
 }
 
@@ -435,7 +434,9 @@ namespace kb::blit {
 void BlendRowAvx2(const uint32_t* __restrict from, uint32_t* __restrict to, int n) {
   BlendRowSse2(from, to, n);
 }
-void BlendRowsAvx2(const Rows& rows) { BlendRowsSse2(rows); }
+void BlendRowsAvx2(const Rows& rows) {
+  BlendRowsSse2(rows);
+}
 void BlendDoubledAvx2(const uint32_t* from, int pairs, uint32_t* to, ptrdiff_t toStride, int rows) {
   for (int y = 0; y < rows; ++y) {
     for (int j = 0; j < pairs; ++j) {
@@ -448,9 +449,15 @@ void FadeRowAvx2(const uint32_t* __restrict from, uint32_t* __restrict to, int n
                  const FadeRule& rule) {
   FadeRowSse2(from, to, n, rule);
 }
-void FadeRowsAvx2(const Rows& rows, const FadeRule& rule) { FadeRowsSse2(rows, rule); }
-void TintRowsAvx2(const Rows& rows, const TintRule& rule) { TintRowsSse2(rows, rule); }
-bool HasAvx2() { return false; }
+void FadeRowsAvx2(const Rows& rows, const FadeRule& rule) {
+  FadeRowsSse2(rows, rule);
+}
+void TintRowsAvx2(const Rows& rows, const TintRule& rule) {
+  TintRowsSse2(rows, rule);
+}
+bool HasAvx2() {
+  return false;
+}
 }  // namespace kb::blit
 
 #endif
